@@ -1,0 +1,16 @@
+// The unit list window as the USB callbacks see it: something they can tell, by a posted
+// message and never by a direct call, that the set of units has changed.
+#pragma once
+
+class UnitListWindow {
+public:
+    // Posts WM_SYSTEMS_CHANGED (wParam 0, lParam 0); safe from any thread, returns at once.
+    virtual void PostSystemsChanged() = 0;
+
+protected:
+    ~UnitListWindow() = default;
+};
+
+// Set once by the unit list window while it initialises, before the USB library starts;
+// never cleared.
+extern UnitListWindow* g_pMainDialog;

@@ -1,0 +1,62 @@
+// Virtual USB units for the simulated backend: made from code, plugged in and pulled out from
+// any thread at any time, with scripted reads and a record of what was written to them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "usblib/UsbLib.h"
+
+class SimulatedUnit {
+public:
+    struct Config {
+        std::uint16_t vendorId = 0;
+        std::uint16_t productId = 0;
+        // Text bytes of string descriptor 4 (UTF-16LE, no header); nullopt makes the read fail.
+        std::optional<std::string> nameDescriptor;
+        std::uint32_t maxPacketSize = 64;
+        std::uint8_t interfaceNumber = 0;
+        bool failSetInterface = false;  // selecting the interface fails: the unit is declined
+        bool noDeviceInfo = false;      // the device description cannot be read
+    };
+
+    // Builds a UTF-16LE descriptor from Latin-1 text, the way a unit reports its name.
+    static std::string Utf16Name(std::string_view latin1);
+
+    virtual ~SimulatedUnit() = default;
+    virtual const Config& GetConfig() const = 0;
+
+    // Read script, consumed in order by bulk reads on pipe 0x81. Data is delivered at most
+    // one packet (maxPacketSize) per read. With nothing queued a read waits up to its time-out
+    // for data and then returns kUsbTimeout, as a real device does.
+    virtual void QueueData(std::string_view bytes) = 0;
+    virtual void QueueStatus(UsbStatus status) = 0;  // the next read returns this status, at once
+    // A source asked for a packet whenever the script is empty (for endless streams); it fills
+    // at most `capacity` bytes and returns the count, or returns nullopt to fall back to waiting.
+    using ReadSource = std::function<std::optional<std::uint32_t>(char* buffer, std::uint32_t capacity)>;
+    virtual void SetReadSource(ReadSource source) = 0;
+
+    // Called on the writer's thread with the bytes of every bulk write on pipe 0x02; it may queue
+    // an answer. Installed before plug-in or while no write runs.
+    using Responder = std::function<void(SimulatedUnit& unit, std::string_view written)>;
+    virtual void SetResponder(Responder responder) = 0;
+    // Writes stall (until their time-out, or until the unit is pulled out) while this is set.
+    virtual void SetRefuseWrites(bool refuse) = 0;
+    virtual std::string Written() const = 0;  // every byte written so far, in order
+
+    // A pulled-out unit can be plugged in again; it then arrives as a new device.
+    virtual void PlugIn() = 0;
+    virtual void PullOut() = 0;
+    virtual bool IsPluggedIn() const = 0;
+};
+
+namespace SimulatedUsb {
+// Units live until the last reference goes; a unit that is plugged in is also held by the layer.
+std::shared_ptr<SimulatedUnit> CreateUnit(const SimulatedUnit::Config& config);
+// Pulls out every unit and forgets them (between tests).
+void Reset();
+}  // namespace SimulatedUsb
