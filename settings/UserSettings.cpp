@@ -1,0 +1,300 @@
+#include "UserSettings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "SystemCalls.h"
+
+std::string UserSettings::strFileName = "userSettings.xml";
+std::string UserSettings::strDefaultFileName = "defaultUserSettings.xml";
+
+namespace {
+
+constexpr std::size_t kReadChunkSize = 1 << 20;
+constexpr std::size_t kWriteChunkSize = 1 << 20;
+constexpr int kTemporaryNameAttempts = 100;
+
+void PrintLine(const char* text) { std::cout << text << std::endl; }
+
+int OpenFile(const std::string& path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ActiveSystemCalls().open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Splits the file's bytes into lines as they arrive, so that no second copy of the whole file
+// is ever held. False on a read error: a truncated list must never be taken for the file.
+bool ReadLines(int fd, std::vector<std::string>& lines) {
+    std::vector<char> chunk(kReadChunkSize);
+    std::string pending;  // the bytes of a line whose LF has not arrived yet
+    for (;;) {
+        const ssize_t count = ActiveSystemCalls().read(fd, chunk.data(), chunk.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (count == 0) break;
+        const char* data = chunk.data();
+        const char* end = data + count;
+        while (data < end) {
+            const char* lineFeed = static_cast<const char*>(std::memchr(data, '\n', end - data));
+            if (lineFeed == nullptr) {
+                pending.append(data, end);
+                break;
+            }
+            if (pending.empty()) {
+                const char* lineEnd = lineFeed;
+                if (lineEnd > data && lineEnd[-1] == '\r') --lineEnd;
+                lines.emplace_back(data, lineEnd);
+            } else {
+                pending.append(data, lineFeed);
+                if (pending.back() == '\r') pending.pop_back();
+                lines.push_back(std::move(pending));
+                pending.clear();
+            }
+            data = lineFeed + 1;
+        }
+    }
+    if (!pending.empty()) lines.push_back(std::move(pending));
+    return true;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ActiveSystemCalls().write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool WriteLines(int fd, const std::vector<std::string>& lines) {
+    std::string buffer;
+    buffer.reserve(kWriteChunkSize + 2);
+    for (const std::string& line : lines) {
+        if (line.size() >= kWriteChunkSize) {
+            // A huge line goes out directly rather than through a copy in the buffer.
+            if (!WriteAll(fd, buffer.data(), buffer.size())) return false;
+            buffer.clear();
+            if (!WriteAll(fd, line.data(), line.size())) return false;
+        } else {
+            buffer += line;
+        }
+        buffer += "\r\n";
+        if (buffer.size() >= kWriteChunkSize) {
+            if (!WriteAll(fd, buffer.data(), buffer.size())) return false;
+            buffer.clear();
+        }
+    }
+    return WriteAll(fd, buffer.data(), buffer.size());
+}
+
+// Creates a new, empty file in the directory of fileName, with the permission bits a fresh
+// file gets (0666 less the umask). Returns its descriptor, or -1.
+int CreateFileBeside(const std::string& fileName, std::string& createdName) {
+    static int sequence = 0;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        createdName = fileName + ".new-" + std::to_string(getpid()) + "-" + std::to_string(sequence++);
+        const int fd = OpenFile(createdName, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    createdName.clear();
+    return -1;
+}
+
+std::string DirectoryOf(const std::string& fileName) {
+    const std::size_t slash = fileName.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return fileName.substr(0, slash);
+}
+
+}  // namespace
+
+bool UserSettings::CheckArguments(int argumentCount, int expected, std::string programName) {
+    if (static_cast<long long>(argumentCount) == static_cast<long long>(expected) + 1) return true;
+    std::cout << "ERROR: Incorrect number of arguments!" << std::endl;
+    std::cout << "USAGE:" << std::endl;
+    std::cout << programName;
+    for (int i = 1; i <= expected; ++i) std::cout << " [argv" << i << "]";
+    std::cout << std::endl;
+    return false;
+}
+
+bool UserSettings::GetLines(std::string fileName, std::vector<std::string>& lines) {
+    const int fd = OpenFile(fileName, O_RDONLY, 0);
+    if (fd < 0) return false;
+    std::vector<std::string> fileLines;
+    const bool complete = ReadLines(fd, fileLines);
+    ActiveSystemCalls().close(fd);
+    if (!complete) return false;
+    if (lines.empty()) {
+        lines = std::move(fileLines);
+    } else {
+        lines.insert(lines.end(), std::make_move_iterator(fileLines.begin()),
+                     std::make_move_iterator(fileLines.end()));
+    }
+    return true;
+}
+
+bool UserSettings::GetDefaultLines(std::string fileName, std::vector<std::string>& lines) {
+    return GetLines(std::move(fileName), lines);
+}
+
+bool UserSettings::CheckFileReplaceable(std::string fileName) {
+    std::string probeName;
+    const int fd = CreateFileBeside(fileName, probeName);
+    if (fd < 0) return false;
+    ActiveSystemCalls().close(fd);
+    if (ActiveSystemCalls().unlink(probeName.c_str()) != 0) return false;
+
+    // In a sticky directory only the owner of the file or of the directory (or root) may
+    // remove or replace the file, although anyone may create files there.
+    struct stat directoryStatus {};
+    struct stat fileStatus {};
+    if (::stat(DirectoryOf(fileName).c_str(), &directoryStatus) != 0) return false;
+    if (::lstat(fileName.c_str(), &fileStatus) != 0) return false;
+    const uid_t self = geteuid();
+    const bool protectedBySticky = (directoryStatus.st_mode & S_ISVTX) != 0 && self != 0 &&
+                                   fileStatus.st_uid != self && directoryStatus.st_uid != self;
+    return !protectedBySticky;
+}
+
+bool UserSettings::GetTagsFromFile(std::vector<std::string> lines,
+                                   std::vector<std::string>& tags) {
+    if (lines.empty()) return false;
+    AppendTags(lines, tags);
+    return true;
+}
+
+void UserSettings::AppendTags(const std::vector<std::string>& lines,
+                              std::vector<std::string>& tags) {
+    bool rootSeen = false;
+    // The last line, normally the root end tag, is never looked at.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty()) continue;
+        if (rootSeen) {
+            const std::size_t open = line.find('<');
+            const std::size_t close = line.find('>');
+            const std::size_t begin = open == std::string::npos ? 0 : open + 1;
+            const std::size_t end =
+                close != std::string::npos && close >= begin ? close : line.size();
+            std::string tag = line.substr(begin, end - begin);
+            SearchAndReplace(tag, "/", "");
+            SearchAndReplace(tag, " ", "");
+            tags.push_back(std::move(tag));
+        } else if (line.find("userSettings") != std::string::npos) {
+            rootSeen = true;
+        }
+    }
+}
+
+bool UserSettings::InsertLanguage(std::vector<std::string> userLines,
+                                  std::vector<std::string>& newLines, std::string language) {
+    if (userLines.empty()) return false;
+    const std::string localeLine = "    <locale>" + language + "</locale>";
+    newLines.reserve(newLines.size() + userLines.size());
+    for (std::string& line : userLines) {
+        if (line.empty()) continue;
+        if (line.find("locale") != std::string::npos) {
+            newLines.push_back(localeLine);
+        } else {
+            newLines.push_back(std::move(line));
+        }
+    }
+    return true;
+}
+
+bool UserSettings::GetNewTags(std::vector<std::string> userTags,
+                              std::vector<std::string> defaultTags,
+                              std::vector<int>& lineIndices) {
+    if (userTags.empty() || defaultTags.empty()) return false;
+    // Only presence counts, so a set answers each lookup without scanning the user's tags.
+    const std::unordered_set<std::string_view> knownTags(userTags.begin(), userTags.end());
+    for (std::size_t position = 0; position < defaultTags.size(); ++position) {
+        if (!knownTags.contains(defaultTags[position])) {
+            lineIndices.push_back(static_cast<int>(position) + 2);
+        }
+    }
+    return true;
+}
+
+bool UserSettings::InsertNewLines(std::vector<std::string>& userLines,
+                                  std::vector<std::string> defaultLines) {
+    if (userLines.empty()) return false;
+    if (defaultLines.empty()) {
+        PrintLine("ERROR: Cannot get lines from file defaultUserSettings.xml.");
+        return true;
+    }
+    if (userLines.size() == defaultLines.size()) return true;
+
+    std::vector<std::string> userTags;
+    std::vector<std::string> defaultTags;
+    AppendTags(userLines, userTags);
+    AppendTags(defaultLines, defaultTags);
+    std::vector<int> lineIndices;
+    if (!GetNewTags(std::move(userTags), std::move(defaultTags), lineIndices)) {
+        PrintLine("ERROR: Cannot insert new lines into file userSettings.xml.");
+        return true;
+    }
+    if (lineIndices.empty()) return true;
+
+    // Inserting each default line k at position k, in ascending order of k, is the same as
+    // building the list front to back: user lines fill up to k, then default line k follows.
+    // When the user's lines run out first the default line goes to the end. Indices come from
+    // tags of lines before the default list's last line, so line k always exists.
+    std::vector<std::string> merged;
+    merged.reserve(userLines.size() + lineIndices.size());
+    std::size_t nextUserLine = 0;
+    for (const int index : lineIndices) {
+        const std::size_t position = static_cast<std::size_t>(index);
+        while (merged.size() < position && nextUserLine < userLines.size()) {
+            merged.push_back(std::move(userLines[nextUserLine++]));
+        }
+        merged.push_back(defaultLines[position]);
+    }
+    while (nextUserLine < userLines.size()) merged.push_back(std::move(userLines[nextUserLine++]));
+    userLines = std::move(merged);
+    return true;
+}
+
+bool UserSettings::CreateXmlFile(std::vector<std::string> lines, std::string fileName) {
+    if (lines.empty()) return false;
+    std::string temporaryName;
+    const int fd = CreateFileBeside(fileName, temporaryName);
+    if (fd < 0) return false;
+    const SystemCalls& calls = ActiveSystemCalls();
+    const bool written = WriteLines(fd, lines) && calls.fsync(fd) == 0;
+    const bool closed = calls.close(fd) == 0;
+    if (written && closed && calls.rename(temporaryName.c_str(), fileName.c_str()) == 0) {
+        return true;
+    }
+    calls.unlink(temporaryName.c_str());
+    return false;
+}
+
+bool UserSettings::SearchAndReplace(std::string& text, const std::string& search,
+                                    const std::string& replacement) {
+    const std::size_t position = text.find(search);
+    if (position == std::string::npos) return false;
+    text.replace(position, search.size(), replacement);
+    return true;
+}
