@@ -108,9 +108,9 @@ bool WriteLines(int fd, const std::vector<std::string>& lines) {
 // Creates a new, empty file in the directory of fileName, with the permission bits a fresh
 // file gets (0666 less the umask). Returns its descriptor, or -1.
 int CreateFileBeside(const std::string& fileName, std::string& createdName) {
-    static int sequence = 0;
+    // A run leaves no such file behind, so a name can only be taken by a killed earlier run.
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        createdName = fileName + ".new-" + std::to_string(getpid()) + "-" + std::to_string(sequence++);
+        createdName = fileName + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
         const int fd = OpenFile(createdName, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;

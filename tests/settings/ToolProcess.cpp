@@ -1,0 +1,109 @@
+#include "ToolProcess.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+std::string ToolPath() { return USER_SETTINGS_UPDATE_PATH; }
+
+namespace {
+
+[[noreturn]] void StartChild(const ToolRun& run, int outputPipe, int errorPipe) {
+    dup2(outputPipe, STDOUT_FILENO);
+    dup2(errorPipe, STDERR_FILENO);
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
+    umask(run.umask);
+    if (run.fileSizeLimit) {
+        const rlimit limit{*run.fileSizeLimit, *run.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        // Past the limit a write must fail with EFBIG instead of killing the tool.
+        signal(SIGXFSZ, SIG_IGN);
+    }
+    if (chdir(run.directory.c_str()) != 0) _exit(126);
+    if (run.userId) {
+        if (setgroups(0, nullptr) != 0 || setgid(*run.userId) != 0 || setuid(*run.userId) != 0) {
+            _exit(126);
+        }
+    }
+    const std::string path = ToolPath();
+    std::vector<std::string> texts;
+    if (!run.emptyArgumentVector) {
+        texts.push_back(run.programName.value_or(path));
+        texts.insert(texts.end(), run.arguments.begin(), run.arguments.end());
+    }
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    execve(path.c_str(), argv.data(), environ);
+    _exit(127);
+}
+
+}  // namespace
+
+ToolResult RunTool(const ToolRun& run) {
+    ToolResult result;
+    int outputPipe[2];
+    int errorPipe[2];
+    if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return result;
+    }
+    const pid_t child = fork();
+    if (child == 0) StartChild(run, outputPipe[1], errorPipe[1]);
+    close(outputPipe[1]);
+    close(errorPipe[1]);
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        close(outputPipe[0]);
+        close(errorPipe[0]);
+        return result;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    pollfd streams[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.standardOutput, &result.standardError};
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "the tool did not end in time";
+            kill(child, SIGKILL);
+            break;
+        }
+        if (poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t count = read(streams[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                close(streams[i].fd);
+                streams[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& stream : streams) {
+        if (stream.fd >= 0) close(stream.fd);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+        EXPECT_NE(result.exitStatus, 126) << "the child could not be set up";
+        EXPECT_NE(result.exitStatus, 127) << "the tool could not be started";
+    }
+    return result;
+}
