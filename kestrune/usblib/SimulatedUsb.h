@@ -36,7 +36,9 @@ public:
     virtual void QueueData(std::string_view bytes) = 0;
     virtual void QueueStatus(UsbStatus status) = 0;  // the next read returns this status, at once
     // A source asked for a packet whenever the script is empty (for endless streams); it fills
-    // at most `capacity` bytes and returns the count, or returns nullopt to fall back to waiting.
+    // at most `capacity` bytes and returns the count, or returns nullopt to fall back to waiting
+    // (the wait then ends with queued data, a pull-out or the time-out). It runs under the unit's
+    // lock, so it must not call the unit.
     using ReadSource = std::function<std::optional<std::uint32_t>(char* buffer, std::uint32_t capacity)>;
     virtual void SetReadSource(ReadSource source) = 0;
 

@@ -90,7 +90,8 @@ inline constexpr std::uint32_t kUsbNoTimeLimit = 0;
 
 UsbStatus UsbInit(UsbDriverHandle* driver, const UsbMatchEntry* matchTable,
                   std::uint32_t matchCount, const UsbEventTable* events, std::uint32_t options);
-// No callback runs once this has returned.
+// No callback runs once this has returned (it waits for one that runs, so it must not be
+// called from a callback). The driver's device handles then return kUsbDeviceGone.
 void UsbUninit(UsbDriverHandle driver);
 
 UsbStatus UsbSetInterface(UsbDeviceHandle device, std::uint32_t interfaceNumber,
@@ -106,10 +107,12 @@ UsbStatus UsbTransfer(UsbDeviceHandle device, std::uint32_t pipe, bool read, std
                       void* buffer, std::uint32_t bufferSize, std::uint32_t* transferred,
                       const std::uint8_t* setupPacket, std::uint32_t timeoutMs);
 
+// An event stays signalled, waking every waiter, until UsbEventReset.
 UsbStatus UsbEventCreate(UsbEventHandle* event);
-// kUsbSuccess when signalled within the time-out, kUsbWaitTimeout otherwise.
+// kUsbSuccess when signalled within the time-out, kUsbWaitTimeout otherwise; 0 s only looks.
 UsbStatus UsbEventWait(UsbEventHandle event, std::uint32_t timeoutSeconds);
 UsbStatus UsbEventSignal(UsbEventHandle event);
+UsbStatus UsbEventReset(UsbEventHandle event);
 void UsbEventClose(UsbEventHandle event);
 
 UsbStatus UsbMutexCreate(UsbMutexHandle* mutex);

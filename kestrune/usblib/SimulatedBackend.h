@@ -1,0 +1,143 @@
+// The simulated backend's inner parts: virtual units on one process-wide virtual bus, the
+// device handles drivers get for them, and the drivers.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "usblib/CallbackThread.h"
+#include "usblib/MatchTable.h"
+#include "usblib/SimulatedUsb.h"
+#include "usblib/UsbHandles.h"
+
+namespace simulated {
+
+class UnitImpl;
+class Driver;
+
+// What one driver holds for one plug-in of a unit; a replugged unit gets a new device.
+class Device final : public UsbDevice {
+public:
+    Device(std::shared_ptr<UnitImpl> unit, Driver* driver) : unit(std::move(unit)), driver(driver) {}
+    Driver* Owner() const { return driver; }
+    // Marks the device gone and wakes its pending reads and writes. The caller still holds the
+    // layer's reference.
+    void MarkRemoved();
+
+protected:
+    UsbStatus DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) override;
+    UsbStatus DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer, std::uint32_t bufferSize,
+                                    std::uint16_t languageId, std::uint32_t* bytesRead) override;
+    UsbStatus DoGetDeviceInfo(UsbDeviceDescription* description) override;
+    UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
+                         std::uint32_t* transferred, const std::uint8_t* setupPacket,
+                         std::uint32_t timeoutMs) override;
+    void ReleaseResources() override { unit.reset(); }
+
+private:
+    std::shared_ptr<UnitImpl> unit;
+    Driver* const driver;
+};
+
+class UnitImpl final : public SimulatedUnit, public std::enable_shared_from_this<UnitImpl> {
+public:
+    explicit UnitImpl(const Config& config) : config(config) {}
+
+    const Config& GetConfig() const override { return config; }
+    void QueueData(std::string_view bytes) override;
+    void QueueStatus(UsbStatus status) override;
+    void SetReadSource(ReadSource source) override;
+    void SetResponder(Responder responder) override;
+    void SetRefuseWrites(bool refuse) override;
+    std::string Written() const override;
+    void PlugIn() override;
+    void PullOut() override;
+    bool IsPluggedIn() const override;
+
+    UsbDeviceIdentity Identity() const;
+    UsbDeviceDescription Description() const;
+    UsbStatus Read(const UsbDevice& device, void* buffer, std::uint32_t bufferSize,
+                   std::uint32_t* transferred, std::uint32_t timeoutMs);
+    UsbStatus Write(const UsbDevice& device, const void* buffer, std::uint32_t bufferSize,
+                    std::uint32_t* transferred, std::uint32_t timeoutMs);
+    // Runs `change` under the unit's lock, then wakes every waiting read and write.
+    template <typename Change>
+    void ChangeAndWake(Change change) {
+        {
+            std::lock_guard lock(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+
+    // Guarded by the bus's lock.
+    bool plugged = false;
+    std::vector<Device*> devices;
+
+private:
+    struct ScriptItem {
+        UsbStatus status;
+        std::string data;
+        std::size_t offset;
+    };
+
+    const Config config;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<ScriptItem> script;
+    ReadSource readSource;
+    Responder responder;
+    bool refuseWrites = false;
+    std::string written;
+};
+
+class Driver final : public UsbDriver {
+public:
+    Driver(const UsbMatchEntry* matchTable, std::uint32_t matchCount, const UsbEventTable& events,
+           std::uint32_t options)
+        : matchTable(matchTable, matchTable + matchCount), events(events), options(options) {}
+    bool Start() { return thread.Start(); }
+    void Shutdown() override;
+
+    bool Wants(const UnitImpl& unit) const { return MatchesAny(matchTable, unit.Identity()); }
+    void ReportArrival(Device* device, const UsbDeviceDescription& description);
+    void ReportRemoval(Device* device);
+
+private:
+    const std::vector<UsbMatchEntry> matchTable;
+    const UsbEventTable events;
+    const std::uint32_t options;
+    CallbackThread thread;
+    std::unordered_set<Device*> accepted;  // only touched on `thread`
+};
+
+// Every plugged-in unit and every running driver of the process.
+class Bus {
+public:
+    static Bus& Instance();
+
+    void PlugIn(const std::shared_ptr<UnitImpl>& unit);
+    void PullOut(UnitImpl& unit);
+    bool IsPluggedIn(const UnitImpl& unit) const;
+    // Reports every plugged-in unit the driver wants, in plug-in order.
+    void AddDriver(Driver* driver);
+    // Marks the driver's devices gone and hands them back so that the caller lets go of them
+    // once the driver's callbacks have stopped.
+    std::vector<Device*> RemoveDriver(Driver* driver);
+    void PullOutAll();
+
+private:
+    Device* Connect(const std::shared_ptr<UnitImpl>& unit, Driver* driver);
+
+    mutable std::mutex mutex;
+    std::vector<std::shared_ptr<UnitImpl>> units;  // plugged in, oldest first
+    std::vector<Driver*> drivers;
+};
+
+}  // namespace simulated

@@ -1,0 +1,174 @@
+// Drivers, device handles and the virtual bus of the simulated backend.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "usblib/BackendEntry.h"
+#include "usblib/DeviceArchive.h"
+#include "usblib/SimulatedBackend.h"
+
+namespace simulated {
+
+namespace {
+constexpr std::uint32_t kReadPipe = 0x81;
+constexpr std::uint32_t kWritePipe = 0x02;
+constexpr std::uint8_t kNameDescriptorIndex = 4;
+}  // namespace
+
+void Device::MarkRemoved() {
+    unit->ChangeAndWake([this] { MarkGone(); });
+}
+
+UsbStatus Device::DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) {
+    const SimulatedUnit::Config& config = unit->GetConfig();
+    if (config.failSetInterface) return kUsbOperationFailed;
+    if (interfaceNumber != config.interfaceNumber || alternateSetting != 0) return kUsbInvalidParameter;
+    return kUsbSuccess;
+}
+
+UsbStatus Device::DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer,
+                                        std::uint32_t bufferSize, std::uint16_t /*languageId*/,
+                                        std::uint32_t* bytesRead) {
+    const SimulatedUnit::Config& config = unit->GetConfig();
+    // A device answers a request for a string it does not have with a stall.
+    if (index != kNameDescriptorIndex) return kUsbStall;
+    if (!config.nameDescriptor) return kUsbOperationFailed;
+    const auto count = static_cast<std::uint32_t>(
+        std::min<std::size_t>(bufferSize, config.nameDescriptor->size()));
+    if (count > 0) std::memcpy(buffer, config.nameDescriptor->data(), count);
+    *bytesRead = count;
+    return kUsbSuccess;
+}
+
+UsbStatus Device::DoGetDeviceInfo(UsbDeviceDescription* description) {
+    if (unit->GetConfig().noDeviceInfo) return kUsbOperationFailed;
+    *description = unit->Description();
+    return kUsbSuccess;
+}
+
+UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
+                             std::uint32_t* transferred, const std::uint8_t* /*setupPacket*/,
+                             std::uint32_t timeoutMs) {
+    if (pipe == kReadPipe && read) return unit->Read(*this, buffer, bufferSize, transferred, timeoutMs);
+    if (pipe == kWritePipe && !read) return unit->Write(*this, buffer, bufferSize, transferred, timeoutMs);
+    if (pipe == 0) return kUsbNotSupported;
+    return kUsbInvalidParameter;
+}
+
+void Driver::ReportArrival(Device* device, const UsbDeviceDescription& description) {
+    thread.Post([this, device, description] {
+        // A unit pulled out before its arrival came up here is not reported at all.
+        if (device->IsGone()) return;
+        bool take = events.attach == nullptr ||
+                    events.attach(device, &description, events.userData);
+        if ((options & kUsbAcceptControl) == 0) take = true;
+        if (take) accepted.insert(device);
+    });
+}
+
+void Driver::ReportRemoval(Device* device) {
+    thread.Post([this, device] {
+        if (accepted.erase(device) > 0 && events.detach != nullptr) events.detach(device, events.userData);
+    });
+}
+
+void Driver::Shutdown() {
+    const std::vector<Device*> devices = Bus::Instance().RemoveDriver(this);
+    thread.Stop();
+    for (Device* device : devices) device->DropLayerReference();
+}
+
+Bus& Bus::Instance() {
+    static Bus bus;
+    return bus;
+}
+
+Device* Bus::Connect(const std::shared_ptr<UnitImpl>& unit, Driver* driver) {
+    auto* device = DeviceArchive::Keep(std::make_unique<Device>(unit, driver));
+    auto* simulatedDevice = static_cast<Device*>(device);
+    unit->devices.push_back(simulatedDevice);
+    driver->ReportArrival(simulatedDevice, unit->Description());
+    return simulatedDevice;
+}
+
+void Bus::PlugIn(const std::shared_ptr<UnitImpl>& unit) {
+    std::lock_guard lock(mutex);
+    if (unit->plugged) return;
+    unit->plugged = true;
+    units.push_back(unit);
+    for (Driver* driver : drivers)
+        if (driver->Wants(*unit)) Connect(unit, driver);
+}
+
+void Bus::PullOut(UnitImpl& unit) {
+    std::shared_ptr<UnitImpl> held;  // keeps the unit alive until its devices are let go
+    std::vector<Device*> devices;
+    {
+        std::lock_guard lock(mutex);
+        if (!unit.plugged) return;
+        unit.plugged = false;
+        const auto found = std::find_if(units.begin(), units.end(),
+                                        [&](const auto& plugged) { return plugged.get() == &unit; });
+        held = std::move(*found);
+        units.erase(found);
+        devices.swap(unit.devices);
+        for (Device* device : devices) {
+            device->MarkRemoved();
+            device->Owner()->ReportRemoval(device);
+        }
+    }
+    for (Device* device : devices) device->DropLayerReference();
+}
+
+bool Bus::IsPluggedIn(const UnitImpl& unit) const {
+    std::lock_guard lock(mutex);
+    return unit.plugged;
+}
+
+void Bus::AddDriver(Driver* driver) {
+    std::lock_guard lock(mutex);
+    drivers.push_back(driver);
+    for (const auto& unit : units)
+        if (driver->Wants(*unit)) Connect(unit, driver);
+}
+
+std::vector<Device*> Bus::RemoveDriver(Driver* driver) {
+    std::vector<Device*> removed;
+    std::lock_guard lock(mutex);
+    drivers.erase(std::remove(drivers.begin(), drivers.end(), driver), drivers.end());
+    for (const auto& unit : units) {
+        auto& devices = unit->devices;
+        const auto ownedBegin = std::stable_partition(
+            devices.begin(), devices.end(), [&](Device* device) { return device->Owner() != driver; });
+        for (auto it = ownedBegin; it != devices.end(); ++it) {
+            (*it)->MarkRemoved();
+            removed.push_back(*it);
+        }
+        devices.erase(ownedBegin, devices.end());
+    }
+    return removed;
+}
+
+void Bus::PullOutAll() {
+    std::vector<std::shared_ptr<UnitImpl>> plugged;
+    {
+        std::lock_guard lock(mutex);
+        plugged = units;
+    }
+    for (const auto& unit : plugged) PullOut(*unit);
+}
+
+}  // namespace simulated
+
+UsbStatus SimulatedUsbInit(UsbDriver** driver, const UsbMatchEntry* matchTable,
+                           std::uint32_t matchCount, const UsbEventTable* events, std::uint32_t options) {
+    auto* created = new (std::nothrow) simulated::Driver(matchTable, matchCount, *events, options);
+    if (created == nullptr) return kUsbOutOfMemory;
+    if (!created->Start()) {
+        delete created;
+        return kUsbInsufficientResources;
+    }
+    simulated::Bus::Instance().AddDriver(created);
+    *driver = created;
+    return kUsbSuccess;
+}

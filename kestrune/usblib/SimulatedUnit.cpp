@@ -1,0 +1,156 @@
+// A virtual unit: its read script, its write record and its plug.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "usblib/SimulatedBackend.h"
+
+namespace simulated {
+
+namespace {
+constexpr std::uint8_t kVendorSpecificClass = 0xFF;
+
+std::chrono::steady_clock::time_point DeadlineAfter(std::uint32_t timeoutMs) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+}  // namespace
+
+void UnitImpl::QueueData(std::string_view bytes) {
+    ChangeAndWake([&] { script.push_back({kUsbSuccess, std::string(bytes), 0}); });
+}
+
+void UnitImpl::QueueStatus(UsbStatus status) {
+    ChangeAndWake([&] { script.push_back({status, {}, 0}); });
+}
+
+void UnitImpl::SetReadSource(ReadSource source) {
+    ChangeAndWake([&] { readSource = std::move(source); });
+}
+
+void UnitImpl::SetResponder(Responder newResponder) {
+    std::lock_guard lock(mutex);
+    responder = std::move(newResponder);
+}
+
+void UnitImpl::SetRefuseWrites(bool refuse) {
+    ChangeAndWake([&] { refuseWrites = refuse; });
+}
+
+std::string UnitImpl::Written() const {
+    std::lock_guard lock(mutex);
+    return written;
+}
+
+void UnitImpl::PlugIn() {
+    Bus::Instance().PlugIn(shared_from_this());
+}
+
+void UnitImpl::PullOut() {
+    Bus::Instance().PullOut(*this);
+}
+
+bool UnitImpl::IsPluggedIn() const {
+    return Bus::Instance().IsPluggedIn(*this);
+}
+
+UsbDeviceIdentity UnitImpl::Identity() const {
+    UsbDeviceIdentity identity;
+    identity.vendorId = config.vendorId;
+    identity.productId = config.productId;
+    identity.interfaceClass = kVendorSpecificClass;
+    return identity;
+}
+
+UsbDeviceDescription UnitImpl::Description() const {
+    UsbDeviceDescription description;
+    description.vendorId = config.vendorId;
+    description.productId = config.productId;
+    description.interfaceNumber = config.interfaceNumber;
+    description.alternateSetting = 0;
+    description.pipes = {{0x81, UsbPipeType::Bulk, config.maxPacketSize},
+                         {0x02, UsbPipeType::Bulk, config.maxPacketSize}};
+    return description;
+}
+
+UsbStatus UnitImpl::Read(const UsbDevice& device, void* buffer, std::uint32_t bufferSize,
+                         std::uint32_t* transferred, std::uint32_t timeoutMs) {
+    const std::uint32_t capacity = std::min(bufferSize, config.maxPacketSize);
+    auto* bytes = static_cast<char*>(buffer);
+    bool waited = false;
+    std::chrono::steady_clock::time_point deadline;
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (device.IsGone()) return kUsbDeviceGone;
+        if (!script.empty()) {
+            ScriptItem& item = script.front();
+            if (item.status != kUsbSuccess) {
+                const UsbStatus status = item.status;
+                script.pop_front();
+                return status;
+            }
+            const auto count = static_cast<std::uint32_t>(
+                std::min<std::size_t>(capacity, item.data.size() - item.offset));
+            if (count > 0) std::memcpy(bytes, item.data.data() + item.offset, count);
+            item.offset += count;
+            if (item.offset == item.data.size()) script.pop_front();
+            *transferred = count;
+            return kUsbSuccess;
+        }
+        if (readSource) {
+            if (const auto count = readSource(bytes, capacity)) {
+                *transferred = std::min(*count, capacity);
+                return kUsbSuccess;
+            }
+        }
+        if (timeoutMs == kUsbNoTimeLimit) {
+            changed.wait(lock);
+            continue;
+        }
+        if (waited) return kUsbTimeout;
+        if (deadline == std::chrono::steady_clock::time_point{}) deadline = DeadlineAfter(timeoutMs);
+        // Look once more after the deadline: data queued at the last moment is still delivered.
+        waited = changed.wait_until(lock, deadline) == std::cv_status::timeout;
+    }
+}
+
+UsbStatus UnitImpl::Write(const UsbDevice& device, const void* buffer, std::uint32_t bufferSize,
+                          std::uint32_t* transferred, std::uint32_t timeoutMs) {
+    std::unique_lock lock(mutex);
+    const auto deadline = DeadlineAfter(timeoutMs);
+    while (refuseWrites && !device.IsGone()) {
+        if (timeoutMs == kUsbNoTimeLimit) {
+            changed.wait(lock);
+        } else if (changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            if (refuseWrites && !device.IsGone()) return kUsbTimeout;
+        }
+    }
+    if (device.IsGone()) return kUsbDeviceGone;
+    const std::string_view bytes(static_cast<const char*>(buffer), bufferSize);
+    written.append(bytes);
+    *transferred = bufferSize;
+    // Installed before plug-in or while no write runs, so it cannot change under this call.
+    const Responder* answer = responder ? &responder : nullptr;
+    lock.unlock();
+    if (answer != nullptr) (*answer)(*this, bytes);
+    return kUsbSuccess;
+}
+
+}  // namespace simulated
+
+std::string SimulatedUnit::Utf16Name(std::string_view latin1) {
+    std::string descriptor;
+    descriptor.reserve(latin1.size() * 2);
+    for (const char c : latin1) {
+        descriptor.push_back(c);
+        descriptor.push_back('\0');
+    }
+    return descriptor;
+}
+
+std::shared_ptr<SimulatedUnit> SimulatedUsb::CreateUnit(const SimulatedUnit::Config& config) {
+    return std::make_shared<simulated::UnitImpl>(config);
+}
+
+void SimulatedUsb::Reset() {
+    simulated::Bus::Instance().PullOutAll();
+}

@@ -1,0 +1,106 @@
+// Events and mutexes of the layer, the same whatever backend runs: POSIX mutexes and
+// condition variables on the monotonic clock.
+#include <pthread.h>
+#include <time.h>
+
+#include <new>
+
+#include "usblib/UsbLib.h"
+
+struct UsbEvent {
+    pthread_mutex_t mutex;
+    pthread_cond_t condition;
+    bool signalled = false;
+};
+
+struct UsbMutex {
+    pthread_mutex_t mutex;
+};
+
+UsbStatus UsbEventCreate(UsbEventHandle* event) {
+    if (event == nullptr) return kUsbInvalidParameter;
+    *event = nullptr;
+    auto* created = new (std::nothrow) UsbEvent;
+    if (created == nullptr) return kUsbOutOfMemory;
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    const int conditionResult = pthread_cond_init(&created->condition, &attributes);
+    pthread_condattr_destroy(&attributes);
+    if (conditionResult != 0) {
+        delete created;
+        return kUsbInsufficientResources;
+    }
+    if (pthread_mutex_init(&created->mutex, nullptr) != 0) {
+        pthread_cond_destroy(&created->condition);
+        delete created;
+        return kUsbInsufficientResources;
+    }
+    *event = created;
+    return kUsbSuccess;
+}
+
+UsbStatus UsbEventWait(UsbEventHandle event, std::uint32_t timeoutSeconds) {
+    if (event == nullptr) return kUsbInvalidParameter;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(timeoutSeconds);
+    pthread_mutex_lock(&event->mutex);
+    int result = 0;
+    while (!event->signalled && result == 0)
+        result = pthread_cond_timedwait(&event->condition, &event->mutex, &deadline);
+    const bool signalled = event->signalled;
+    pthread_mutex_unlock(&event->mutex);
+    return signalled ? kUsbSuccess : kUsbWaitTimeout;
+}
+
+UsbStatus UsbEventSignal(UsbEventHandle event) {
+    if (event == nullptr) return kUsbInvalidParameter;
+    pthread_mutex_lock(&event->mutex);
+    event->signalled = true;
+    pthread_cond_broadcast(&event->condition);
+    pthread_mutex_unlock(&event->mutex);
+    return kUsbSuccess;
+}
+
+UsbStatus UsbEventReset(UsbEventHandle event) {
+    if (event == nullptr) return kUsbInvalidParameter;
+    pthread_mutex_lock(&event->mutex);
+    event->signalled = false;
+    pthread_mutex_unlock(&event->mutex);
+    return kUsbSuccess;
+}
+
+void UsbEventClose(UsbEventHandle event) {
+    if (event == nullptr) return;
+    pthread_cond_destroy(&event->condition);
+    pthread_mutex_destroy(&event->mutex);
+    delete event;
+}
+
+UsbStatus UsbMutexCreate(UsbMutexHandle* mutex) {
+    if (mutex == nullptr) return kUsbInvalidParameter;
+    *mutex = nullptr;
+    auto* created = new (std::nothrow) UsbMutex;
+    if (created == nullptr) return kUsbOutOfMemory;
+    if (pthread_mutex_init(&created->mutex, nullptr) != 0) {
+        delete created;
+        return kUsbInsufficientResources;
+    }
+    *mutex = created;
+    return kUsbSuccess;
+}
+
+void UsbMutexLock(UsbMutexHandle mutex) {
+    if (mutex != nullptr) pthread_mutex_lock(&mutex->mutex);
+}
+
+void UsbMutexUnlock(UsbMutexHandle mutex) {
+    if (mutex != nullptr) pthread_mutex_unlock(&mutex->mutex);
+}
+
+void UsbMutexClose(UsbMutexHandle mutex) {
+    if (mutex == nullptr) return;
+    pthread_mutex_destroy(&mutex->mutex);
+    delete mutex;
+}

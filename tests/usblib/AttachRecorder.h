@@ -1,0 +1,68 @@
+// Records what a driver of the USB library layer reports, for tests on either backend.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "usblib/UsbLib.h"
+
+class AttachRecorder {
+public:
+    enum class Kind { Attach, Detach };
+    struct Report {
+        Kind kind;
+        UsbDeviceHandle device;
+        UsbDeviceDescription description;  // attach only
+        std::thread::id thread;
+    };
+
+    // Decides each arrival; accepts all unless set. Runs on the layer's thread.
+    std::function<bool(UsbDeviceHandle, const UsbDeviceDescription&)> decide;
+
+    UsbEventTable Table() { return UsbEventTable{&OnAttach, &OnDetach, nullptr, this}; }
+
+    // Waits (bounded) until at least `count` reports have come; returns false if they did not.
+    bool WaitForReports(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return reports.size() >= count; });
+    }
+
+    std::vector<Report> Reports() const {
+        std::lock_guard lock(mutex);
+        return reports;
+    }
+
+    std::size_t Count() const {
+        std::lock_guard lock(mutex);
+        return reports.size();
+    }
+
+private:
+    static bool OnAttach(UsbDeviceHandle device, const UsbDeviceDescription* description, void* user) {
+        auto* self = static_cast<AttachRecorder*>(user);
+        const bool accept = !self->decide || self->decide(device, *description);
+        self->Add({Kind::Attach, device, *description, std::this_thread::get_id()});
+        return accept;
+    }
+
+    static void OnDetach(UsbDeviceHandle device, void* user) {
+        static_cast<AttachRecorder*>(user)->Add({Kind::Detach, device, {}, std::this_thread::get_id()});
+    }
+
+    void Add(Report report) {
+        {
+            std::lock_guard lock(mutex);
+            reports.push_back(std::move(report));
+        }
+        changed.notify_all();
+    }
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Report> reports;
+};
