@@ -1,0 +1,181 @@
+#include "ui/CKestruneDlg.h"
+
+#include <string>
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "ui/CAboutDlg.h"
+#include "ui/DeviceTerminal.h"
+#include "ui/Resource.h"
+#include "ui/ResourceScript.h"
+#include "unit/SystemRegistry.h"
+#include "usb/UsbDriver.h"
+
+namespace {
+
+constexpr int kSystemIdRole = Qt::UserRole;
+
+// The id stored with the selected unit; with nothing selected, an id no unit has.
+SystemId SelectedSystemId(const QListWidget& list) {
+    const QList<QListWidgetItem*> selected = list.selectedItems();
+    if (selected.isEmpty()) {
+        return static_cast<SystemId>(-1);
+    }
+    return selected.first()->data(kSystemIdRole).toULongLong();
+}
+
+}  // namespace
+
+CKestruneDlg::CKestruneDlg() : TemplateDialog(IDD_UNIT_LIST), m_hIcon(LoadAppIcon()) {
+    // Modal for the program's life, yet blocking no other window (the demo's Simulator window
+    // stays usable; the terminals are owned by this window anyway).
+    setWindowModality(Qt::WindowModal);
+}
+
+CKestruneDlg::~CKestruneDlg() = default;
+
+void CKestruneDlg::PostSystemsChanged() { PostWindowMessage(this, WM_SYSTEMS_CHANGED, 0, 0); }
+
+void CKestruneDlg::DoDataExchange() {
+    m_unitList = Item<QListWidget>(IDC_UNIT_LIST);
+    m_connectButton = Item<QPushButton>(IDC_CONNECT);
+    connect(m_unitList, &QListWidget::itemSelectionChanged, this, [this] { OnUnitSelectionChanged(); });
+}
+
+bool CKestruneDlg::OnInitDialog() {
+    TemplateDialog::OnInitDialog();
+    SystemRegistry::Instance();
+    g_pMainDialog = this;
+
+    // No window-manager system menu to extend here: the entry lives in the window's context
+    // menu and on F1.
+    const QString aboutText = LoadResourceString(IDS_ABOUTBOX);
+    if (!aboutText.isEmpty()) {
+        auto* about = new QAction(aboutText, this);
+        about->setShortcut(Qt::Key_F1);
+        connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX, 0); });
+        addAction(about);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+
+    setWindowIcon(m_hIcon);
+    m_connectButton->setEnabled(false);
+    PostWindowMessage(this, WM_START_USB, 0, 0);
+    return true;
+}
+
+void CKestruneDlg::OnCommand(int id) {
+    switch (id) {
+    case IDCANCEL:
+    case IDOK:
+        OnIgnoreCommand();
+        break;
+    case IDC_CONNECT:
+        OnConnect();
+        break;
+    case IDC_EXIT:
+        OnExit();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CKestruneDlg::event(QEvent* event) {
+    if (const WindowMessage* message = AsWindowMessage(event)) {
+        switch (message->Message()) {
+        case WM_SYSTEMS_CHANGED:
+            return OnSystemsChanged(message->wParam, message->lParam) != 0;
+        case WM_START_USB:
+            return OnStartUsb(message->wParam, message->lParam) != 0;
+        case WM_TERMINAL_CLOSED:
+            return OnTerminalClosed(message->wParam, message->lParam) != 0;
+        default:
+            break;
+        }
+    }
+    return TemplateDialog::event(event);
+}
+
+void CKestruneDlg::OnSysCommand(unsigned int id, LPARAM) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    }
+}
+
+void CKestruneDlg::OnIgnoreCommand() {}
+
+void CKestruneDlg::OnConnect() {
+    if (m_unitList->selectedItems().isEmpty()) {
+        return;
+    }
+    const SystemId id = SelectedSystemId(*m_unitList);
+
+    auto* terminal = new DeviceTerminal;
+    terminal->m_systemId = id;
+    terminal->Create(IDD_TERMINAL, this);
+
+    SystemRegistry* registry = SystemRegistry::Instance();
+    registry->SetSystemObserver(id, terminal);
+    registry->SetConnectionStateObserver(id, terminal);
+    registry->OpenSystem(id);
+
+    terminal->show();
+    m_connectButton->setEnabled(false);
+}
+
+void CKestruneDlg::OnExit() {
+    StopUsbDriver(m_usbDriver);
+    SystemRegistry::DestroyInstance();
+    // Terminals still open end with this window, which owns them.
+    OnOK();
+}
+
+LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
+    m_unitList->setUpdatesEnabled(false);
+    {
+        // A rebuild is no selection by the user: Connect keeps its state.
+        const QSignalBlocker quiet(m_unitList);
+        m_unitList->clear();
+        SystemRegistry* registry = SystemRegistry::Instance();
+        int position = 0;
+        for (const SystemId id : registry->GetSystemIds()) {
+            std::string name;
+            if (!registry->GetSystemName(id, name)) {
+                continue;
+            }
+            auto* item = new QListWidgetItem(QString::fromLatin1(name.c_str()));
+            item->setData(kSystemIdRole, QVariant::fromValue<qulonglong>(id));
+            m_unitList->insertItem(position, item);
+            ++position;
+        }
+    }
+    m_unitList->setUpdatesEnabled(true);
+    return 1;
+}
+
+LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
+    StartUsbDriver(m_usbDriver);
+    return 1;
+}
+
+LRESULT CKestruneDlg::OnTerminalClosed(WPARAM wParam, LPARAM) {
+    if (wParam != 0) {
+        delete reinterpret_cast<DeviceTerminal*>(wParam);
+    }
+    return 1;
+}
+
+void CKestruneDlg::OnUnitSelectionChanged() {
+    const SystemId id = SelectedSystemId(*m_unitList);
+    SystemRegistry* registry = SystemRegistry::Instance();
+    bool connectable = false;
+    if (!registry->IsSystemOpen(id)) {
+        connectable = registry->IsSystemAttached(id);
+    }
+    m_connectButton->setEnabled(connectable);
+}

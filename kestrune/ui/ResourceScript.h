@@ -1,0 +1,38 @@
+// The program's resources: the three dialog templates, the string table and the icon.
+#pragma once
+
+#include <span>
+
+#include <QIcon>
+#include <QString>
+
+#include "ui/DialogUnits.h"
+
+enum class ControlKind { ListBox, PushButton, DefPushButton, Edit, MultiLineEdit, StaticText, StaticIcon };
+
+inline constexpr int IDC_STATIC = -1;
+
+struct ControlTemplate {
+    int id;
+    ControlKind kind;
+    const char* text;
+    DialogRect rect;
+    bool tabStop;
+};
+
+struct DialogTemplate {
+    int id;
+    const char* title;
+    int width;   // client area, dialog units
+    int height;
+    bool systemMenu;  // without it the window has no close box
+    bool visible;     // shown as soon as it is created
+    std::span<const ControlTemplate> controls;  // in tab order
+};
+
+// nullptr for an unknown id.
+const DialogTemplate* FindDialogTemplate(int id);
+// Empty for an unknown id.
+QString LoadResourceString(int id);
+// The application icon (IDR_MAINFRAME) with its 16, 32 and 48 pixel images.
+QIcon LoadAppIcon();

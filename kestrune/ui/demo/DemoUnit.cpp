@@ -1,0 +1,105 @@
+#include "ui/demo/DemoUnit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "usb/UnitModels.h"
+
+namespace {
+
+// Paced streams hand out about this much time's worth of bytes per read, so slow rates do not
+// turn into one read per byte.
+constexpr std::chrono::milliseconds kPacingSlice(20);
+
+}  // namespace
+
+DemoUnit::DemoUnit(const std::string& name, int model, std::chrono::milliseconds statusInterval)
+    : m_name(name), m_statusInterval(statusInterval), m_console(name) {
+    SimulatedUnit::Config config;
+    config.vendorId = kUnitModels[model % 2].vendorId;
+    config.productId = kUnitModels[model % 2].productId;
+    config.nameDescriptor = SimulatedUnit::Utf16Name(name);
+    m_unit = SimulatedUsb::CreateUnit(config);
+    m_unit->SetResponder([this](SimulatedUnit& unit, std::string_view written) {
+        std::string reply;
+        {
+            std::lock_guard lock(m_mutex);
+            reply = m_console.Receive(written);
+        }
+        if (!reply.empty()) {
+            unit.QueueData(reply);
+        }
+    });
+    m_unit->SetReadSource([this](char* buffer, std::uint32_t capacity) { return ReadMore(buffer, capacity); });
+}
+
+DemoUnit::~DemoUnit() {
+    m_unit->PullOut();
+    m_unit->SetReadSource(nullptr);
+}
+
+void DemoUnit::PlugIn() {
+    std::string banner;
+    {
+        std::lock_guard lock(m_mutex);
+        banner = m_console.Banner();
+    }
+    m_unit->QueueData(banner);
+    m_unit->PlugIn();
+}
+
+void DemoUnit::PullOut() { m_unit->PullOut(); }
+
+bool DemoUnit::IsPluggedIn() const { return m_unit->IsPluggedIn(); }
+
+void DemoUnit::SetStreamRate(std::uint64_t bytesPerSecond) {
+    std::lock_guard lock(m_mutex);
+    m_streamRate = bytesPerSecond;
+    m_streamStart = std::chrono::steady_clock::now();
+    m_streamed = 0;
+}
+
+std::uint64_t DemoUnit::StreamRate() const {
+    std::lock_guard lock(m_mutex);
+    return m_streamRate;
+}
+
+std::optional<std::uint32_t> DemoUnit::ReadMore(char* buffer, std::uint32_t capacity) {
+    std::lock_guard lock(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_nextStatus == std::chrono::steady_clock::time_point{}) {
+        m_nextStatus = now + m_statusInterval;
+    }
+    if (m_outbox.empty() && now >= m_nextStatus) {
+        m_outbox = m_console.StatusLine();
+        m_nextStatus = now + m_statusInterval;
+    }
+    if (!m_outbox.empty()) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, m_outbox.size()));
+        std::memcpy(buffer, m_outbox.data(), count);
+        m_outbox.erase(0, count);
+        return count;
+    }
+    if (m_streamRate == kStreamOff) {
+        return std::nullopt;
+    }
+    const std::uint32_t count = m_streamRate == kStreamUnlimited ? capacity : PacedCount(capacity);
+    m_stream.Fill(buffer, count);
+    m_streamed += count;
+    return count;
+}
+
+std::uint32_t DemoUnit::PacedCount(std::uint32_t capacity) {
+    const auto slice = static_cast<std::uint64_t>(m_streamRate * kPacingSlice.count() / 1000);
+    const std::uint64_t wanted = std::clamp<std::uint64_t>(slice, 1, capacity);
+    for (;;) {
+        const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_streamStart).count();
+        const auto due = static_cast<std::uint64_t>(elapsed * static_cast<double>(m_streamRate));
+        if (due >= m_streamed + wanted) {
+            return static_cast<std::uint32_t>(wanted);
+        }
+        const double wait = static_cast<double>(m_streamed + wanted - due) / static_cast<double>(m_streamRate);
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.02)));
+    }
+}

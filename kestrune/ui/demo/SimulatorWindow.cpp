@@ -1,0 +1,158 @@
+#include "ui/demo/SimulatorWindow.h"
+
+#include <array>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct StreamChoice {
+    const char* text;
+    std::uint64_t bytesPerSecond;
+};
+
+constexpr std::array kStreamChoices{
+    StreamChoice{"Off", DemoUnit::kStreamOff},
+    StreamChoice{"100 bytes/s", 100},
+    StreamChoice{"1 kB/s", 1000},
+    StreamChoice{"10 kB/s", 10000},
+    StreamChoice{"100 kB/s", 100000},
+    StreamChoice{"1.2 MB/s (full-speed USB)", 1216000},
+    StreamChoice{"As fast as possible", DemoUnit::kStreamUnlimited},
+};
+
+}  // namespace
+
+SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Simulator"));
+
+    m_list = new QListWidget(this);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_plugIn = new QPushButton(QStringLiteral("Plug in"), this);
+    m_pullOut = new QPushButton(QStringLiteral("Pull out"), this);
+    auto* add = new QPushButton(QStringLiteral("Add unit"), this);
+    m_addSameName = new QPushButton(QStringLiteral("Add unit with same name"), this);
+    m_rate = new QComboBox(this);
+    for (const StreamChoice& choice : kStreamChoices) {
+        m_rate->addItem(QString::fromLatin1(choice.text));
+    }
+
+    auto* plugRow = new QHBoxLayout;
+    plugRow->addWidget(m_plugIn);
+    plugRow->addWidget(m_pullOut);
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(add);
+    addRow->addWidget(m_addSameName);
+    auto* streamRow = new QHBoxLayout;
+    streamRow->addWidget(new QLabel(QStringLiteral("Stream:"), this));
+    streamRow->addWidget(m_rate, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Virtual telephone systems:"), this));
+    layout->addWidget(m_list, 1);
+    layout->addLayout(plugRow);
+    layout->addLayout(addRow);
+    layout->addLayout(streamRow);
+    auto* hint = new QLabel(QStringLiteral("Type help in a terminal for the unit's commands."), this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(m_plugIn, &QPushButton::clicked, this, [this] {
+        if (DemoUnit* unit = SelectedUnit()) {
+            unit->PlugIn();
+        }
+        Refresh();
+    });
+    connect(m_pullOut, &QPushButton::clicked, this, [this] {
+        if (DemoUnit* unit = SelectedUnit()) {
+            unit->PullOut();
+        }
+        Refresh();
+    });
+    connect(add, &QPushButton::clicked, this, [this] { AddUnit(); });
+    connect(m_addSameName, &QPushButton::clicked, this, [this] { AddUnitWithSameName(); });
+    connect(m_rate, &QComboBox::activated, this, [this](int index) { OnRateChosen(index); });
+
+    for (int i = 0; i < unitCount; ++i) {
+        MakeUnit("Demo PBX " + std::to_string(++m_namesGiven)).PlugIn();
+    }
+    Refresh();
+    resize(400, 300);
+}
+
+SimulatorWindow::~SimulatorWindow() = default;
+
+DemoUnit* SimulatorWindow::SelectedUnit() const {
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_units.size()) || m_list->selectedItems().isEmpty()) {
+        return nullptr;
+    }
+    return m_units[static_cast<std::size_t>(row)].get();
+}
+
+DemoUnit& SimulatorWindow::MakeUnit(const std::string& name) {
+    const int model = static_cast<int>(m_units.size() % 2);
+    m_units.push_back(std::make_unique<DemoUnit>(name, model));
+    return *m_units.back();
+}
+
+void SimulatorWindow::AddUnit() {
+    MakeUnit("Demo PBX " + std::to_string(++m_namesGiven)).PlugIn();
+    Refresh();
+    m_list->setCurrentRow(static_cast<int>(m_units.size()) - 1);
+}
+
+void SimulatorWindow::AddUnitWithSameName() {
+    const DemoUnit* selected = SelectedUnit();
+    if (selected == nullptr) {
+        return;
+    }
+    MakeUnit(selected->Name()).PlugIn();
+    Refresh();
+    m_list->setCurrentRow(static_cast<int>(m_units.size()) - 1);
+}
+
+void SimulatorWindow::Refresh() {
+    const int row = m_list->currentRow();
+    m_list->clear();
+    for (const auto& unit : m_units) {
+        QString text = QString::fromLatin1(unit->Name().c_str());
+        text += unit->IsPluggedIn() ? QStringLiteral("  - plugged in") : QStringLiteral("  - pulled out");
+        if (unit->StreamRate() != DemoUnit::kStreamOff) {
+            text += QStringLiteral(", streaming");
+        }
+        m_list->addItem(text);
+    }
+    if (row >= 0 && row < m_list->count()) {
+        m_list->setCurrentRow(row);
+    }
+    OnSelectionChanged();
+}
+
+void SimulatorWindow::OnSelectionChanged() {
+    const DemoUnit* unit = SelectedUnit();
+    m_plugIn->setEnabled(unit != nullptr && !unit->IsPluggedIn());
+    m_pullOut->setEnabled(unit != nullptr && unit->IsPluggedIn());
+    m_addSameName->setEnabled(unit != nullptr);
+    m_rate->setEnabled(unit != nullptr);
+    if (unit != nullptr) {
+        for (std::size_t i = 0; i < kStreamChoices.size(); ++i) {
+            if (kStreamChoices[i].bytesPerSecond == unit->StreamRate()) {
+                m_rate->setCurrentIndex(static_cast<int>(i));
+            }
+        }
+    }
+}
+
+void SimulatorWindow::OnRateChosen(int index) {
+    if (DemoUnit* unit = SelectedUnit(); unit != nullptr && index >= 0) {
+        unit->SetStreamRate(kStreamChoices[static_cast<std::size_t>(index)].bytesPerSecond);
+    }
+    Refresh();
+}

@@ -1,0 +1,41 @@
+// The demo mode's "Simulator" window: plugs virtual units in and pulls them out, adds units
+// (also one whose name repeats another's) and streams text from a unit at a chosen rate.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QWidget>
+
+#include "ui/demo/DemoUnit.h"
+
+class QComboBox;
+class QListWidget;
+class QPushButton;
+
+class SimulatorWindow : public QWidget {
+public:
+    // Builds `unitCount` units named "Demo PBX 1", "Demo PBX 2", ... and plugs them all in.
+    explicit SimulatorWindow(int unitCount, QWidget* parent = nullptr);
+    ~SimulatorWindow() override;
+
+    DemoUnit* SelectedUnit() const;
+    const std::vector<std::unique_ptr<DemoUnit>>& Units() const { return m_units; }
+
+    void AddUnit();
+    void AddUnitWithSameName();
+
+private:
+    DemoUnit& MakeUnit(const std::string& name);
+    void Refresh();
+    void OnSelectionChanged();
+    void OnRateChosen(int index);
+
+    std::vector<std::unique_ptr<DemoUnit>> m_units;
+    int m_namesGiven = 0;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_plugIn = nullptr;
+    QPushButton* m_pullOut = nullptr;
+    QPushButton* m_addSameName = nullptr;
+    QComboBox* m_rate = nullptr;
+};

@@ -1,0 +1,16 @@
+// An endless run of numbered text lines, handed out in pieces of any size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class StreamText {
+public:
+    // Fills `buffer` with the next `count` bytes of the run.
+    void Fill(char* buffer, std::uint32_t count);
+
+private:
+    std::string m_line;
+    std::size_t m_offset = 0;
+    std::uint64_t m_lineNumber = 0;
+};
