@@ -1,0 +1,153 @@
+#include "unit/SystemRegistry.h"
+
+namespace {
+
+class MutexLock {
+public:
+    explicit MutexLock(pthread_mutex_t& mutex) : mutex(mutex) { pthread_mutex_lock(&mutex); }
+    ~MutexLock() { pthread_mutex_unlock(&mutex); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    pthread_mutex_t& mutex;
+};
+
+}  // namespace
+
+SystemRegistry* SystemRegistry::instance = nullptr;
+
+SystemRegistry* SystemRegistry::Instance() {
+    if (instance == nullptr) instance = new SystemRegistry;
+    return instance;
+}
+
+void SystemRegistry::DestroyInstance() {
+    delete instance;
+    instance = nullptr;
+}
+
+SystemRegistry::SystemRegistry() { pthread_mutex_init(&mutex, nullptr); }
+
+SystemRegistry::~SystemRegistry() {
+    {
+        MutexLock lock(mutex);
+        for (auto& [id, system] : systems) {
+            // No reader thread may outlive the connection it reads for.
+            Close(*system);
+            delete system;
+        }
+        systems.clear();
+    }
+    pthread_mutex_destroy(&mutex);
+}
+
+System* SystemRegistry::Find(SystemId id) {
+    const auto found = systems.find(id);
+    return found != systems.end() ? found->second : nullptr;
+}
+
+void SystemRegistry::Close(System& system) {
+    // Cleared first, so that the closing terminal is not told about the reader's end.
+    system.StoreConnectionStateObserver(nullptr);
+    system.open = false;
+    system.connection.Stop();
+}
+
+void SystemRegistry::AddSystem(System* system) {
+    if (system == nullptr) return;
+    MutexLock lock(mutex);
+    for (auto& [id, registered] : systems) {
+        if (registered->name != system->name) continue;
+        if (!registered->attached) {
+            registered->device = system->device;
+            ConnectionStateObserver* observer = registered->connectionStateObserver;
+            // Only a unit that a terminal has open reads again; an observer set by a terminal
+            // that has not opened the unit yet is left to OpenSystem.
+            if (registered->open && observer != nullptr) {
+                registered->connection.device = registered->device;
+                registered->connection.Start();
+                observer->OnConnectionStateChanged(true);
+            }
+            registered->attached = true;
+        }
+        // A second unit under a registered name that is attached stays invisible.
+        delete system;
+        return;
+    }
+    systems.emplace(system->id, system);
+}
+
+std::vector<SystemId> SystemRegistry::GetSystemIds() {
+    MutexLock lock(mutex);
+    std::vector<SystemId> ids;
+    ids.reserve(systems.size());
+    for (const auto& [id, system] : systems) ids.push_back(id);
+    return ids;
+}
+
+bool SystemRegistry::GetSystemName(SystemId id, std::string& name) {
+    MutexLock lock(mutex);
+    const System* system = Find(id);
+    if (system == nullptr) return false;
+    name = system->name;
+    return true;
+}
+
+bool SystemRegistry::IsSystemOpen(SystemId id) {
+    MutexLock lock(mutex);
+    const System* system = Find(id);
+    return system != nullptr && system->open;
+}
+
+bool SystemRegistry::IsSystemAttached(SystemId id) {
+    MutexLock lock(mutex);
+    const System* system = Find(id);
+    return system != nullptr && system->attached;
+}
+
+void SystemRegistry::SetSystemObserver(SystemId id, SystemObserver* observer) {
+    MutexLock lock(mutex);
+    if (System* system = Find(id)) system->systemObserver = observer;
+}
+
+void SystemRegistry::SetConnectionStateObserver(SystemId id, ConnectionStateObserver* observer) {
+    MutexLock lock(mutex);
+    if (System* system = Find(id)) system->StoreConnectionStateObserver(observer);
+}
+
+void SystemRegistry::OpenSystem(SystemId id) {
+    MutexLock lock(mutex);
+    System* system = Find(id);
+    if (system == nullptr) return;
+    system->connection.device = system->device;
+    system->open = true;
+    system->connection.SetReceiveObserver(system);
+    system->connection.connectionStateObserver = system;
+    system->connection.Start();
+}
+
+void SystemRegistry::CloseSystem(SystemId id) {
+    MutexLock lock(mutex);
+    if (System* system = Find(id)) Close(*system);
+}
+
+void SystemRegistry::SendToSystem(SystemId id, const char* data, int length) {
+    MutexLock lock(mutex);
+    if (System* system = Find(id)) system->connection.Send(data, length);
+}
+
+void SystemRegistry::OnDeviceDetached(const DeviceNode* device) {
+    if (device == nullptr) return;  // units without a device are not on any node
+    MutexLock lock(mutex);
+    for (auto& [id, system] : systems) {
+        if (system->device != device) continue;
+        system->attached = false;
+        // Nothing reads through a device that has gone; a later send writes nothing.
+        system->device = nullptr;
+        system->connection.device = nullptr;
+        if (ConnectionStateObserver* observer = system->connectionStateObserver) {
+            observer->OnConnectionStateChanged(false);
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "usb/UnitListWindow.h"
+
+UnitListWindow* g_pMainDialog = nullptr;

@@ -1,0 +1,71 @@
+#include "Recorders.h"
+
+#include <thread>
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void RecordingSystemObserver::OnSystemData(std::string* text) {
+    std::lock_guard lock(mutex);
+    blocks.push_back(*text);
+    delete text;
+}
+
+std::vector<std::string> RecordingSystemObserver::Blocks() const {
+    std::lock_guard lock(mutex);
+    return blocks;
+}
+
+std::string RecordingSystemObserver::Text() const {
+    std::lock_guard lock(mutex);
+    std::string text;
+    for (const auto& block : blocks) text += block;
+    return text;
+}
+
+std::size_t RecordingSystemObserver::BlockCount() const {
+    std::lock_guard lock(mutex);
+    return blocks.size();
+}
+
+void RecordingStateObserver::OnConnectionStateChanged(bool connected) {
+    std::lock_guard lock(mutex);
+    states.push_back(connected);
+}
+
+std::vector<bool> RecordingStateObserver::States() const {
+    std::lock_guard lock(mutex);
+    return states;
+}
+
+std::size_t RecordingStateObserver::Count() const {
+    std::lock_guard lock(mutex);
+    return states.size();
+}
+
+void RecordingReceiveObserver::OnReceive(const char* data, int length) {
+    std::lock_guard lock(mutex);
+    blocks.emplace_back(data, static_cast<std::size_t>(length));
+    if (data[length] != '\0') allTerminated = false;
+}
+
+std::vector<std::string> RecordingReceiveObserver::Blocks() const {
+    std::lock_guard lock(mutex);
+    return blocks;
+}
+
+std::size_t RecordingReceiveObserver::BlockCount() const {
+    std::lock_guard lock(mutex);
+    return blocks.size();
+}
+
+bool RecordingReceiveObserver::AllTerminated() const {
+    std::lock_guard lock(mutex);
+    return allTerminated;
+}

@@ -1,0 +1,65 @@
+// Test doubles that record what the transport and the USB callbacks tell the windows.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "unit/ConnectionStateObserver.h"
+#include "unit/ReceiveObserver.h"
+#include "unit/SystemObserver.h"
+#include "usb/UnitListWindow.h"
+
+// Polls `condition` until it holds or `limit` has passed; returns whether it held. Only a
+// bound against hanging, never a measure of speed.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+class RecordingSystemObserver final : public SystemObserver {
+public:
+    void OnSystemData(std::string* text) override;
+    std::vector<std::string> Blocks() const;
+    std::string Text() const;
+    std::size_t BlockCount() const;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> blocks;
+};
+
+class RecordingStateObserver final : public ConnectionStateObserver {
+public:
+    void OnConnectionStateChanged(bool connected) override;
+    std::vector<bool> States() const;
+    std::size_t Count() const;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<bool> states;
+};
+
+// Records each block as the reader hands it over, and whether a zero byte followed it.
+class RecordingReceiveObserver final : public ReceiveObserver {
+public:
+    void OnReceive(const char* data, int length) override;
+    std::vector<std::string> Blocks() const;
+    std::size_t BlockCount() const;
+    bool AllTerminated() const;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> blocks;
+    bool allTerminated = true;
+};
+
+class RecordingUnitListWindow final : public UnitListWindow {
+public:
+    void PostSystemsChanged() override { posts.fetch_add(1); }
+    int Posts() const { return posts.load(); }
+
+private:
+    std::atomic<int> posts{0};
+};

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Recorders.h"
+#include "SimulatedBus.h"
+#include "usb/USBConnection.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr UsbStatus kErrorA = kUsbStall;
+constexpr UsbStatus kErrorB = kUsbIoError;
+
+class USBConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.Started());
+        Plug(SimulatedBus::MakeUnit(SimulatedUnit::Utf16Name("PBX"), 64));
+    }
+
+    void TearDown() override {
+        // A device status ends a pending read at once, so tear-down does not wait a time-out.
+        unit->QueueStatus(kUsbDeviceGone);
+        connection.Stop();
+    }
+
+    void Plug(std::shared_ptr<SimulatedUnit> newUnit) {
+        unit = std::move(newUnit);
+        node.handle = bus.PlugIn(*unit);
+        ASSERT_NE(node.handle, nullptr);
+        connection.device = &node;
+        connection.SetReceiveObserver(&received);
+        connection.connectionStateObserver = &state;
+    }
+
+    // Waits until the reader has reported its end.
+    bool ReaderEnded() {
+        return WaitUntil([&] { return state.Count() > 0; }) && state.States() == std::vector<bool>{false};
+    }
+
+    SimulatedBus bus;
+    std::shared_ptr<SimulatedUnit> unit;
+    DeviceNode node;
+    RecordingReceiveObserver received;
+    RecordingStateObserver state;
+    USBConnection connection;
+};
+
+TEST_F(USBConnectionTest, DeliversEachPacketTerminatedAndInOrder) {
+    unit->QueueData("hello");
+    unit->QueueData(std::string(100, 'x'));  // more than a packet: two reads
+    unit->QueueData(std::string("a\0b", 3));
+    unit->QueueStatus(kUsbDeviceGone);
+    ASSERT_EQ(connection.Start(), 0);
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(received.Blocks(), (std::vector<std::string>{"hello", std::string(64, 'x'),
+                                                           std::string(36, 'x'),
+                                                           std::string("a\0b", 3)}));
+    EXPECT_TRUE(received.AllTerminated());
+}
+
+TEST_F(USBConnectionTest, SuccessfulReadOfZeroBytesIsDelivered) {
+    unit->QueueData("");
+    unit->QueueStatus(kUsbDeviceGone);
+    connection.Start();
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(received.Blocks(), std::vector<std::string>{""});
+}
+
+TEST_F(USBConnectionTest, FullPacketOfTheLargestSizeFitsWithItsTerminator) {
+    Plug(SimulatedBus::MakeUnit(SimulatedUnit::Utf16Name("Big"), 512));
+    unit->QueueData(std::string(512, 'z'));
+    unit->QueueStatus(kUsbDeviceGone);
+    connection.Start();
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(received.Blocks(), std::vector<std::string>{std::string(512, 'z')});
+    EXPECT_TRUE(received.AllTerminated());
+}
+
+TEST_F(USBConnectionTest, WithoutReceiveObserverBlocksAreDropped) {
+    connection.SetReceiveObserver(nullptr);
+    unit->QueueData("dropped");
+    unit->QueueStatus(kUsbDeviceGone);
+    connection.Start();
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(received.BlockCount(), 0u);
+}
+
+std::vector<UsbStatus> Alternating(int count) {
+    std::vector<UsbStatus> statuses;
+    for (int i = 0; i < count; ++i) statuses.push_back(i % 2 == 0 ? kErrorA : kErrorB);
+    return statuses;
+}
+
+TEST_F(USBConnectionTest, ErrorStatusesEndTheReaderOnlyAtTheLimitOrOnADeviceStatus) {
+    struct Case {
+        std::string what;
+        std::vector<UsbStatus> statuses;
+        bool readsOn;  // the data queued after the statuses is still read
+    };
+    const Case cases[] = {
+        {"one error 1000 times in a row counts once", std::vector<UsbStatus>(1000, kErrorA), true},
+        {"29 alternating errors", Alternating(29), true},
+        {"30 alternating errors", Alternating(30), false},
+        {"time-outs count nothing", std::vector<UsbStatus>(40, kUsbTimeout), true},
+        {"device not found", {kUsbDeviceNotFound}, false},
+        {"device gone", {kUsbDeviceGone}, false},
+        {"device not responding", {kUsbDeviceNotResponding}, false},
+        {"device not connected", {kUsbDeviceNotConnected}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unit->PullOut();
+        Plug(SimulatedBus::MakeUnit(SimulatedUnit::Utf16Name("PBX"), 64));
+        RecordingReceiveObserver caseReceived;
+        RecordingStateObserver caseState;
+        connection.SetReceiveObserver(&caseReceived);
+        connection.connectionStateObserver = &caseState;
+        for (const UsbStatus status : c.statuses) unit->QueueStatus(status);
+        unit->QueueData("after");
+        unit->QueueStatus(kUsbDeviceGone);  // ends the reader that reads on
+        connection.Start();
+        ASSERT_TRUE(WaitUntil([&] { return caseState.Count() > 0; }));
+        connection.Stop();
+        EXPECT_EQ(caseState.States(), std::vector<bool>{false});
+        EXPECT_EQ(caseReceived.Blocks(),
+                  c.readsOn ? std::vector<std::string>{"after"} : std::vector<std::string>{});
+    }
+    connection.SetReceiveObserver(&received);
+    connection.connectionStateObserver = &state;
+}
+
+TEST_F(USBConnectionTest, StopNeverStartedReturnsAtOnce) {
+    connection.Stop();
+    EXPECT_FALSE(connection.readerStarted);
+    EXPECT_EQ(state.Count(), 0u);
+}
+
+TEST_F(USBConnectionTest, StopWhileAReadIsPendingEndsTheReader) {
+    connection.Start();
+    ASSERT_TRUE(connection.readerStarted);
+    connection.Stop();  // the pending read times out, then the request is seen
+    EXPECT_FALSE(connection.readerStarted);
+    EXPECT_FALSE(connection.stopRequested);
+    EXPECT_EQ(state.States(), std::vector<bool>{false});
+    // The stopped reader is gone: what is queued now is read once, by the next reader.
+    unit->QueueData("later");
+    unit->QueueStatus(kUsbDeviceGone);
+    connection.Start();
+    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    EXPECT_EQ(received.Blocks(), std::vector<std::string>{"later"});
+}
+
+TEST_F(USBConnectionTest, ReaderThatEndedByItselfStartsAgainWithoutAStop) {
+    unit->QueueData("one");
+    unit->QueueStatus(kUsbDeviceGone);
+    connection.Start();
+    ASSERT_TRUE(ReaderEnded());
+
+    unit->QueueData("two");
+    unit->QueueStatus(kUsbDeviceGone);
+    ASSERT_EQ(connection.Start(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    EXPECT_EQ(received.Blocks(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(state.States(), (std::vector<bool>{false, false}));
+}
+
+TEST_F(USBConnectionTest, PullingTheUnitOutEndsAPendingRead) {
+    connection.Start();
+    unit->QueueData("seen");
+    ASSERT_TRUE(WaitUntil([&] { return received.BlockCount() == 1; }));
+    unit->PullOut();
+    ASSERT_TRUE(ReaderEnded());
+}
+
+TEST_F(USBConnectionTest, ReaderWithoutDeviceDescriptionEndsAtOnceAsNotConnected) {
+    SimulatedUnit::Config config = SimulatedBus::MakeUnit(SimulatedUnit::Utf16Name("x"))->GetConfig();
+    config.noDeviceInfo = true;
+    Plug(SimulatedUsb::CreateUnit(config));
+    unit->QueueData("never read");
+    ASSERT_EQ(connection.Start(), 0);
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(received.BlockCount(), 0u);
+}
+
+TEST_F(USBConnectionTest, StartWithoutDeviceStartsNothing) {
+    connection.device = nullptr;
+    EXPECT_NE(connection.Start(), 0);
+    EXPECT_FALSE(connection.readerStarted);
+}
+
+TEST_F(USBConnectionTest, SendWritesTheBytesInOneTransfer) {
+    connection.Send("ATZ\r", 4);
+    connection.Send(std::string("a\0b", 3).c_str(), 3);
+    EXPECT_EQ(unit->Written(), std::string("ATZ\ra\0b", 7));
+}
+
+TEST_F(USBConnectionTest, SendWritesNothingWithoutDeviceOrBytes) {
+    struct Case {
+        const char* what;
+        DeviceNode* device;
+        int length;
+    };
+    DeviceNode noHandle;
+    const Case cases[] = {
+        {"length 0", &node, 0},
+        {"negative length", &node, -1},
+        {"no device", nullptr, 3},
+        {"device without handle", &noHandle, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connection.device = c.device;
+        connection.Send("abc", c.length);
+        EXPECT_EQ(unit->Written(), "");
+    }
+}
+
+TEST_F(USBConnectionTest, SendToAUnitThatNeverAcceptsGivesUp) {
+    unit->SetRefuseWrites(true);
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+        connection.Send("stuck", 5);
+        returned = true;
+    });
+    const bool gaveUp = WaitUntil([&] { return returned.load(); }, 15s);
+    if (!gaveUp) unit->PullOut();  // frees the writer so the test can end
+    writer.join();
+    EXPECT_TRUE(gaveUp);
+    EXPECT_EQ(unit->Written(), "");
+}
+
+}  // namespace
