@@ -1,0 +1,225 @@
+// The libusb backend's driver: a libusb context per UsbInit with a thread handling its events,
+// and the layer's callback thread, which alone calls the attach and detach callbacks.
+// libusb's hot-plug callback only queues: blocking calls such as descriptor reads are not
+// allowed inside it. Where libusb has no hot-plug, the device list is polled instead.
+#include <chrono>
+#include <new>
+#include <set>
+#include <system_error>
+#include <sys/time.h>
+
+#include "usblib/BackendEntry.h"
+#include "usblib/DeviceArchive.h"
+#include "usblib/LibusbBackend.h"
+#include "usblib/LibusbStatus.h"
+
+namespace libusb_backend {
+
+namespace {
+constexpr auto kPollPeriod = std::chrono::milliseconds(500);
+constexpr long kEventWaitMicroseconds = 200000;
+
+UsbPipeType PipeType(std::uint8_t attributes) {
+    switch (attributes & LIBUSB_TRANSFER_TYPE_MASK) {
+    case LIBUSB_TRANSFER_TYPE_ISOCHRONOUS: return UsbPipeType::Isochronous;
+    case LIBUSB_TRANSFER_TYPE_BULK: return UsbPipeType::Bulk;
+    case LIBUSB_TRANSFER_TYPE_INTERRUPT: return UsbPipeType::Interrupt;
+    default: return UsbPipeType::Control;
+    }
+}
+
+// Reads what matching needs and the first interface's settings from the active configuration.
+void ReadFirstInterface(libusb_device* device, UsbDeviceIdentity& identity, FirstInterface& first) {
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS) return;
+    if (config->bNumInterfaces > 0 && config->interface[0].num_altsetting > 0) {
+        const libusb_interface& interface = config->interface[0];
+        const libusb_interface_descriptor& primary = interface.altsetting[0];
+        identity.interfaceClass = primary.bInterfaceClass;
+        identity.interfaceSubClass = primary.bInterfaceSubClass;
+        identity.interfaceProtocol = primary.bInterfaceProtocol;
+        first.interfaceNumber = primary.bInterfaceNumber;
+        for (int a = 0; a < interface.num_altsetting; ++a) {
+            const libusb_interface_descriptor& setting = interface.altsetting[a];
+            FirstInterface::Setting described{setting.bAlternateSetting, {}};
+            for (int e = 0; e < setting.bNumEndpoints; ++e) {
+                const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
+                // Bits 11-12 give extra transactions per microframe, not the packet size.
+                described.pipes.push_back({endpoint.bEndpointAddress, PipeType(endpoint.bmAttributes),
+                                           static_cast<std::uint32_t>(endpoint.wMaxPacketSize & 0x7FF)});
+            }
+            first.settings.push_back(std::move(described));
+        }
+    }
+    libusb_free_config_descriptor(config);
+}
+}  // namespace
+
+UsbStatus Driver::Start() {
+    const int initialised = libusb_init(&context);
+    if (initialised < 0) {
+        context = nullptr;
+        return StatusFromLibusbError(initialised);
+    }
+    try {
+        eventThread = std::thread([this] { RunEvents(); });
+    } catch (const std::system_error&) {
+        Shutdown();
+        return kUsbInsufficientResources;
+    }
+    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+        // Devices already present are reported from inside this call; they are queued too.
+        hotplugRegistered =
+            libusb_hotplug_register_callback(
+                context,
+                static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                                  LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+                LIBUSB_HOTPLUG_ENUMERATE, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                LIBUSB_HOTPLUG_MATCH_ANY, OnHotplug, this, &hotplugHandle) == LIBUSB_SUCCESS;
+    }
+    bool started = false;
+    if (hotplugRegistered) {
+        started = callbackThread.Start();
+    } else {
+        callbackThread.Post([this] { PollDeviceList(); });
+        started = callbackThread.Start([this] { PollDeviceList(); }, kPollPeriod);
+    }
+    if (!started) {
+        Shutdown();
+        return kUsbInsufficientResources;
+    }
+    return kUsbSuccess;
+}
+
+void Driver::Shutdown() {
+    if (hotplugRegistered) libusb_hotplug_deregister_callback(context, hotplugHandle);
+    hotplugRegistered = false;
+    callbackThread.Stop();
+    for (auto& [device, entry] : known)
+        if (entry.device != nullptr) LetGo(entry.device);
+    known.clear();
+    {
+        // A call in progress on a device ends promptly: its transfer was cancelled.
+        std::unique_lock lock(liveMutex);
+        allReleased.wait(lock, [&] { return liveDevices == 0; });
+    }
+    stopEvents = true;
+    if (context != nullptr) libusb_interrupt_event_handler(context);
+    if (eventThread.joinable()) eventThread.join();
+    if (context != nullptr) libusb_exit(context);
+    context = nullptr;
+}
+
+void Driver::DeviceReleased() {
+    std::lock_guard lock(liveMutex);
+    --liveDevices;
+    allReleased.notify_all();  // under the lock: Shutdown may free the driver right after
+}
+
+Driver::DeviceReference Driver::Reference(libusb_device* device) {
+    return DeviceReference(libusb_ref_device(device), libusb_unref_device);
+}
+
+int LIBUSB_CALL Driver::OnHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event,
+                                  void* user) {
+    auto* self = static_cast<Driver*>(user);
+    DeviceReference reference = Reference(device);
+    if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED)
+        self->callbackThread.Post([self, reference] { self->HandleArrival(reference); });
+    else
+        self->callbackThread.Post([self, reference] { self->HandleRemoval(reference.get()); });
+    return 0;  // stay registered
+}
+
+void Driver::RunEvents() {
+    while (!stopEvents.load()) {
+        timeval wait{0, kEventWaitMicroseconds};
+        libusb_handle_events_timeout_completed(context, &wait, nullptr);
+    }
+}
+
+void Driver::PollDeviceList() {
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    if (count < 0) return;
+    std::set<libusb_device*> present(list, list + count);
+    for (ssize_t i = 0; i < count; ++i)
+        if (known.count(list[i]) == 0) HandleArrival(Reference(list[i]));
+    std::vector<libusb_device*> gone;
+    for (const auto& [device, entry] : known)
+        if (present.count(device) == 0) gone.push_back(device);
+    for (libusb_device* device : gone) HandleRemoval(device);
+    libusb_free_device_list(list, 1);
+}
+
+void Driver::HandleArrival(const DeviceReference& reference) {
+    libusb_device* const usbDevice = reference.get();
+    if (known.count(usbDevice) != 0) return;
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(usbDevice, &descriptor) != LIBUSB_SUCCESS) return;
+    UsbDeviceIdentity identity;
+    identity.vendorId = descriptor.idVendor;
+    identity.productId = descriptor.idProduct;
+    identity.deviceClass = descriptor.bDeviceClass;
+    identity.deviceSubClass = descriptor.bDeviceSubClass;
+    FirstInterface first;
+    ReadFirstInterface(usbDevice, identity, first);
+    if (!MatchesAny(matchTable, identity)) return;
+
+    Known& entry = known[usbDevice];
+    entry = Known{reference, nullptr, false};
+    libusb_device_handle* handle = nullptr;
+    // A device we may not open (no access) is remembered, so that polling does not retry it.
+    if (libusb_open(usbDevice, &handle) != LIBUSB_SUCCESS) return;
+    UsbDeviceDescription description;
+    description.vendorId = identity.vendorId;
+    description.productId = identity.productId;
+    {
+        std::lock_guard lock(liveMutex);
+        ++liveDevices;
+    }
+    auto* device = static_cast<Device*>(DeviceArchive::Keep(
+        std::make_unique<Device>(*this, usbDevice, handle, description, std::move(first))));
+    entry.device = device;
+
+    description = device->Description();
+    bool take = events.attach == nullptr || events.attach(device, &description, events.userData);
+    if ((options & kUsbAcceptControl) == 0) take = true;
+    if (take) {
+        entry.accepted = true;
+    } else {
+        entry.device = nullptr;
+        LetGo(device);
+    }
+}
+
+void Driver::HandleRemoval(libusb_device* usbDevice) {
+    const auto found = known.find(usbDevice);
+    if (found == known.end()) return;
+    const Known entry = found->second;
+    known.erase(found);
+    if (entry.device == nullptr) return;
+    entry.device->MarkRemoved();
+    if (entry.accepted && events.detach != nullptr) events.detach(entry.device, events.userData);
+    entry.device->DropLayerReference();
+}
+
+void Driver::LetGo(Device* device) {
+    device->MarkRemoved();
+    device->DropLayerReference();
+}
+
+}  // namespace libusb_backend
+
+UsbStatus LibusbInit(UsbDriver** driver, const UsbMatchEntry* matchTable, std::uint32_t matchCount,
+                     const UsbEventTable* events, std::uint32_t options) {
+    auto* created = new (std::nothrow) libusb_backend::Driver(matchTable, matchCount, *events, options);
+    if (created == nullptr) return kUsbOutOfMemory;
+    const UsbStatus status = created->Start();
+    if (status != kUsbSuccess) {
+        delete created;
+        return status;
+    }
+    *driver = created;
+    return kUsbSuccess;
+}

@@ -1,0 +1,123 @@
+// The libusb backend's inner parts: a driver per UsbInit (a libusb context, its event thread
+// and the layer's callback thread) and the devices it reports.
+#pragma once
+
+#include <libusb.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "usblib/CallbackThread.h"
+#include "usblib/MatchTable.h"
+#include "usblib/UsbHandles.h"
+
+namespace libusb_backend {
+
+class Driver;
+
+// The alternate settings of a device's first interface, as its active configuration gives them.
+struct FirstInterface {
+    struct Setting {
+        std::uint8_t alternateSetting;
+        std::vector<UsbPipe> pipes;
+    };
+    std::uint8_t interfaceNumber = 0;
+    std::vector<Setting> settings;
+};
+
+class Device final : public UsbDevice {
+public:
+    Device(Driver& driver, libusb_device* device, libusb_device_handle* handle,
+           const UsbDeviceDescription& identity, FirstInterface firstInterface);
+    UsbDeviceDescription Description();
+    // Marks the device gone and cancels its transfers; pending calls return kUsbDeviceGone.
+    void MarkRemoved();
+
+protected:
+    UsbStatus DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) override;
+    UsbStatus DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer, std::uint32_t bufferSize,
+                                    std::uint16_t languageId, std::uint32_t* bytesRead) override;
+    UsbStatus DoGetDeviceInfo(UsbDeviceDescription* description) override;
+    UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
+                         std::uint32_t* transferred, const std::uint8_t* setupPacket,
+                         std::uint32_t timeoutMs) override;
+    void ReleaseResources() override;
+
+private:
+    struct PendingTransfer {
+        libusb_transfer* transfer;
+        bool finished = false;
+    };
+    static void LIBUSB_CALL OnTransferDone(libusb_transfer* transfer);
+
+    // Submits the filled transfer and waits for it to finish, be timed out by libusb, or be
+    // cancelled by a removal. Frees the transfer.
+    UsbStatus Run(libusb_transfer* transfer, std::uint32_t* transferred);
+    UsbStatus ReadStringDescriptor(std::uint8_t index, std::uint16_t languageId,
+                                   std::vector<std::uint8_t>& text);
+
+    Driver* driver;  // none once released
+    libusb_device* const device;
+    libusb_device_handle* const handle;
+    const UsbDeviceDescription identity;
+    const FirstInterface firstInterface;
+
+    std::mutex mutex;  // guards what follows
+    std::condition_variable transferDone;
+    std::vector<PendingTransfer*> pending;
+    std::vector<int> claimedInterfaces;
+    std::uint8_t activeAlternateSetting = 0;
+};
+
+class Driver final : public UsbDriver {
+public:
+    Driver(const UsbMatchEntry* matchTable, std::uint32_t matchCount, const UsbEventTable& events,
+           std::uint32_t options)
+        : matchTable(matchTable, matchTable + matchCount), events(events), options(options) {}
+    UsbStatus Start();
+    void Shutdown() override;
+
+    libusb_context* Context() const { return context; }
+    void DeviceReleased();
+
+private:
+    using DeviceReference = std::shared_ptr<libusb_device>;
+    struct Known {
+        DeviceReference reference;
+        Device* device;  // none when declined, not openable, or no longer ours
+        bool accepted;
+    };
+
+    static int LIBUSB_CALL OnHotplug(libusb_context* context, libusb_device* device,
+                                     libusb_hotplug_event event, void* user);
+    static DeviceReference Reference(libusb_device* device);
+    void RunEvents();
+    void PollDeviceList();
+    void HandleArrival(const DeviceReference& reference);
+    void HandleRemoval(libusb_device* device);
+    void LetGo(Device* device);
+
+    const std::vector<UsbMatchEntry> matchTable;
+    const UsbEventTable events;
+    const std::uint32_t options;
+
+    libusb_context* context = nullptr;
+    bool hotplugRegistered = false;
+    libusb_hotplug_callback_handle hotplugHandle{};
+    std::atomic<bool> stopEvents{false};
+    std::thread eventThread;
+    CallbackThread callbackThread;
+    std::map<libusb_device*, Known> known;  // matching devices seen; only on callbackThread
+
+    std::mutex liveMutex;
+    std::condition_variable allReleased;
+    int liveDevices = 0;
+};
+
+}  // namespace libusb_backend

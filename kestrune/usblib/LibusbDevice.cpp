@@ -1,0 +1,170 @@
+// One device of the libusb backend. Transfers are asynchronous underneath, so that a removal
+// or UsbUninit can cancel a pending read instead of waiting out its time-out.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "usblib/LibusbBackend.h"
+#include "usblib/LibusbStatus.h"
+
+namespace libusb_backend {
+
+namespace {
+constexpr unsigned kControlTimeoutMs = 1000;
+constexpr std::uint16_t kMaxDescriptorLength = 255;
+constexpr std::uint16_t kUsEnglish = 0x0409;
+constexpr std::uint8_t kStandardDeviceToHost = 0x80;  // direction in, standard request, device
+}  // namespace
+
+Device::Device(Driver& driver, libusb_device* device, libusb_device_handle* handle,
+               const UsbDeviceDescription& identity, FirstInterface firstInterface)
+    : driver(&driver),
+      device(libusb_ref_device(device)),
+      handle(handle),
+      identity(identity),
+      firstInterface(std::move(firstInterface)) {}
+
+UsbDeviceDescription Device::Description() {
+    UsbDeviceDescription description = identity;
+    description.interfaceNumber = firstInterface.interfaceNumber;
+    std::lock_guard lock(mutex);
+    description.alternateSetting = activeAlternateSetting;
+    for (const auto& setting : firstInterface.settings)
+        if (setting.alternateSetting == activeAlternateSetting) description.pipes = setting.pipes;
+    return description;
+}
+
+void Device::MarkRemoved() {
+    std::lock_guard lock(mutex);
+    MarkGone();
+    for (PendingTransfer* transfer : pending) libusb_cancel_transfer(transfer->transfer);
+}
+
+void LIBUSB_CALL Device::OnTransferDone(libusb_transfer* transfer) {
+    auto* self = static_cast<Device*>(transfer->user_data);
+    std::lock_guard lock(self->mutex);
+    for (PendingTransfer* waiting : self->pending)
+        if (waiting->transfer == transfer) waiting->finished = true;
+    self->transferDone.notify_all();
+}
+
+UsbStatus Device::Run(libusb_transfer* transfer, std::uint32_t* transferred) {
+    PendingTransfer waiting{transfer};
+    transfer->user_data = this;
+    std::unique_lock lock(mutex);
+    if (IsGone()) {
+        libusb_free_transfer(transfer);
+        return kUsbDeviceGone;
+    }
+    const int submitted = libusb_submit_transfer(transfer);
+    if (submitted < 0) {
+        libusb_free_transfer(transfer);
+        return StatusFromLibusbError(submitted);
+    }
+    pending.push_back(&waiting);
+    transferDone.wait(lock, [&] { return waiting.finished; });
+    pending.erase(std::find(pending.begin(), pending.end(), &waiting));
+    const UsbStatus status = StatusFromTransfer(transfer->status, IsGone());
+    *transferred = static_cast<std::uint32_t>(std::max(transfer->actual_length, 0));
+    libusb_free_transfer(transfer);
+    return status;
+}
+
+UsbStatus Device::DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) {
+    if (interfaceNumber > 0xFF || alternateSetting > 0xFF) return kUsbInvalidParameter;
+    const int number = static_cast<int>(interfaceNumber);
+    std::lock_guard lock(mutex);
+    if (std::find(claimedInterfaces.begin(), claimedInterfaces.end(), number) == claimedInterfaces.end()) {
+        // Where libusb cannot detach a bound kernel driver by itself, detach it here.
+        if (libusb_set_auto_detach_kernel_driver(handle, 1) != LIBUSB_SUCCESS &&
+            libusb_kernel_driver_active(handle, number) == 1) {
+            const int detached = libusb_detach_kernel_driver(handle, number);
+            if (detached < 0 && detached != LIBUSB_ERROR_NOT_FOUND) return StatusFromLibusbError(detached);
+        }
+        const int claimed = libusb_claim_interface(handle, number);
+        if (claimed < 0) return StatusFromLibusbError(claimed);
+        claimedInterfaces.push_back(number);
+    }
+    const int set = libusb_set_interface_alt_setting(handle, number, static_cast<int>(alternateSetting));
+    if (set < 0) return StatusFromLibusbError(set);
+    if (number == firstInterface.interfaceNumber)
+        activeAlternateSetting = static_cast<std::uint8_t>(alternateSetting);
+    return kUsbSuccess;
+}
+
+UsbStatus Device::ReadStringDescriptor(std::uint8_t index, std::uint16_t languageId,
+                                       std::vector<std::uint8_t>& text) {
+    libusb_transfer* transfer = libusb_alloc_transfer(0);
+    if (transfer == nullptr) return kUsbOutOfMemory;
+    std::vector<std::uint8_t> buffer(LIBUSB_CONTROL_SETUP_SIZE + kMaxDescriptorLength);
+    libusb_fill_control_setup(buffer.data(), kStandardDeviceToHost, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                              static_cast<std::uint16_t>((LIBUSB_DT_STRING << 8) | index), languageId,
+                              kMaxDescriptorLength);
+    libusb_fill_control_transfer(transfer, handle, buffer.data(), OnTransferDone, nullptr, kControlTimeoutMs);
+    std::uint32_t received = 0;
+    const UsbStatus status = Run(transfer, &received);
+    if (status != kUsbSuccess) return status;
+    const std::uint8_t* descriptor = buffer.data() + LIBUSB_CONTROL_SETUP_SIZE;
+    received = std::min<std::uint32_t>(received, kMaxDescriptorLength);
+    if (received < 2 || descriptor[1] != LIBUSB_DT_STRING) return kUsbOperationFailed;
+    const std::uint32_t length = std::min<std::uint32_t>(received, descriptor[0]);
+    if (length < 2) return kUsbOperationFailed;
+    text.assign(descriptor + 2, descriptor + length);
+    return kUsbSuccess;
+}
+
+UsbStatus Device::DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer, std::uint32_t bufferSize,
+                                        std::uint16_t languageId, std::uint32_t* bytesRead) {
+    std::vector<std::uint8_t> text;
+    if (languageId == 0) {
+        // Descriptor 0 lists the languages the device speaks.
+        languageId = kUsEnglish;
+        if (ReadStringDescriptor(0, 0, text) == kUsbSuccess && text.size() >= 2)
+            languageId = static_cast<std::uint16_t>(text[0] | (text[1] << 8));
+    }
+    const UsbStatus status = ReadStringDescriptor(index, languageId, text);
+    if (status != kUsbSuccess) return status;
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(bufferSize, text.size()));
+    if (count > 0) std::memcpy(buffer, text.data(), count);
+    *bytesRead = count;
+    return kUsbSuccess;
+}
+
+UsbStatus Device::DoGetDeviceInfo(UsbDeviceDescription* description) {
+    *description = Description();
+    return kUsbSuccess;
+}
+
+UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
+                             std::uint32_t* transferred, const std::uint8_t* /*setupPacket*/,
+                             std::uint32_t timeoutMs) {
+    if (pipe == 0) return kUsbNotSupported;
+    const UsbDeviceDescription description = Description();
+    const auto found = std::find_if(description.pipes.begin(), description.pipes.end(),
+                                    [&](const UsbPipe& candidate) { return candidate.address == pipe; });
+    if (found == description.pipes.end() || read != ((pipe & LIBUSB_ENDPOINT_IN) != 0))
+        return kUsbInvalidParameter;
+    if (found->type != UsbPipeType::Bulk && found->type != UsbPipeType::Interrupt) return kUsbNotSupported;
+    libusb_transfer* transfer = libusb_alloc_transfer(0);
+    if (transfer == nullptr) return kUsbOutOfMemory;
+    const int length = static_cast<int>(std::min<std::uint32_t>(bufferSize, INT_MAX));
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    const auto endpoint = static_cast<unsigned char>(pipe);
+    if (found->type == UsbPipeType::Bulk)
+        libusb_fill_bulk_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone, nullptr, timeoutMs);
+    else
+        libusb_fill_interrupt_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone, nullptr, timeoutMs);
+    return Run(transfer, transferred);
+}
+
+void Device::ReleaseResources() {
+    for (const int number : claimedInterfaces) libusb_release_interface(handle, number);
+    claimedInterfaces.clear();
+    libusb_close(handle);
+    libusb_unref_device(device);
+    Driver* owner = driver;
+    driver = nullptr;
+    owner->DeviceReleased();
+}
+
+}  // namespace libusb_backend

@@ -1,0 +1,62 @@
+// A unit emulated with umockdev for the libusb backend: a sysfs device with its descriptors and
+// a handler that answers the usbdevfs requests libusb makes. The handler runs on umockdev's own
+// thread; it never blocks, and keeps reads pending until data is queued, they are discarded
+// (libusb's time-out) or the unit is removed.
+#pragma once
+
+#include <umockdev.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct EmulatedUnitSpec {
+    std::uint16_t vendorId;
+    std::uint16_t productId;
+    std::string name;  // string descriptor 4, as Latin-1 text
+    std::uint16_t maxPacketSize = 64;
+};
+
+class EmulatedUsbUnit {
+public:
+    EmulatedUsbUnit(const EmulatedUnitSpec& spec, int deviceNumber);
+    ~EmulatedUsbUnit();
+    EmulatedUsbUnit(const EmulatedUsbUnit&) = delete;
+    EmulatedUsbUnit& operator=(const EmulatedUsbUnit&) = delete;
+
+    const std::string& DeviceNode() const { return deviceNode; }
+    const std::string& SysfsPath() const { return sysfsPath; }
+    std::string DeviceRecord() const;  // for umockdev_testbed_add_from_string
+    UMockdevIoctlBase* Handler() const { return handler; }
+
+    void QueueData(const std::string& bytes);
+    std::string Written() const;
+    // Fails every pending and later request as a pulled-out device does.
+    void MarkGone();
+
+private:
+    static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer user);
+    gboolean HandleIoctl(UMockdevIoctlClient* client);
+    void Submit(UMockdevIoctlClient* client, UMockdevIoctlData* argument);
+    void Reap(UMockdevIoctlClient* client, UMockdevIoctlData* argument);
+    void Discard(UMockdevIoctlClient* client, UMockdevIoctlData* argument);
+    // Fills a pending read from the queue; the caller holds the mutex.
+    bool DeliverQueuedData(UMockdevIoctlData* urb);
+    std::string StringDescriptor(std::uint8_t index) const;
+
+    const EmulatedUnitSpec spec;
+    const int deviceNumber;
+    const std::string deviceNode;
+    const std::string sysfsPath;
+    UMockdevIoctlBase* handler;
+
+    mutable std::mutex mutex;  // guards what follows, shared with umockdev's thread
+    std::deque<std::string> readQueue;
+    std::string written;
+    std::vector<UMockdevIoctlData*> pendingReads;  // submitted bulk reads without data yet
+    std::deque<UMockdevIoctlData*> completed;      // ready to be reaped
+    bool gone = false;
+};
