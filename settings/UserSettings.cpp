@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "SystemCalls.h"
@@ -33,11 +36,24 @@ int OpenFile(const std::string& path, int flags, mode_t mode) {
     return fd;
 }
 
+// Guesses the line count of the whole file from its first chunk, to spare the list most of its
+// regrowth. Files of very short lines are left alone: a guess from them could be far too big.
+void ReserveForFile(std::vector<std::string>& lines, std::size_t firstChunkBytes, off_t fileSize) {
+    constexpr std::size_t kShortestLineForGuess = 8;
+    const std::size_t bytesPerLine = firstChunkBytes / lines.size();
+    if (bytesPerLine < kShortestLineForGuess || fileSize <= 0) return;
+    const std::size_t guess = static_cast<std::size_t>(fileSize) / bytesPerLine;
+    lines.reserve(guess + guess / 8 + 16);
+}
+
 // Splits the file's bytes into lines as they arrive, so that no second copy of the whole file
 // is ever held. False on a read error: a truncated list must never be taken for the file.
 bool ReadLines(int fd, std::vector<std::string>& lines) {
     std::vector<char> chunk(kReadChunkSize);
     std::string pending;  // the bytes of a line whose LF has not arrived yet
+    struct stat status {};
+    const off_t fileSize = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+    bool reserved = false;
     for (;;) {
         const ssize_t count = ActiveSystemCalls().read(fd, chunk.data(), chunk.size());
         if (count < 0) {
@@ -64,6 +80,10 @@ bool ReadLines(int fd, std::vector<std::string>& lines) {
                 pending.clear();
             }
             data = lineFeed + 1;
+        }
+        if (!reserved && !lines.empty()) {
+            reserved = true;
+            ReserveForFile(lines, static_cast<std::size_t>(count), fileSize);
         }
     }
     if (!pending.empty()) lines.push_back(std::move(pending));
@@ -126,6 +146,100 @@ std::string DirectoryOf(const std::string& fileName) {
     return fileName.substr(0, slash);
 }
 
+// Cuts the tag of one line: the text after its first "<" up to its first ">", less the first
+// "/" and then the first blank. Most tags are a plain slice of the line and come back as a view
+// of it; the others are built in cutTags, which keeps them alive.
+std::string_view CutTag(UserSettings& settings, std::string_view line,
+                        std::deque<std::string>& cutTags) {
+    const std::size_t open = line.find('<');
+    const std::size_t close = line.find('>');
+    const std::size_t begin = open == std::string_view::npos ? 0 : open + 1;
+    const std::size_t end = close != std::string_view::npos && close >= begin ? close : line.size();
+    const std::string_view tag = line.substr(begin, end - begin);
+
+    const std::size_t slash = tag.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 == tag.size()) {
+        std::string_view withoutSlash = tag;
+        if (slash == 0) withoutSlash.remove_prefix(1);
+        if (slash != 0 && slash != std::string_view::npos) withoutSlash.remove_suffix(1);
+        if (withoutSlash.find(' ') == std::string_view::npos) return withoutSlash;
+    }
+    std::string& cut = cutTags.emplace_back(tag);
+    settings.SearchAndReplace(cut, "/", "");
+    settings.SearchAndReplace(cut, " ", "");
+    return cut;
+}
+
+// Appends the tag of every non-empty line after the root line; the last line, normally the root
+// end tag, is never looked at.
+void CutTags(UserSettings& settings, const std::vector<std::string>& lines,
+             std::vector<std::string_view>& tags, std::deque<std::string>& cutTags) {
+    tags.reserve(tags.size() + lines.size());
+    bool rootSeen = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty()) continue;
+        if (rootSeen) {
+            tags.push_back(CutTag(settings, line, cutTags));
+        } else if (line.find("userSettings") != std::string::npos) {
+            rootSeen = true;
+        }
+    }
+}
+
+// The distinct tags of a list, for presence lookups. Open addressing in one flat table keeps a
+// lookup to about one cache miss, which matters with a million tags.
+class TagSet {
+public:
+    explicit TagSet(const std::vector<std::string_view>& tags) : tags_(tags) {
+        const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, tags.size() * 2));
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+        for (std::size_t position = 0; position < tags.size(); ++position) {
+            const std::size_t hash = Hash(tags[position]);
+            Slot& slot = slots_[SlotOf(tags[position], hash)];
+            if (slot.positionPlusOne == 0) slot = {hash, position + 1};
+        }
+    }
+
+    bool Contains(std::string_view tag) const {
+        return slots_[SlotOf(tag, Hash(tag))].positionPlusOne != 0;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t positionPlusOne = 0;  // 0: empty
+    };
+
+    static std::size_t Hash(std::string_view tag) { return std::hash<std::string_view>{}(tag); }
+
+    // The slot holding the tag, or the empty slot where it belongs.
+    std::size_t SlotOf(std::string_view tag, std::size_t hash) const {
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.positionPlusOne == 0) return at;
+            if (slot.hash == hash && tags_[slot.positionPlusOne - 1] == tag) return at;
+        }
+    }
+
+    const std::vector<std::string_view>& tags_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// Appends p + 2 for each position p of a default tag that is not among the user's tags.
+void AppendMissingTagLines(const std::vector<std::string_view>& userTags,
+                           const std::vector<std::string_view>& defaultTags,
+                           std::vector<int>& lineIndices) {
+    const TagSet knownTags(userTags);
+    for (std::size_t position = 0; position < defaultTags.size(); ++position) {
+        if (!knownTags.Contains(defaultTags[position])) {
+            lineIndices.push_back(static_cast<int>(position) + 2);
+        }
+    }
+}
+
 }  // namespace
 
 bool UserSettings::CheckArguments(int argumentCount, int expected, std::string programName) {
@@ -180,31 +294,11 @@ bool UserSettings::CheckFileReplaceable(std::string fileName) {
 bool UserSettings::GetTagsFromFile(std::vector<std::string> lines,
                                    std::vector<std::string>& tags) {
     if (lines.empty()) return false;
-    AppendTags(lines, tags);
+    std::vector<std::string_view> tagViews;
+    std::deque<std::string> cutTags;
+    CutTags(*this, lines, tagViews, cutTags);
+    tags.insert(tags.end(), tagViews.begin(), tagViews.end());
     return true;
-}
-
-void UserSettings::AppendTags(const std::vector<std::string>& lines,
-                              std::vector<std::string>& tags) {
-    bool rootSeen = false;
-    // The last line, normally the root end tag, is never looked at.
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.empty()) continue;
-        if (rootSeen) {
-            const std::size_t open = line.find('<');
-            const std::size_t close = line.find('>');
-            const std::size_t begin = open == std::string::npos ? 0 : open + 1;
-            const std::size_t end =
-                close != std::string::npos && close >= begin ? close : line.size();
-            std::string tag = line.substr(begin, end - begin);
-            SearchAndReplace(tag, "/", "");
-            SearchAndReplace(tag, " ", "");
-            tags.push_back(std::move(tag));
-        } else if (line.find("userSettings") != std::string::npos) {
-            rootSeen = true;
-        }
-    }
 }
 
 bool UserSettings::InsertLanguage(std::vector<std::string> userLines,
@@ -227,13 +321,9 @@ bool UserSettings::GetNewTags(std::vector<std::string> userTags,
                               std::vector<std::string> defaultTags,
                               std::vector<int>& lineIndices) {
     if (userTags.empty() || defaultTags.empty()) return false;
-    // Only presence counts, so a set answers each lookup without scanning the user's tags.
-    const std::unordered_set<std::string_view> knownTags(userTags.begin(), userTags.end());
-    for (std::size_t position = 0; position < defaultTags.size(); ++position) {
-        if (!knownTags.contains(defaultTags[position])) {
-            lineIndices.push_back(static_cast<int>(position) + 2);
-        }
-    }
+    const std::vector<std::string_view> userTagViews(userTags.begin(), userTags.end());
+    const std::vector<std::string_view> defaultTagViews(defaultTags.begin(), defaultTags.end());
+    AppendMissingTagLines(userTagViews, defaultTagViews, lineIndices);
     return true;
 }
 
@@ -246,21 +336,25 @@ bool UserSettings::InsertNewLines(std::vector<std::string>& userLines,
     }
     if (userLines.size() == defaultLines.size()) return true;
 
-    std::vector<std::string> userTags;
-    std::vector<std::string> defaultTags;
-    AppendTags(userLines, userTags);
-    AppendTags(defaultLines, defaultTags);
-    std::vector<int> lineIndices;
-    if (!GetNewTags(std::move(userTags), std::move(defaultTags), lineIndices)) {
+    // The tags are views into the lines (or into cutTags), which outlive them here.
+    std::deque<std::string> cutTags;
+    std::vector<std::string_view> userTags;
+    std::vector<std::string_view> defaultTags;
+    CutTags(*this, userLines, userTags, cutTags);
+    CutTags(*this, defaultLines, defaultTags, cutTags);
+    if (userTags.empty() || defaultTags.empty()) {
         PrintLine("ERROR: Cannot insert new lines into file userSettings.xml.");
         return true;
     }
+    std::vector<int> lineIndices;
+    AppendMissingTagLines(userTags, defaultTags, lineIndices);
     if (lineIndices.empty()) return true;
 
     // Inserting each default line k at position k, in ascending order of k, is the same as
     // building the list front to back: user lines fill up to k, then default line k follows.
     // When the user's lines run out first the default line goes to the end. Indices come from
-    // tags of lines before the default list's last line, so line k always exists.
+    // tags of lines before the default list's last line, so line k always exists, and each
+    // index occurs once, so the line can be moved out.
     std::vector<std::string> merged;
     merged.reserve(userLines.size() + lineIndices.size());
     std::size_t nextUserLine = 0;
@@ -269,7 +363,7 @@ bool UserSettings::InsertNewLines(std::vector<std::string>& userLines,
         while (merged.size() < position && nextUserLine < userLines.size()) {
             merged.push_back(std::move(userLines[nextUserLine++]));
         }
-        merged.push_back(defaultLines[position]);
+        merged.push_back(std::move(defaultLines[position]));
     }
     while (nextUserLine < userLines.size()) merged.push_back(std::move(userLines[nextUserLine++]));
     userLines = std::move(merged);

@@ -50,7 +50,4 @@ public:
     // Replaces the first occurrence of search in text; false when there is none.
     bool SearchAndReplace(std::string& text, const std::string& search,
                           const std::string& replacement);
-
-private:
-    void AppendTags(const std::vector<std::string>& lines, std::vector<std::string>& tags);
 };

@@ -13,7 +13,8 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-using Reader = bool (UserSettings::*)(std::string, std::vector<std::string>&);
+// The two readers share one contract.
+enum class Reader { kGetLines, kGetDefaultLines };
 
 struct ReadCase {
     const char* name;
@@ -69,7 +70,8 @@ ssize_t ReadInterrupted(int fd, void* buffer, size_t size) {
 class GetLinesTest : public testing::TestWithParam<Reader> {
 protected:
     bool Read(const std::string& fileName, Lines& lines) {
-        return (settings_.*GetParam())(fileName, lines);
+        return GetParam() == Reader::kGetLines ? settings_.GetLines(fileName, lines)
+                                               : settings_.GetDefaultLines(fileName, lines);
     }
 
     TemporaryDirectory directory_;
@@ -145,10 +147,10 @@ TEST_P(GetLinesTest, FailsWithoutTouchingTheListWhenTheFileCannotBeRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothReaders, GetLinesTest,
-                         testing::Values(&UserSettings::GetLines, &UserSettings::GetDefaultLines),
+                         testing::Values(Reader::kGetLines, Reader::kGetDefaultLines),
                          [](const testing::TestParamInfo<Reader>& info) {
-                             return info.index == 0 ? std::string("GetLines")
-                                                    : std::string("GetDefaultLines");
+                             return info.param == Reader::kGetLines ? std::string("GetLines")
+                                                                    : std::string("GetDefaultLines");
                          });
 
 }  // namespace

@@ -210,6 +210,12 @@ Lines RandomSettingsFile(std::mt19937& random) {
             lines.push_back("");
         } else if (kind == 1) {
             lines.push_back("    <" + name + ">");
+        } else if (kind == 2) {
+            lines.push_back("    </" + name + ">");
+        } else if (kind == 3) {
+            lines.push_back("    <" + name + " id=\"a/" + std::to_string(kind) + "\"/>");
+        } else if (kind == 4) {
+            lines.push_back("    <" + name + "/>");
         } else {
             lines.push_back("    <" + name + ">" + std::to_string(kind) + "</" + name + ">");
         }
