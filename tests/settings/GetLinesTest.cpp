@@ -15,6 +15,9 @@ namespace {
 using Lines = std::vector<std::string>;
 // The two readers share one contract.
 enum class Reader { kGetLines, kGetDefaultLines };
+void PrintTo(Reader reader, std::ostream* out) {
+    *out << (reader == Reader::kGetLines ? "GetLines" : "GetDefaultLines");
+}
 
 struct ReadCase {
     const char* name;
