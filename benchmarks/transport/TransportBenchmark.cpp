@@ -112,8 +112,12 @@ void BM_ReceivePath(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(blocks));
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_ReceivePath)->Arg(64)->Arg(512)->Iterations(10)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ReceivePath)
+    ->Arg(64)
+    ->Arg(512)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // CloseSystem while a read is pending, at a different point of the read time-out each time.
 void BM_CloseWhileReadPending(benchmark::State& state) {

@@ -62,8 +62,8 @@ bool StartUsbDriver(UsbDriverContext& context) {
         context.matchTable[i].vendorId = kUnitModels[i].vendorId;
         context.matchTable[i].productId = kUnitModels[i].productId;
     }
-    context.eventTable = UsbEventTable{&DeviceAttachCallback, &DeviceDetachCallback, nullptr,
-                                       &context};
+    context.eventTable =
+        UsbEventTable{&DeviceAttachCallback, &DeviceDetachCallback, nullptr, &context};
     if (UsbInit(&context.driverHandle, context.matchTable, std::size(context.matchTable),
                 &context.eventTable, kUsbAcceptControl) != kUsbSuccess) {
         context.driverHandle = nullptr;

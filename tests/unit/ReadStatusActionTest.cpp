@@ -82,7 +82,11 @@ TEST(ReadStatusActionTest, StatusesAndErrorCountingDecideWhenTheReaderEnds) {
         {"device not connected ends at once", {kUsbDeviceNotConnected, kUsbSuccess}, 1, 0, 0},
         {"a device status ends whatever the count",
          Then(Alternate(kErrorA, kErrorB, 5), {kUsbDeviceGone}), 6, 5, 0},
-        {"a device status repeated after itself still ends", {kUsbSuccess, kUsbDeviceGone}, 2, 0, 1},
+        {"a device status repeated after itself still ends",
+         {kUsbSuccess, kUsbDeviceGone},
+         2,
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

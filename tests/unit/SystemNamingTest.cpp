@@ -38,7 +38,8 @@ TEST(NameFromDescriptorBytesTest, LowBytesOfUtf16CodeUnitsUpToTheFirstZero) {
 
 TEST(NameFromDescriptorBytesTest, ReadsNothingBeyondTheCount) {
     const std::string bytes = "A\0B\0C\0"s;
-    EXPECT_EQ(NameFromDescriptorBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), 4), "AB");
+    EXPECT_EQ(NameFromDescriptorBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), 4),
+              "AB");
 }
 
 class NameSystemFromDeviceTest : public ::testing::Test {

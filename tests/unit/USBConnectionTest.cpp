@@ -41,7 +41,8 @@ protected:
 
     // Waits until the reader has reported its end.
     bool ReaderEnded() {
-        return WaitUntil([&] { return state.Count() > 0; }) && state.States() == std::vector<bool>{false};
+        return WaitUntil([&] { return state.Count() > 0; }) &&
+               state.States() == std::vector<bool>{false};
     }
 
     SimulatedBus bus;
@@ -59,9 +60,9 @@ TEST_F(USBConnectionTest, DeliversEachPacketTerminatedAndInOrder) {
     unit->QueueStatus(kUsbDeviceGone);
     ASSERT_EQ(connection.Start(), 0);
     ASSERT_TRUE(ReaderEnded());
-    EXPECT_EQ(received.Blocks(), (std::vector<std::string>{"hello", std::string(64, 'x'),
-                                                           std::string(36, 'x'),
-                                                           std::string("a\0b", 3)}));
+    EXPECT_EQ(received.Blocks(),
+              (std::vector<std::string>{"hello", std::string(64, 'x'), std::string(36, 'x'),
+                                        std::string("a\0b", 3)}));
     EXPECT_TRUE(received.AllTerminated());
 }
 
@@ -180,7 +181,8 @@ TEST_F(USBConnectionTest, PullingTheUnitOutEndsAPendingRead) {
 }
 
 TEST_F(USBConnectionTest, ReaderWithoutDeviceDescriptionEndsAtOnceAsNotConnected) {
-    SimulatedUnit::Config config = SimulatedBus::MakeUnit(SimulatedUnit::Utf16Name("x"))->GetConfig();
+    SimulatedUnit::Config config =
+        SimulatedBus::MakeUnit(SimulatedUnit::Utf16Name("x"))->GetConfig();
     config.noDeviceInfo = true;
     Plug(SimulatedUsb::CreateUnit(config));
     unit->QueueData("never read");
