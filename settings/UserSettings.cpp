@@ -291,8 +291,7 @@ bool UserSettings::CheckFileReplaceable(std::string fileName) {
     return !protectedBySticky;
 }
 
-bool UserSettings::GetTagsFromFile(std::vector<std::string> lines,
-                                   std::vector<std::string>& tags) {
+bool UserSettings::GetTagsFromFile(std::vector<std::string> lines, std::vector<std::string>& tags) {
     if (lines.empty()) return false;
     std::vector<std::string_view> tagViews;
     std::deque<std::string> cutTags;
@@ -318,8 +317,7 @@ bool UserSettings::InsertLanguage(std::vector<std::string> userLines,
 }
 
 bool UserSettings::GetNewTags(std::vector<std::string> userTags,
-                              std::vector<std::string> defaultTags,
-                              std::vector<int>& lineIndices) {
+                              std::vector<std::string> defaultTags, std::vector<int>& lineIndices) {
     if (userTags.empty() || defaultTags.empty()) return false;
     const std::vector<std::string_view> userTagViews(userTags.begin(), userTags.end());
     const std::vector<std::string_view> defaultTagViews(defaultTags.begin(), defaultTags.end());

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr int kGroupEvery = 50;      // every 50th element has child elements
+constexpr int kGroupEvery = 50;  // every 50th element has child elements
 constexpr int kChildrenPerGroup = 3;
-constexpr int kDropEvery = 10;       // the user's file lacks every 10th element
-constexpr int kChangeEvery = 7;      // and has its own value in every 7th
+constexpr int kDropEvery = 10;   // the user's file lacks every 10th element
+constexpr int kChangeEvery = 7;  // and has its own value in every 7th
 
 std::string Number(long value, int width) {
     char text[32];

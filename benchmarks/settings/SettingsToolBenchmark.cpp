@@ -69,8 +69,8 @@ bool MeasureSize(const std::string& tool, const fs::path& work, long lines, int 
     const fs::path copy = work / ("copy-" + std::to_string(lines));
     for (const fs::path& directory : {source, run, copy}) fs::create_directories(directory);
     if (!GenerateSettingsPair(lines, source)) return false;
-    const auto bytes =
-        fs::file_size(source / "userSettings.xml") + fs::file_size(source / "defaultUserSettings.xml");
+    const auto bytes = fs::file_size(source / "userSettings.xml") +
+                       fs::file_size(source / "defaultUserSettings.xml");
 
     std::vector<double> toolTimes;
     std::vector<double> copyTimes;
@@ -86,10 +86,10 @@ bool MeasureSize(const std::string& tool, const fs::path& work, long lines, int 
 
         fs::remove_all(copy);
         fs::create_directories(copy);
-        const ChildRun copied = RunChild({"cp", (source / "userSettings.xml").string(),
-                                          (source / "defaultUserSettings.xml").string(),
-                                          copy.string()},
-                                         work);
+        const ChildRun copied =
+            RunChild({"cp", (source / "userSettings.xml").string(),
+                      (source / "defaultUserSettings.xml").string(), copy.string()},
+                     work);
         const ChildRun synced = RunChild({"sync", (copy / "userSettings.xml").string()}, work);
         if (!copied.succeeded || !synced.succeeded) return false;
         copyTimes.push_back(copied.seconds + synced.seconds);

@@ -33,9 +33,11 @@ TEST_F(CreateXmlFileTest, WritesEveryLineWithCarriageReturnLineFeed) {
         {"one line", {"<a>"}, "<a>\r\n"},
         {"empty entry", {"<a>", "", "<b>"}, "<a>\r\n\r\n<b>\r\n"},
         {"lone CR kept", {"a\rb", "\r"}, "a\rb\r\n\r\r\n"},
-        {"bytes unchanged", {"\xEF\xBB\xBF<a>", Bytes("\0\xFF"), "<&\"'>"},
+        {"bytes unchanged",
+         {"\xEF\xBB\xBF<a>", Bytes("\0\xFF"), "<&\"'>"},
          Bytes("\xEF\xBB\xBF<a>\r\n\0\xFF\r\n<&\"'>\r\n")},
-        {"line longer than the write buffer", {std::string(3 << 20, 'z'), "<b>"},
+        {"line longer than the write buffer",
+         {std::string(3 << 20, 'z'), "<b>"},
          std::string(3 << 20, 'z') + "\r\n<b>\r\n"},
     };
     for (const WriteCase& c : cases) {

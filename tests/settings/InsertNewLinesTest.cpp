@@ -26,8 +26,12 @@ struct NewTagsCase {
 
 TEST(GetNewTagsTest, ListsTheLineOfEveryDefaultTagTheUserLacks) {
     const NewTagsCase cases[] = {
-        {"presence only, wherever and however often", {"b", "a", "a"}, {"a", "b", "c", "a", "d"},
-         {}, true, {4, 6}},
+        {"presence only, wherever and however often",
+         {"b", "a", "a"},
+         {"a", "b", "c", "a", "d"},
+         {},
+         true,
+         {4, 6}},
         {"a missing tag counts at each occurrence", {"x"}, {"g", "x", "g"}, {}, true, {2, 4}},
         {"nothing missing", {"a", "b"}, {"b", "a"}, {}, true, {}},
         {"case-sensitive", {"Alpha"}, {"alpha"}, {}, true, {2}},
@@ -55,9 +59,15 @@ struct MergeCase {
     std::string output;
 };
 
-const Lines kDefaultFile = {kDeclaration,   kRootStart,         "    <locale>en_US</locale>",
-                            "    <alpha>5</alpha>", "    <group>", "        <beta>2</beta>",
-                            "    </group>", "    <gamma>0</gamma>", kRootEnd};
+const Lines kDefaultFile = {kDeclaration,
+                            kRootStart,
+                            "    <locale>en_US</locale>",
+                            "    <alpha>5</alpha>",
+                            "    <group>",
+                            "        <beta>2</beta>",
+                            "    </group>",
+                            "    <gamma>0</gamma>",
+                            kRootEnd};
 
 TEST(InsertNewLinesTest, InsertsMissingDefaultLinesAtTheirDefaultIndex) {
     const MergeCase cases[] = {
@@ -66,15 +76,18 @@ TEST(InsertNewLinesTest, InsertsMissingDefaultLinesAtTheirDefaultIndex) {
          kDefaultFile,
          true,
          {kDeclaration, kRootStart, "    <locale>en_US</locale>", "    <alpha>9</alpha>",
-          "    <group>", "        <beta>2</beta>", "    </group>", "    <gamma>0</gamma>", kRootEnd},
+          "    <group>", "        <beta>2</beta>", "    </group>", "    <gamma>0</gamma>",
+          kRootEnd},
          ""},
         {"equal line counts add nothing",
          {kDeclaration, kRootStart, "    <locale>en_US</locale>", "    <alpha>5</alpha>",
-          "    <group>", "        <beta>2</beta>", "    </group>", "    <delta>1</delta>", kRootEnd},
+          "    <group>", "        <beta>2</beta>", "    </group>", "    <delta>1</delta>",
+          kRootEnd},
          kDefaultFile,
          true,
          {kDeclaration, kRootStart, "    <locale>en_US</locale>", "    <alpha>5</alpha>",
-          "    <group>", "        <beta>2</beta>", "    </group>", "    <delta>1</delta>", kRootEnd},
+          "    <group>", "        <beta>2</beta>", "    </group>", "    <delta>1</delta>",
+          kRootEnd},
          ""},
         {"first setting missing goes right after the root start",
          {kDeclaration, kRootStart, "    <b>2</b>", kRootEnd},
@@ -88,7 +101,8 @@ TEST(InsertNewLinesTest, InsertsMissingDefaultLinesAtTheirDefaultIndex) {
          kDefaultFile,
          true,
          {kDeclaration, kRootStart, "    <locale>en_US</locale>", "    <alpha>9</alpha>",
-          "    <group>", "        <beta>2</beta>", "    </group>", "    <gamma>0</gamma>", kRootEnd},
+          "    <group>", "        <beta>2</beta>", "    </group>", "    <gamma>0</gamma>",
+          kRootEnd},
          ""},
         {"positions follow the default file",
          {kDeclaration, kRootStart, "    <delta>1</delta>", "    <alpha>9</alpha>", kRootEnd},
@@ -99,12 +113,13 @@ TEST(InsertNewLinesTest, InsertsMissingDefaultLinesAtTheirDefaultIndex) {
           "    <beta>2</beta>", "    <alpha>9</alpha>", kRootEnd},
          ""},
         {"only the missing child of a present group",
-         {kDeclaration, kRootStart, "    <group>", "        <beta>7</beta>", "    </group>", kRootEnd},
-         {kDeclaration, kRootStart, "    <group>", "        <beta>2</beta>", "        <delta>3</delta>",
-          "    </group>", kRootEnd},
+         {kDeclaration, kRootStart, "    <group>", "        <beta>7</beta>", "    </group>",
+          kRootEnd},
+         {kDeclaration, kRootStart, "    <group>", "        <beta>2</beta>",
+          "        <delta>3</delta>", "    </group>", kRootEnd},
          true,
-         {kDeclaration, kRootStart, "    <group>", "        <beta>7</beta>", "        <delta>3</delta>",
-          "    </group>", kRootEnd},
+         {kDeclaration, kRootStart, "    <group>", "        <beta>7</beta>",
+          "        <delta>3</delta>", "    </group>", kRootEnd},
          ""},
         {"attribute values make different settings",
          {kDeclaration, kRootStart, "    <item id=\"8\"/>", kRootEnd},
@@ -192,7 +207,8 @@ Lines InsertOneByOne(Lines userLines, const Lines& defaultLines) {
     }
     for (const int k : indices) {
         const std::size_t position = std::min<std::size_t>(k, userLines.size());
-        userLines.insert(userLines.begin() + static_cast<std::ptrdiff_t>(position), defaultLines[k]);
+        userLines.insert(userLines.begin() + static_cast<std::ptrdiff_t>(position),
+                         defaultLines[k]);
     }
     return userLines;
 }

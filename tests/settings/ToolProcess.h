@@ -10,12 +10,12 @@
 
 // One run of the built userSettingsUpdate in a child process.
 struct ToolRun {
-    std::filesystem::path directory;       // the working directory of the run
-    std::vector<std::string> arguments;    // after the program name
+    std::filesystem::path directory;         // the working directory of the run
+    std::vector<std::string> arguments;      // after the program name
     std::optional<std::string> programName;  // argv[0]; the binary's path when unset
-    bool emptyArgumentVector = false;      // start it with argc == 0
-    std::optional<uid_t> userId;           // run as this user and group id (needs root)
-    std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE for the run, in bytes
+    bool emptyArgumentVector = false;        // start it with argc == 0
+    std::optional<uid_t> userId;             // run as this user and group id (needs root)
+    std::optional<rlim_t> fileSizeLimit;     // RLIMIT_FSIZE for the run, in bytes
     mode_t umask = 022;
 };
 
