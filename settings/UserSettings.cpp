@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -187,8 +188,10 @@ void CutTags(UserSettings& settings, const std::vector<std::string>& lines,
     }
 }
 
-// The distinct tags of a list, for presence lookups. Open addressing in one flat table keeps a
-// lookup to about one cache miss, which matters with a million tags.
+// The distinct tags of a list, for presence lookups. Open addressing in one flat table of 8-byte
+// slots keeps a lookup to about one cache miss, which matters with a million tags. A slot holds
+// the top bits of the tag's hash over its position in the list plus one (0: empty); a list of
+// 2^40 tags could never be held in memory, so the position always fits.
 class TagSet {
 public:
     explicit TagSet(const std::vector<std::string_view>& tags) : tags_(tags) {
@@ -196,35 +199,32 @@ public:
         slots_.resize(capacity);
         mask_ = capacity - 1;
         for (std::size_t position = 0; position < tags.size(); ++position) {
-            const std::size_t hash = Hash(tags[position]);
-            Slot& slot = slots_[SlotOf(tags[position], hash)];
-            if (slot.positionPlusOne == 0) slot = {hash, position + 1};
+            const std::uint64_t hash = Hash(tags[position]);
+            std::uint64_t& slot = slots_[SlotOf(tags[position], hash)];
+            if (slot == 0) slot = (hash & kHashBits) | (position + 1);
         }
     }
 
-    bool Contains(std::string_view tag) const {
-        return slots_[SlotOf(tag, Hash(tag))].positionPlusOne != 0;
-    }
+    bool Contains(std::string_view tag) const { return slots_[SlotOf(tag, Hash(tag))] != 0; }
 
 private:
-    struct Slot {
-        std::size_t hash = 0;
-        std::size_t positionPlusOne = 0;  // 0: empty
-    };
+    static constexpr std::uint64_t kHashBits = ~std::uint64_t{0} << 40;
 
-    static std::size_t Hash(std::string_view tag) { return std::hash<std::string_view>{}(tag); }
+    static std::uint64_t Hash(std::string_view tag) { return std::hash<std::string_view>{}(tag); }
 
     // The slot holding the tag, or the empty slot where it belongs.
-    std::size_t SlotOf(std::string_view tag, std::size_t hash) const {
+    std::size_t SlotOf(std::string_view tag, std::uint64_t hash) const {
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            const Slot& slot = slots_[at];
-            if (slot.positionPlusOne == 0) return at;
-            if (slot.hash == hash && tags_[slot.positionPlusOne - 1] == tag) return at;
+            const std::uint64_t slot = slots_[at];
+            if (slot == 0) return at;
+            if ((slot & kHashBits) == (hash & kHashBits) && tags_[(slot & ~kHashBits) - 1] == tag) {
+                return at;
+            }
         }
     }
 
     const std::vector<std::string_view>& tags_;
-    std::vector<Slot> slots_;
+    std::vector<std::uint64_t> slots_;
     std::size_t mask_ = 0;
 };
 
@@ -334,18 +334,21 @@ bool UserSettings::InsertNewLines(std::vector<std::string>& userLines,
     }
     if (userLines.size() == defaultLines.size()) return true;
 
-    // The tags are views into the lines (or into cutTags), which outlive them here.
-    std::deque<std::string> cutTags;
-    std::vector<std::string_view> userTags;
-    std::vector<std::string_view> defaultTags;
-    CutTags(*this, userLines, userTags, cutTags);
-    CutTags(*this, defaultLines, defaultTags, cutTags);
-    if (userTags.empty() || defaultTags.empty()) {
-        PrintLine("ERROR: Cannot insert new lines into file userSettings.xml.");
-        return true;
-    }
     std::vector<int> lineIndices;
-    AppendMissingTagLines(userTags, defaultTags, lineIndices);
+    {
+        // The tags are views into the lines (or into cutTags); they go before the merge moves
+        // the lines, and their memory is free again for the merged list.
+        std::deque<std::string> cutTags;
+        std::vector<std::string_view> userTags;
+        std::vector<std::string_view> defaultTags;
+        CutTags(*this, userLines, userTags, cutTags);
+        CutTags(*this, defaultLines, defaultTags, cutTags);
+        if (userTags.empty() || defaultTags.empty()) {
+            PrintLine("ERROR: Cannot insert new lines into file userSettings.xml.");
+            return true;
+        }
+        AppendMissingTagLines(userTags, defaultTags, lineIndices);
+    }
     if (lineIndices.empty()) return true;
 
     // Inserting each default line k at position k, in ascending order of k, is the same as
