@@ -11,7 +11,8 @@ using UsbInitFunction = UsbStatus (*)(UsbDriver** driver, const UsbMatchEntry* m
 UsbInitFunction SelectedInitFunction();
 
 UsbStatus SimulatedUsbInit(UsbDriver** driver, const UsbMatchEntry* matchTable,
-                           std::uint32_t matchCount, const UsbEventTable* events, std::uint32_t options);
+                           std::uint32_t matchCount, const UsbEventTable* events,
+                           std::uint32_t options);
 #ifdef KESTRUNE_HAVE_LIBUSB
 UsbStatus LibusbInit(UsbDriver** driver, const UsbMatchEntry* matchTable, std::uint32_t matchCount,
                      const UsbEventTable* events, std::uint32_t options);

@@ -49,7 +49,8 @@ void CallbackThread::Run() {
             wake.wait(lock);
             continue;
         }
-        if (wake.wait_until(lock, nextTick) == std::cv_status::timeout && !stopping && jobs.empty()) {
+        if (wake.wait_until(lock, nextTick) == std::cv_status::timeout && !stopping &&
+            jobs.empty()) {
             lock.unlock();
             tick();
             lock.lock();

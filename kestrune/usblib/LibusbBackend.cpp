@@ -2,15 +2,17 @@
 // and the layer's callback thread, which alone calls the attach and detach callbacks.
 // libusb's hot-plug callback only queues: blocking calls such as descriptor reads are not
 // allowed inside it. Where libusb has no hot-plug, the device list is polled instead.
+#include "usblib/LibusbBackend.h"
+
+#include <sys/time.h>
+
 #include <chrono>
 #include <new>
 #include <set>
 #include <system_error>
-#include <sys/time.h>
 
 #include "usblib/BackendEntry.h"
 #include "usblib/DeviceArchive.h"
-#include "usblib/LibusbBackend.h"
 #include "usblib/LibusbStatus.h"
 
 namespace libusb_backend {
@@ -21,10 +23,14 @@ constexpr long kEventWaitMicroseconds = 200000;
 
 UsbPipeType PipeType(std::uint8_t attributes) {
     switch (attributes & LIBUSB_TRANSFER_TYPE_MASK) {
-    case LIBUSB_TRANSFER_TYPE_ISOCHRONOUS: return UsbPipeType::Isochronous;
-    case LIBUSB_TRANSFER_TYPE_BULK: return UsbPipeType::Bulk;
-    case LIBUSB_TRANSFER_TYPE_INTERRUPT: return UsbPipeType::Interrupt;
-    default: return UsbPipeType::Control;
+        case LIBUSB_TRANSFER_TYPE_ISOCHRONOUS:
+            return UsbPipeType::Isochronous;
+        case LIBUSB_TRANSFER_TYPE_BULK:
+            return UsbPipeType::Bulk;
+        case LIBUSB_TRANSFER_TYPE_INTERRUPT:
+            return UsbPipeType::Interrupt;
+        default:
+            return UsbPipeType::Control;
     }
 }
 
@@ -45,8 +51,9 @@ void ReadFirstInterface(libusb_device* device, UsbDeviceIdentity& identity, Firs
             for (int e = 0; e < setting.bNumEndpoints; ++e) {
                 const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
                 // Bits 11-12 give extra transactions per microframe, not the packet size.
-                described.pipes.push_back({endpoint.bEndpointAddress, PipeType(endpoint.bmAttributes),
-                                           static_cast<std::uint32_t>(endpoint.wMaxPacketSize & 0x7FF)});
+                described.pipes.push_back(
+                    {endpoint.bEndpointAddress, PipeType(endpoint.bmAttributes),
+                     static_cast<std::uint32_t>(endpoint.wMaxPacketSize & 0x7FF)});
             }
             first.settings.push_back(std::move(described));
         }
@@ -120,8 +127,8 @@ Driver::DeviceReference Driver::Reference(libusb_device* device) {
     return DeviceReference(libusb_ref_device(device), libusb_unref_device);
 }
 
-int LIBUSB_CALL Driver::OnHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event,
-                                  void* user) {
+int LIBUSB_CALL Driver::OnHotplug(libusb_context*, libusb_device* device,
+                                  libusb_hotplug_event event, void* user) {
     auto* self = static_cast<Driver*>(user);
     DeviceReference reference = Reference(device);
     if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED)
@@ -213,7 +220,8 @@ void Driver::LetGo(Device* device) {
 
 UsbStatus LibusbInit(UsbDriver** driver, const UsbMatchEntry* matchTable, std::uint32_t matchCount,
                      const UsbEventTable* events, std::uint32_t options) {
-    auto* created = new (std::nothrow) libusb_backend::Driver(matchTable, matchCount, *events, options);
+    auto* created =
+        new (std::nothrow) libusb_backend::Driver(matchTable, matchCount, *events, options);
     if (created == nullptr) return kUsbOutOfMemory;
     const UsbStatus status = created->Start();
     if (status != kUsbSuccess) {

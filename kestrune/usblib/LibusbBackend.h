@@ -40,9 +40,11 @@ public:
     void MarkRemoved();
 
 protected:
-    UsbStatus DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) override;
-    UsbStatus DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer, std::uint32_t bufferSize,
-                                    std::uint16_t languageId, std::uint32_t* bytesRead) override;
+    UsbStatus DoSetInterface(std::uint32_t interfaceNumber,
+                             std::uint32_t alternateSetting) override;
+    UsbStatus DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer,
+                                    std::uint32_t bufferSize, std::uint16_t languageId,
+                                    std::uint32_t* bytesRead) override;
     UsbStatus DoGetDeviceInfo(UsbDeviceDescription* description) override;
     UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
                          std::uint32_t* transferred, const std::uint8_t* setupPacket,

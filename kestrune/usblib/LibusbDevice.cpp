@@ -74,18 +74,21 @@ UsbStatus Device::DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t al
     if (interfaceNumber > 0xFF || alternateSetting > 0xFF) return kUsbInvalidParameter;
     const int number = static_cast<int>(interfaceNumber);
     std::lock_guard lock(mutex);
-    if (std::find(claimedInterfaces.begin(), claimedInterfaces.end(), number) == claimedInterfaces.end()) {
+    if (std::find(claimedInterfaces.begin(), claimedInterfaces.end(), number) ==
+        claimedInterfaces.end()) {
         // Where libusb cannot detach a bound kernel driver by itself, detach it here.
         if (libusb_set_auto_detach_kernel_driver(handle, 1) != LIBUSB_SUCCESS &&
             libusb_kernel_driver_active(handle, number) == 1) {
             const int detached = libusb_detach_kernel_driver(handle, number);
-            if (detached < 0 && detached != LIBUSB_ERROR_NOT_FOUND) return StatusFromLibusbError(detached);
+            if (detached < 0 && detached != LIBUSB_ERROR_NOT_FOUND)
+                return StatusFromLibusbError(detached);
         }
         const int claimed = libusb_claim_interface(handle, number);
         if (claimed < 0) return StatusFromLibusbError(claimed);
         claimedInterfaces.push_back(number);
     }
-    const int set = libusb_set_interface_alt_setting(handle, number, static_cast<int>(alternateSetting));
+    const int set =
+        libusb_set_interface_alt_setting(handle, number, static_cast<int>(alternateSetting));
     if (set < 0) return StatusFromLibusbError(set);
     if (number == firstInterface.interfaceNumber)
         activeAlternateSetting = static_cast<std::uint8_t>(alternateSetting);
@@ -98,9 +101,10 @@ UsbStatus Device::ReadStringDescriptor(std::uint8_t index, std::uint16_t languag
     if (transfer == nullptr) return kUsbOutOfMemory;
     std::vector<std::uint8_t> buffer(LIBUSB_CONTROL_SETUP_SIZE + kMaxDescriptorLength);
     libusb_fill_control_setup(buffer.data(), kStandardDeviceToHost, LIBUSB_REQUEST_GET_DESCRIPTOR,
-                              static_cast<std::uint16_t>((LIBUSB_DT_STRING << 8) | index), languageId,
-                              kMaxDescriptorLength);
-    libusb_fill_control_transfer(transfer, handle, buffer.data(), OnTransferDone, nullptr, kControlTimeoutMs);
+                              static_cast<std::uint16_t>((LIBUSB_DT_STRING << 8) | index),
+                              languageId, kMaxDescriptorLength);
+    libusb_fill_control_transfer(transfer, handle, buffer.data(), OnTransferDone, nullptr,
+                                 kControlTimeoutMs);
     std::uint32_t received = 0;
     const UsbStatus status = Run(transfer, &received);
     if (status != kUsbSuccess) return status;
@@ -113,8 +117,9 @@ UsbStatus Device::ReadStringDescriptor(std::uint8_t index, std::uint16_t languag
     return kUsbSuccess;
 }
 
-UsbStatus Device::DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer, std::uint32_t bufferSize,
-                                        std::uint16_t languageId, std::uint32_t* bytesRead) {
+UsbStatus Device::DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer,
+                                        std::uint32_t bufferSize, std::uint16_t languageId,
+                                        std::uint32_t* bytesRead) {
     std::vector<std::uint8_t> text;
     if (languageId == 0) {
         // Descriptor 0 lists the languages the device speaks.
@@ -140,20 +145,24 @@ UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::u
                              std::uint32_t timeoutMs) {
     if (pipe == 0) return kUsbNotSupported;
     const UsbDeviceDescription description = Description();
-    const auto found = std::find_if(description.pipes.begin(), description.pipes.end(),
-                                    [&](const UsbPipe& candidate) { return candidate.address == pipe; });
+    const auto found =
+        std::find_if(description.pipes.begin(), description.pipes.end(),
+                     [&](const UsbPipe& candidate) { return candidate.address == pipe; });
     if (found == description.pipes.end() || read != ((pipe & LIBUSB_ENDPOINT_IN) != 0))
         return kUsbInvalidParameter;
-    if (found->type != UsbPipeType::Bulk && found->type != UsbPipeType::Interrupt) return kUsbNotSupported;
+    if (found->type != UsbPipeType::Bulk && found->type != UsbPipeType::Interrupt)
+        return kUsbNotSupported;
     libusb_transfer* transfer = libusb_alloc_transfer(0);
     if (transfer == nullptr) return kUsbOutOfMemory;
     const int length = static_cast<int>(std::min<std::uint32_t>(bufferSize, INT_MAX));
     auto* bytes = static_cast<unsigned char*>(buffer);
     const auto endpoint = static_cast<unsigned char>(pipe);
     if (found->type == UsbPipeType::Bulk)
-        libusb_fill_bulk_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone, nullptr, timeoutMs);
+        libusb_fill_bulk_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone,
+                                  nullptr, timeoutMs);
     else
-        libusb_fill_interrupt_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone, nullptr, timeoutMs);
+        libusb_fill_interrupt_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone,
+                                       nullptr, timeoutMs);
     return Run(transfer, transferred);
 }
 

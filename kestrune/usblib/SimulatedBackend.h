@@ -24,16 +24,19 @@ class Driver;
 // What one driver holds for one plug-in of a unit; a replugged unit gets a new device.
 class Device final : public UsbDevice {
 public:
-    Device(std::shared_ptr<UnitImpl> unit, Driver* driver) : unit(std::move(unit)), driver(driver) {}
+    Device(std::shared_ptr<UnitImpl> unit, Driver* driver)
+        : unit(std::move(unit)), driver(driver) {}
     Driver* Owner() const { return driver; }
     // Marks the device gone and wakes its pending reads and writes. The caller still holds the
     // layer's reference.
     void MarkRemoved();
 
 protected:
-    UsbStatus DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) override;
-    UsbStatus DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer, std::uint32_t bufferSize,
-                                    std::uint16_t languageId, std::uint32_t* bytesRead) override;
+    UsbStatus DoSetInterface(std::uint32_t interfaceNumber,
+                             std::uint32_t alternateSetting) override;
+    UsbStatus DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer,
+                                    std::uint32_t bufferSize, std::uint16_t languageId,
+                                    std::uint32_t* bytesRead) override;
     UsbStatus DoGetDeviceInfo(UsbDeviceDescription* description) override;
     UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
                          std::uint32_t* transferred, const std::uint8_t* setupPacket,

@@ -22,7 +22,8 @@ void Device::MarkRemoved() {
 UsbStatus Device::DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) {
     const SimulatedUnit::Config& config = unit->GetConfig();
     if (config.failSetInterface) return kUsbOperationFailed;
-    if (interfaceNumber != config.interfaceNumber || alternateSetting != 0) return kUsbInvalidParameter;
+    if (interfaceNumber != config.interfaceNumber || alternateSetting != 0)
+        return kUsbInvalidParameter;
     return kUsbSuccess;
 }
 
@@ -49,8 +50,10 @@ UsbStatus Device::DoGetDeviceInfo(UsbDeviceDescription* description) {
 UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
                              std::uint32_t* transferred, const std::uint8_t* /*setupPacket*/,
                              std::uint32_t timeoutMs) {
-    if (pipe == kReadPipe && read) return unit->Read(*this, buffer, bufferSize, transferred, timeoutMs);
-    if (pipe == kWritePipe && !read) return unit->Write(*this, buffer, bufferSize, transferred, timeoutMs);
+    if (pipe == kReadPipe && read)
+        return unit->Read(*this, buffer, bufferSize, transferred, timeoutMs);
+    if (pipe == kWritePipe && !read)
+        return unit->Write(*this, buffer, bufferSize, transferred, timeoutMs);
     if (pipe == 0) return kUsbNotSupported;
     return kUsbInvalidParameter;
 }
@@ -59,8 +62,8 @@ void Driver::ReportArrival(Device* device, const UsbDeviceDescription& descripti
     thread.Post([this, device, description] {
         // A unit pulled out before its arrival came up here is not reported at all.
         if (device->IsGone()) return;
-        bool take = events.attach == nullptr ||
-                    events.attach(device, &description, events.userData);
+        bool take =
+            events.attach == nullptr || events.attach(device, &description, events.userData);
         if ((options & kUsbAcceptControl) == 0) take = true;
         if (take) accepted.insert(device);
     });
@@ -68,7 +71,8 @@ void Driver::ReportArrival(Device* device, const UsbDeviceDescription& descripti
 
 void Driver::ReportRemoval(Device* device) {
     thread.Post([this, device] {
-        if (accepted.erase(device) > 0 && events.detach != nullptr) events.detach(device, events.userData);
+        if (accepted.erase(device) > 0 && events.detach != nullptr)
+            events.detach(device, events.userData);
     });
 }
 
@@ -107,8 +111,9 @@ void Bus::PullOut(UnitImpl& unit) {
         std::lock_guard lock(mutex);
         if (!unit.plugged) return;
         unit.plugged = false;
-        const auto found = std::find_if(units.begin(), units.end(),
-                                        [&](const auto& plugged) { return plugged.get() == &unit; });
+        const auto found = std::find_if(units.begin(), units.end(), [&](const auto& plugged) {
+            return plugged.get() == &unit;
+        });
         held = std::move(*found);
         units.erase(found);
         devices.swap(unit.devices);
@@ -138,8 +143,9 @@ std::vector<Device*> Bus::RemoveDriver(Driver* driver) {
     drivers.erase(std::remove(drivers.begin(), drivers.end(), driver), drivers.end());
     for (const auto& unit : units) {
         auto& devices = unit->devices;
-        const auto ownedBegin = std::stable_partition(
-            devices.begin(), devices.end(), [&](Device* device) { return device->Owner() != driver; });
+        const auto ownedBegin =
+            std::stable_partition(devices.begin(), devices.end(),
+                                  [&](Device* device) { return device->Owner() != driver; });
         for (auto it = ownedBegin; it != devices.end(); ++it) {
             (*it)->MarkRemoved();
             removed.push_back(*it);
@@ -161,7 +167,8 @@ void Bus::PullOutAll() {
 }  // namespace simulated
 
 UsbStatus SimulatedUsbInit(UsbDriver** driver, const UsbMatchEntry* matchTable,
-                           std::uint32_t matchCount, const UsbEventTable* events, std::uint32_t options) {
+                           std::uint32_t matchCount, const UsbEventTable* events,
+                           std::uint32_t options) {
     auto* created = new (std::nothrow) simulated::Driver(matchTable, matchCount, *events, options);
     if (created == nullptr) return kUsbOutOfMemory;
     if (!created->Start()) {

@@ -41,17 +41,11 @@ std::string UnitImpl::Written() const {
     return written;
 }
 
-void UnitImpl::PlugIn() {
-    Bus::Instance().PlugIn(shared_from_this());
-}
+void UnitImpl::PlugIn() { Bus::Instance().PlugIn(shared_from_this()); }
 
-void UnitImpl::PullOut() {
-    Bus::Instance().PullOut(*this);
-}
+void UnitImpl::PullOut() { Bus::Instance().PullOut(*this); }
 
-bool UnitImpl::IsPluggedIn() const {
-    return Bus::Instance().IsPluggedIn(*this);
-}
+bool UnitImpl::IsPluggedIn() const { return Bus::Instance().IsPluggedIn(*this); }
 
 UsbDeviceIdentity UnitImpl::Identity() const {
     UsbDeviceIdentity identity;
@@ -107,7 +101,8 @@ UsbStatus UnitImpl::Read(const UsbDevice& device, void* buffer, std::uint32_t bu
             continue;
         }
         if (waited) return kUsbTimeout;
-        if (deadline == std::chrono::steady_clock::time_point{}) deadline = DeadlineAfter(timeoutMs);
+        if (deadline == std::chrono::steady_clock::time_point{})
+            deadline = DeadlineAfter(timeoutMs);
         // Look once more after the deadline: data queued at the last moment is still delivered.
         waited = changed.wait_until(lock, deadline) == std::cv_status::timeout;
     }
@@ -151,6 +146,4 @@ std::shared_ptr<SimulatedUnit> SimulatedUsb::CreateUnit(const SimulatedUnit::Con
     return std::make_shared<simulated::UnitImpl>(config);
 }
 
-void SimulatedUsb::Reset() {
-    simulated::Bus::Instance().PullOutAll();
-}
+void SimulatedUsb::Reset() { simulated::Bus::Instance().PullOutAll(); }

@@ -39,7 +39,8 @@ public:
     // at most `capacity` bytes and returns the count, or returns nullopt to fall back to waiting
     // (the wait then ends with queued data, a pull-out or the time-out). It runs under the unit's
     // lock, so it must not call the unit.
-    using ReadSource = std::function<std::optional<std::uint32_t>(char* buffer, std::uint32_t capacity)>;
+    using ReadSource =
+        std::function<std::optional<std::uint32_t>(char* buffer, std::uint32_t capacity)>;
     virtual void SetReadSource(ReadSource source) = 0;
 
     // Called on the writer's thread with the bytes of every bulk write on pipe 0x02; it may queue

@@ -29,9 +29,7 @@ bool UsbSelectBackend(UsbBackendKind kind) {
     return true;
 }
 
-UsbBackendKind UsbSelectedBackend() {
-    return selectedBackend.load();
-}
+UsbBackendKind UsbSelectedBackend() { return selectedBackend.load(); }
 
 UsbInitFunction SelectedInitFunction() {
 #ifdef KESTRUNE_HAVE_LIBUSB

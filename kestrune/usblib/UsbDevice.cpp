@@ -25,7 +25,8 @@ UsbStatus UsbDevice::GetStringDescriptor(std::uint8_t index, std::uint8_t* buffe
     if (bytesRead == nullptr || (buffer == nullptr && bufferSize > 0)) return kUsbInvalidParameter;
     *bytesRead = 0;
     if (IsGone() || !Enter()) return kUsbDeviceGone;
-    const UsbStatus status = DoGetStringDescriptor(index, buffer, bufferSize, languageId, bytesRead);
+    const UsbStatus status =
+        DoGetStringDescriptor(index, buffer, bufferSize, languageId, bytesRead);
     Leave();
     return status;
 }
@@ -41,7 +42,8 @@ UsbStatus UsbDevice::GetDeviceInfo(UsbDeviceDescription* description) {
 UsbStatus UsbDevice::Transfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
                               std::uint32_t* transferred, const std::uint8_t* setupPacket,
                               std::uint32_t timeoutMs) {
-    if (transferred == nullptr || (buffer == nullptr && bufferSize > 0)) return kUsbInvalidParameter;
+    if (transferred == nullptr || (buffer == nullptr && bufferSize > 0))
+        return kUsbInvalidParameter;
     *transferred = 0;
     if (!Enter()) return kUsbDeviceGone;
     const UsbStatus status =

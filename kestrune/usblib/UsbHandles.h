@@ -15,8 +15,9 @@ struct UsbDevice {
     virtual ~UsbDevice() = default;
 
     UsbStatus SetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting);
-    UsbStatus GetStringDescriptor(std::uint8_t index, std::uint8_t* buffer, std::uint32_t bufferSize,
-                                  std::uint16_t languageId, std::uint32_t* bytesRead);
+    UsbStatus GetStringDescriptor(std::uint8_t index, std::uint8_t* buffer,
+                                  std::uint32_t bufferSize, std::uint16_t languageId,
+                                  std::uint32_t* bytesRead);
     UsbStatus GetDeviceInfo(UsbDeviceDescription* description);
     UsbStatus Transfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
                        std::uint32_t* transferred, const std::uint8_t* setupPacket,
@@ -31,14 +32,15 @@ protected:
     // Set by the backend (under whatever lock its waits use) before it wakes pending calls.
     void MarkGone() { gone.store(true, std::memory_order_release); }
 
-    virtual UsbStatus DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) = 0;
+    virtual UsbStatus DoSetInterface(std::uint32_t interfaceNumber,
+                                     std::uint32_t alternateSetting) = 0;
     virtual UsbStatus DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer,
                                             std::uint32_t bufferSize, std::uint16_t languageId,
                                             std::uint32_t* bytesRead) = 0;
     virtual UsbStatus DoGetDeviceInfo(UsbDeviceDescription* description) = 0;
-    virtual UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
-                                 std::uint32_t* transferred, const std::uint8_t* setupPacket,
-                                 std::uint32_t timeoutMs) = 0;
+    virtual UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer,
+                                 std::uint32_t bufferSize, std::uint32_t* transferred,
+                                 const std::uint8_t* setupPacket, std::uint32_t timeoutMs) = 0;
     // Runs once, on the thread that let go last.
     virtual void ReleaseResources() = 0;
 

@@ -5,8 +5,8 @@
 #include "usblib/BackendEntry.h"
 #include "usblib/UsbHandles.h"
 
-UsbStatus UsbInit(UsbDriverHandle* driver, const UsbMatchEntry* matchTable, std::uint32_t matchCount,
-                  const UsbEventTable* events, std::uint32_t options) {
+UsbStatus UsbInit(UsbDriverHandle* driver, const UsbMatchEntry* matchTable,
+                  std::uint32_t matchCount, const UsbEventTable* events, std::uint32_t options) {
     if (driver == nullptr) return kUsbInvalidParameter;
     *driver = nullptr;
     if (events == nullptr || (matchTable == nullptr && matchCount > 0)) return kUsbInvalidParameter;
@@ -37,9 +37,10 @@ UsbStatus UsbGetDeviceInfo(UsbDeviceHandle device, UsbDeviceDescription* descrip
     return device->GetDeviceInfo(description);
 }
 
-UsbStatus UsbTransfer(UsbDeviceHandle device, std::uint32_t pipe, bool read, std::uint32_t /*options*/,
-                      void* buffer, std::uint32_t bufferSize, std::uint32_t* transferred,
-                      const std::uint8_t* setupPacket, std::uint32_t timeoutMs) {
+UsbStatus UsbTransfer(UsbDeviceHandle device, std::uint32_t pipe, bool read,
+                      std::uint32_t /*options*/, void* buffer, std::uint32_t bufferSize,
+                      std::uint32_t* transferred, const std::uint8_t* setupPacket,
+                      std::uint32_t timeoutMs) {
     if (device == nullptr) return kUsbInvalidParameter;
     return device->Transfer(pipe, read, buffer, bufferSize, transferred, setupPacket, timeoutMs);
 }

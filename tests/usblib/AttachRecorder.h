@@ -43,7 +43,8 @@ public:
     }
 
 private:
-    static bool OnAttach(UsbDeviceHandle device, const UsbDeviceDescription* description, void* user) {
+    static bool OnAttach(UsbDeviceHandle device, const UsbDeviceDescription* description,
+                         void* user) {
         auto* self = static_cast<AttachRecorder*>(user);
         const bool accept = !self->decide || self->decide(device, *description);
         self->Add({Kind::Attach, device, *description, std::this_thread::get_id()});
@@ -51,7 +52,8 @@ private:
     }
 
     static void OnDetach(UsbDeviceHandle device, void* user) {
-        static_cast<AttachRecorder*>(user)->Add({Kind::Detach, device, {}, std::this_thread::get_id()});
+        static_cast<AttachRecorder*>(user)->Add(
+            {Kind::Detach, device, {}, std::this_thread::get_id()});
     }
 
     void Add(Report report) {

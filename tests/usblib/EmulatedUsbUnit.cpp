@@ -26,9 +26,7 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-usbdevfs_urb* Urb(UMockdevIoctlData* data) {
-    return reinterpret_cast<usbdevfs_urb*>(data->data);
-}
+usbdevfs_urb* Urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 }  // namespace
 
 EmulatedUsbUnit::EmulatedUsbUnit(const EmulatedUnitSpec& spec, int deviceNumber)
@@ -53,26 +51,28 @@ std::string EmulatedUsbUnit::DeviceRecord() const {
     const std::vector<std::uint8_t> descriptors = {
         // device: USB 2.0, vendor-specific, one configuration
         18, 1, 0x00, 0x02, 0, 0, 0, 64, static_cast<std::uint8_t>(spec.vendorId & 0xFF),
-        static_cast<std::uint8_t>(spec.vendorId >> 8), static_cast<std::uint8_t>(spec.productId & 0xFF),
+        static_cast<std::uint8_t>(spec.vendorId >> 8),
+        static_cast<std::uint8_t>(spec.productId & 0xFF),
         static_cast<std::uint8_t>(spec.productId >> 8), 0x00, 0x01, 0, 0, 0, 1,
         // configuration 1 with one interface of two bulk endpoints (32 bytes in all)
-        9, 2, 32, 0, 1, 1, 0, 0x80, 50,
-        9, 4, 0, 0, 2, 0xFF, 0, 0, 0,
-        7, 5, kReadEndpoint, 2, packetLow, packetHigh, 0,
-        7, 5, kWriteEndpoint, 2, packetLow, packetHigh, 0};
+        9, 2, 32, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 2, 0xFF, 0, 0, 0, 7, 5, kReadEndpoint, 2,
+        packetLow, packetHigh, 0, 7, 5, kWriteEndpoint, 2, packetLow, packetHigh, 0};
     const std::string number = std::to_string(deviceNumber);
-    return "P: " + sysfsPath.substr(4) + "\n" +
-           "N: " + deviceNode.substr(5) + "\n" +
+    return "P: " + sysfsPath.substr(4) + "\n" + "N: " + deviceNode.substr(5) + "\n" +
            "E: SUBSYSTEM=usb\n"
            "E: DEVTYPE=usb_device\n"
-           "E: DEVNAME=" + deviceNode + "\n" +
+           "E: DEVNAME=" +
+           deviceNode + "\n" +
            "E: BUSNUM=001\n"
-           "E: DEVNUM=" + deviceNode.substr(deviceNode.size() - 3) + "\n" +
+           "E: DEVNUM=" +
+           deviceNode.substr(deviceNode.size() - 3) + "\n" +
            "A: busnum=1\\n\n"
-           "A: devnum=" + number + "\\n\n" +
+           "A: devnum=" +
+           number + "\\n\n" +
            "A: bConfigurationValue=1\\n\n"
            "A: speed=480\\n\n"
-           "H: descriptors=" + Hex(descriptors) + "\n";
+           "H: descriptors=" +
+           Hex(descriptors) + "\n";
 }
 
 void EmulatedUsbUnit::QueueData(const std::string& bytes) {
@@ -126,7 +126,8 @@ std::string EmulatedUsbUnit::StringDescriptor(std::uint8_t index) const {
     } else {
         return {};
     }
-    return std::string(1, static_cast<char>(text.size() + 2)) + static_cast<char>(kStringDescriptor) + text;
+    return std::string(1, static_cast<char>(text.size() + 2)) +
+           static_cast<char>(kStringDescriptor) + text;
 }
 
 gboolean EmulatedUsbUnit::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user) {
@@ -136,45 +137,48 @@ gboolean EmulatedUsbUnit::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* clien
 gboolean EmulatedUsbUnit::HandleIoctl(UMockdevIoctlClient* client) {
     UMockdevIoctlData* argument = umockdev_ioctl_client_get_arg(client);
     switch (umockdev_ioctl_client_get_request(client)) {
-    case USBDEVFS_GET_CAPABILITIES: {
-        UMockdevIoctlData* capabilities = umockdev_ioctl_data_resolve(argument, 0, sizeof(guint32), nullptr);
-        *reinterpret_cast<guint32*>(capabilities->data) =
-            USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_ZERO_PACKET;
-        g_object_unref(capabilities);
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return TRUE;
-    }
-    case USBDEVFS_CLAIMINTERFACE:
-    case USBDEVFS_RELEASEINTERFACE:
-    case USBDEVFS_SETINTERFACE:
-    case USBDEVFS_CLEAR_HALT:
-    case USBDEVFS_RESETEP: {
-        std::lock_guard lock(mutex);
-        umockdev_ioctl_client_complete(client, gone ? -1 : 0, gone ? ENODEV : 0);
-        return TRUE;
-    }
-    case USBDEVFS_GETDRIVER:
-    case USBDEVFS_IOCTL:
-        umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver bound
-        return TRUE;
-    case USBDEVFS_SUBMITURB:
-        Submit(client, argument);
-        return TRUE;
-    case USBDEVFS_REAPURB:
-    case USBDEVFS_REAPURBNDELAY:
-        Reap(client, argument);
-        return TRUE;
-    case USBDEVFS_DISCARDURB:
-        Discard(client, argument);
-        return TRUE;
-    default:
-        umockdev_ioctl_client_complete(client, -1, ENOTTY);
-        return TRUE;
+        case USBDEVFS_GET_CAPABILITIES: {
+            UMockdevIoctlData* capabilities =
+                umockdev_ioctl_data_resolve(argument, 0, sizeof(guint32), nullptr);
+            *reinterpret_cast<guint32*>(capabilities->data) = USBDEVFS_CAP_BULK_CONTINUATION |
+                                                              USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+                                                              USBDEVFS_CAP_ZERO_PACKET;
+            g_object_unref(capabilities);
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
+        }
+        case USBDEVFS_CLAIMINTERFACE:
+        case USBDEVFS_RELEASEINTERFACE:
+        case USBDEVFS_SETINTERFACE:
+        case USBDEVFS_CLEAR_HALT:
+        case USBDEVFS_RESETEP: {
+            std::lock_guard lock(mutex);
+            umockdev_ioctl_client_complete(client, gone ? -1 : 0, gone ? ENODEV : 0);
+            return TRUE;
+        }
+        case USBDEVFS_GETDRIVER:
+        case USBDEVFS_IOCTL:
+            umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver bound
+            return TRUE;
+        case USBDEVFS_SUBMITURB:
+            Submit(client, argument);
+            return TRUE;
+        case USBDEVFS_REAPURB:
+        case USBDEVFS_REAPURBNDELAY:
+            Reap(client, argument);
+            return TRUE;
+        case USBDEVFS_DISCARDURB:
+            Discard(client, argument);
+            return TRUE;
+        default:
+            umockdev_ioctl_client_complete(client, -1, ENOTTY);
+            return TRUE;
     }
 }
 
 void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* argument) {
-    UMockdevIoctlData* urb = umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_urb), nullptr);
+    UMockdevIoctlData* urb =
+        umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_urb), nullptr);
     usbdevfs_urb* request = Urb(urb);
     UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(
         urb, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(request->buffer_length), nullptr);
@@ -188,24 +192,27 @@ void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg
     auto* bytes = static_cast<std::uint8_t*>(request->buffer);
     request->status = 0;
     request->actual_length = 0;
-    if (request->type == USBDEVFS_URB_TYPE_CONTROL && request->buffer_length >= static_cast<int>(kSetupSize)) {
+    if (request->type == USBDEVFS_URB_TYPE_CONTROL &&
+        request->buffer_length >= static_cast<int>(kSetupSize)) {
         const std::uint16_t value = static_cast<std::uint16_t>(bytes[2] | (bytes[3] << 8));
         const std::uint16_t length = static_cast<std::uint16_t>(bytes[6] | (bytes[7] << 8));
-        const std::string descriptor = bytes[0] == 0x80 && bytes[1] == kGetDescriptor &&
-                                               (value >> 8) == kStringDescriptor
-                                           ? StringDescriptor(static_cast<std::uint8_t>(value & 0xFF))
-                                           : std::string();
+        const std::string descriptor =
+            bytes[0] == 0x80 && bytes[1] == kGetDescriptor && (value >> 8) == kStringDescriptor
+                ? StringDescriptor(static_cast<std::uint8_t>(value & 0xFF))
+                : std::string();
         if (descriptor.empty()) {
             request->status = -EPIPE;  // the device stalls what it does not know
         } else {
             const std::size_t count = std::min<std::size_t>(
-                {descriptor.size(), length, static_cast<std::size_t>(request->buffer_length) - kSetupSize});
+                {descriptor.size(), length,
+                 static_cast<std::size_t>(request->buffer_length) - kSetupSize});
             std::memcpy(bytes + kSetupSize, descriptor.data(), count);
             request->actual_length = static_cast<int>(count);
         }
         completed.push_back(urb);
     } else if (request->endpoint == kWriteEndpoint) {
-        written.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(request->buffer_length));
+        written.append(reinterpret_cast<const char*>(bytes),
+                       static_cast<std::size_t>(request->buffer_length));
         request->actual_length = request->buffer_length;
         completed.push_back(urb);
     } else if (request->endpoint == kReadEndpoint) {
@@ -239,8 +246,9 @@ void EmulatedUsbUnit::Reap(UMockdevIoctlClient* client, UMockdevIoctlData* argum
 void EmulatedUsbUnit::Discard(UMockdevIoctlClient* client, UMockdevIoctlData* argument) {
     const auto address = reinterpret_cast<gulong>(*reinterpret_cast<void**>(argument->data));
     std::lock_guard lock(mutex);
-    const auto found = std::find_if(pendingReads.begin(), pendingReads.end(),
-                                    [&](UMockdevIoctlData* urb) { return urb->client_addr == address; });
+    const auto found =
+        std::find_if(pendingReads.begin(), pendingReads.end(),
+                     [&](UMockdevIoctlData* urb) { return urb->client_addr == address; });
     if (found == pendingReads.end()) {
         umockdev_ioctl_client_complete(client, -1, EINVAL);
         return;

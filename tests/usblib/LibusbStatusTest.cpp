@@ -24,12 +24,24 @@ TEST(LibusbStatus, ErrorsTheTransportActsOnMapToTheirStatuses) {
 }
 
 TEST(LibusbStatus, EveryOtherErrorHasADistinctStatus) {
-    const int errors[] = {LIBUSB_ERROR_IO,          LIBUSB_ERROR_INVALID_PARAM, LIBUSB_ERROR_ACCESS,
-                          LIBUSB_ERROR_BUSY,        LIBUSB_ERROR_OVERFLOW,      LIBUSB_ERROR_PIPE,
-                          LIBUSB_ERROR_INTERRUPTED, LIBUSB_ERROR_NO_MEM,        LIBUSB_ERROR_NOT_SUPPORTED,
-                          LIBUSB_ERROR_OTHER,       -50,                        -51};
-    const std::set<UsbStatus> actedOn = {kUsbSuccess, kUsbTimeout, kUsbDeviceGone, kUsbDeviceNotFound,
-                                         kUsbDeviceNotResponding, kUsbDeviceNotConnected};
+    const int errors[] = {LIBUSB_ERROR_IO,
+                          LIBUSB_ERROR_INVALID_PARAM,
+                          LIBUSB_ERROR_ACCESS,
+                          LIBUSB_ERROR_BUSY,
+                          LIBUSB_ERROR_OVERFLOW,
+                          LIBUSB_ERROR_PIPE,
+                          LIBUSB_ERROR_INTERRUPTED,
+                          LIBUSB_ERROR_NO_MEM,
+                          LIBUSB_ERROR_NOT_SUPPORTED,
+                          LIBUSB_ERROR_OTHER,
+                          -50,
+                          -51};
+    const std::set<UsbStatus> actedOn = {kUsbSuccess,
+                                         kUsbTimeout,
+                                         kUsbDeviceGone,
+                                         kUsbDeviceNotFound,
+                                         kUsbDeviceNotResponding,
+                                         kUsbDeviceNotConnected};
     std::set<UsbStatus> seen;
     for (const int error : errors) {
         SCOPED_TRACE(error);

@@ -19,7 +19,8 @@ constexpr std::uint16_t kVendor = 0x1209;
 constexpr std::uint16_t kProduct = 0x0001;
 constexpr std::uint32_t kReadPipe = 0x81;
 constexpr std::uint32_t kWritePipe = 0x02;
-// The emulated node always looks ready, so libusb polls busily while a read waits: keep waits short.
+// The emulated node always looks ready, so libusb polls busily while a read waits: keep waits
+// short.
 constexpr std::uint32_t kShortWaitMs = 200;
 
 // One testbed for the whole process, made before anything asks for a mock environment.
@@ -41,7 +42,8 @@ public:
         units.push_back(std::make_unique<EmulatedUsbUnit>(spec, nextDeviceNumber++));
         EmulatedUsbUnit* unit = units.back().get();
         GError* error = nullptr;
-        if (!umockdev_testbed_attach_ioctl(testbed, unit->DeviceNode().c_str(), unit->Handler(), &error) ||
+        if (!umockdev_testbed_attach_ioctl(testbed, unit->DeviceNode().c_str(), unit->Handler(),
+                                           &error) ||
             !umockdev_testbed_add_from_string(testbed, unit->DeviceRecord().c_str(), &error)) {
             ADD_FAILURE() << "umockdev: " << (error != nullptr ? error->message : "unknown error");
             g_clear_error(&error);
@@ -111,17 +113,19 @@ protected:
     static std::string Name(UsbDeviceHandle device) {
         std::uint8_t buffer[64];
         std::uint32_t count = 0;
-        if (UsbGetStringDescriptor(device, 4, buffer, sizeof buffer, 0, &count) != kUsbSuccess) return "<failed>";
+        if (UsbGetStringDescriptor(device, 4, buffer, sizeof buffer, 0, &count) != kUsbSuccess)
+            return "<failed>";
         std::string name;
-        for (std::uint32_t i = 0; i + 1 < count; i += 2) name.push_back(static_cast<char>(buffer[i]));
+        for (std::uint32_t i = 0; i + 1 < count; i += 2)
+            name.push_back(static_cast<char>(buffer[i]));
         return name;
     }
 
     static UsbStatus Read(UsbDeviceHandle device, std::string& out, std::uint32_t timeoutMs) {
         char buffer[64];
         std::uint32_t count = 0;
-        const UsbStatus status =
-            UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer, &count, nullptr, timeoutMs);
+        const UsbStatus status = UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer,
+                                             &count, nullptr, timeoutMs);
         out.assign(buffer, count);
         return status;
     }
@@ -179,8 +183,8 @@ TEST_F(LibusbUmockdevTest, SelectsTheInterfaceReadsAndWrites) {
 
     std::string line = "dir\r";
     std::uint32_t transferred = 0;
-    ASSERT_EQ(UsbTransfer(device, kWritePipe, false, 0, line.data(), static_cast<std::uint32_t>(line.size()),
-                          &transferred, nullptr, 5000),
+    ASSERT_EQ(UsbTransfer(device, kWritePipe, false, 0, line.data(),
+                          static_cast<std::uint32_t>(line.size()), &transferred, nullptr, 5000),
               kUsbSuccess);
     EXPECT_EQ(transferred, line.size());
     EXPECT_EQ(unit->Written(), "dir\r");

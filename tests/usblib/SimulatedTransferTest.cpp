@@ -13,11 +13,12 @@ namespace {
 constexpr std::uint32_t kReadPipe = 0x81;
 constexpr std::uint32_t kWritePipe = 0x02;
 
-UsbStatus Read(UsbDeviceHandle device, std::string& out, std::uint32_t bufferSize, std::uint32_t timeoutMs) {
+UsbStatus Read(UsbDeviceHandle device, std::string& out, std::uint32_t bufferSize,
+               std::uint32_t timeoutMs) {
     std::vector<char> buffer(bufferSize);
     std::uint32_t count = 0;
-    const UsbStatus status =
-        UsbTransfer(device, kReadPipe, true, 0, buffer.data(), bufferSize, &count, nullptr, timeoutMs);
+    const UsbStatus status = UsbTransfer(device, kReadPipe, true, 0, buffer.data(), bufferSize,
+                                         &count, nullptr, timeoutMs);
     out.assign(buffer.data(), count);
     return status;
 }
@@ -25,8 +26,9 @@ UsbStatus Read(UsbDeviceHandle device, std::string& out, std::uint32_t bufferSiz
 UsbStatus Write(UsbDeviceHandle device, std::string_view bytes, std::uint32_t timeoutMs,
                 std::uint32_t* transferred = nullptr) {
     std::uint32_t count = 0;
-    const UsbStatus status = UsbTransfer(device, kWritePipe, false, 0, const_cast<char*>(bytes.data()),
-                                         static_cast<std::uint32_t>(bytes.size()), &count, nullptr, timeoutMs);
+    const UsbStatus status =
+        UsbTransfer(device, kWritePipe, false, 0, const_cast<char*>(bytes.data()),
+                    static_cast<std::uint32_t>(bytes.size()), &count, nullptr, timeoutMs);
     if (transferred != nullptr) *transferred = count;
     return status;
 }
@@ -42,7 +44,8 @@ TEST_F(SimulatedUsbTest, ReadsDeliverQueuedDataInPacketsOfAtMostTheMaximumPacket
     for (int i = 0; i < 1500; ++i) data.push_back(static_cast<char>('a' + i % 26));
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "packet " << c.maxPacketSize << ", buffer " << c.bufferSize);
+        SCOPED_TRACE(testing::Message()
+                     << "packet " << c.maxPacketSize << ", buffer " << c.bufferSize);
         auto unit = SimulatedUsb::CreateUnit(UnitConfig("Unit", c.maxPacketSize));
         const UsbDeviceHandle device = Attach(unit);
         ASSERT_NE(device, nullptr);
@@ -106,8 +109,11 @@ TEST_F(SimulatedUsbTest, QueuedStatusesAndEmptyBlocksComeInScriptOrder) {
         UsbStatus status;
         std::string data;
     };
-    const Expected expected[] = {
-        {kUsbSuccess, "one"}, {kUsbStall, ""}, {kUsbSuccess, ""}, {kUsbTimeout, ""}, {kUsbSuccess, "two"}};
+    const Expected expected[] = {{kUsbSuccess, "one"},
+                                 {kUsbStall, ""},
+                                 {kUsbSuccess, ""},
+                                 {kUsbTimeout, ""},
+                                 {kUsbSuccess, "two"}};
     for (const Expected& e : expected) {
         std::string packet = "stale";
         EXPECT_EQ(Read(device, packet, 64, kUsbNoTimeLimit), e.status);
@@ -172,8 +178,10 @@ TEST_F(SimulatedUsbTest, EveryCallWithAHandleOfAPulledOutUnitReturnsDeviceGone) 
     EXPECT_EQ(UsbGetStringDescriptor(device, 4, buffer, sizeof buffer, 0, &count), kUsbDeviceGone);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(UsbGetDeviceInfo(device, &description), kUsbDeviceGone);
-    EXPECT_EQ(UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer, &count, nullptr, 0), kUsbDeviceGone);
-    EXPECT_EQ(UsbTransfer(device, kWritePipe, false, 0, buffer, 4, &count, nullptr, 0), kUsbDeviceGone);
+    EXPECT_EQ(UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer, &count, nullptr, 0),
+              kUsbDeviceGone);
+    EXPECT_EQ(UsbTransfer(device, kWritePipe, false, 0, buffer, 4, &count, nullptr, 0),
+              kUsbDeviceGone);
     EXPECT_EQ(count, 0u);
 }
 
@@ -253,9 +261,12 @@ TEST_F(SimulatedUsbTest, TransfersOnOtherPipesOrDirectionsAreRefused) {
     char buffer[8];
     std::uint32_t count = 0;
 
-    EXPECT_EQ(UsbTransfer(device, kReadPipe, false, 0, buffer, 4, &count, nullptr, 10), kUsbInvalidParameter);
-    EXPECT_EQ(UsbTransfer(device, kWritePipe, true, 0, buffer, 4, &count, nullptr, 10), kUsbInvalidParameter);
-    EXPECT_EQ(UsbTransfer(device, 0x83, true, 0, buffer, 4, &count, nullptr, 10), kUsbInvalidParameter);
+    EXPECT_EQ(UsbTransfer(device, kReadPipe, false, 0, buffer, 4, &count, nullptr, 10),
+              kUsbInvalidParameter);
+    EXPECT_EQ(UsbTransfer(device, kWritePipe, true, 0, buffer, 4, &count, nullptr, 10),
+              kUsbInvalidParameter);
+    EXPECT_EQ(UsbTransfer(device, 0x83, true, 0, buffer, 4, &count, nullptr, 10),
+              kUsbInvalidParameter);
     EXPECT_EQ(UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer, nullptr, nullptr, 10),
               kUsbInvalidParameter);
     EXPECT_EQ(unit->Written(), "");
@@ -280,7 +291,8 @@ TEST_F(SimulatedUsbTest, StringDescriptorCountNeverExceedsTheBuffer) {
         {std::nullopt, 64, kUsbOperationFailed, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "buffer " << c.bufferSize << ", expected " << c.expected.size());
+        SCOPED_TRACE(testing::Message()
+                     << "buffer " << c.bufferSize << ", expected " << c.expected.size());
         SimulatedUnit::Config config = UnitConfig();
         config.nameDescriptor = c.descriptor;
         auto unit = SimulatedUsb::CreateUnit(config);
@@ -289,7 +301,8 @@ TEST_F(SimulatedUsbTest, StringDescriptorCountNeverExceedsTheBuffer) {
 
         std::vector<std::uint8_t> buffer(c.bufferSize + 8, 0xEE);
         std::uint32_t count = 12345;
-        EXPECT_EQ(UsbGetStringDescriptor(device, 4, buffer.data(), c.bufferSize, 0, &count), c.status);
+        EXPECT_EQ(UsbGetStringDescriptor(device, 4, buffer.data(), c.bufferSize, 0, &count),
+                  c.status);
         EXPECT_EQ(count, c.expected.size());
         EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + count), c.expected);
         for (std::size_t i = c.bufferSize; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xEE) << i;
@@ -314,17 +327,20 @@ TEST_F(SimulatedUsbTest, SelectingTheInterfaceFollowsTheUnitsConfiguration) {
         std::uint32_t alternateSetting;
         bool succeeds;
     };
-    const Case cases[] = {{false, 2, 0, true}, {false, 1, 0, false}, {false, 2, 1, false}, {true, 2, 0, false}};
+    const Case cases[] = {
+        {false, 2, 0, true}, {false, 1, 0, false}, {false, 2, 1, false}, {true, 2, 0, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "fail " << c.failSetInterface << ", interface " << c.interfaceNumber
-                                        << ", alternate " << c.alternateSetting);
+        SCOPED_TRACE(testing::Message()
+                     << "fail " << c.failSetInterface << ", interface " << c.interfaceNumber
+                     << ", alternate " << c.alternateSetting);
         SimulatedUnit::Config config = UnitConfig();
         config.interfaceNumber = 2;
         config.failSetInterface = c.failSetInterface;
         auto unit = SimulatedUsb::CreateUnit(config);
         const UsbDeviceHandle device = Attach(unit);
         ASSERT_NE(device, nullptr);
-        EXPECT_EQ(UsbSetInterface(device, c.interfaceNumber, c.alternateSetting) == kUsbSuccess, c.succeeds);
+        EXPECT_EQ(UsbSetInterface(device, c.interfaceNumber, c.alternateSetting) == kUsbSuccess,
+                  c.succeeds);
         unit->PullOut();
     }
 }
@@ -353,7 +369,8 @@ TEST(UsbLayerArguments, NullHandlesAreRefused) {
     EXPECT_EQ(UsbSetInterface(nullptr, 0, 0), kUsbInvalidParameter);
     EXPECT_EQ(UsbGetStringDescriptor(nullptr, 4, buffer, 4, 0, &count), kUsbInvalidParameter);
     EXPECT_EQ(UsbGetDeviceInfo(nullptr, &description), kUsbInvalidParameter);
-    EXPECT_EQ(UsbTransfer(nullptr, 0x81, true, 0, buffer, 4, &count, nullptr, 0), kUsbInvalidParameter);
+    EXPECT_EQ(UsbTransfer(nullptr, 0x81, true, 0, buffer, 4, &count, nullptr, 0),
+              kUsbInvalidParameter);
     EXPECT_EQ(UsbInit(nullptr, nullptr, 0, nullptr, 0), kUsbInvalidParameter);
     UsbDriverHandle driver = reinterpret_cast<UsbDriverHandle>(1);
     EXPECT_EQ(UsbInit(&driver, nullptr, 0, nullptr, 0), kUsbInvalidParameter);
