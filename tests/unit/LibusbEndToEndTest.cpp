@@ -1,0 +1,192 @@
+// The whole transport on the libusb backend: units emulated by umockdev (libusb's real Linux
+// backend, udev hot-plug and usbdevfs requests) are found by the USB driver, registered under
+// their names, opened, read from and written to, pulled out and plugged in again.
+// Runs under umockdev-wrapper.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "EmulatedUsbUnit.h"
+#include "Recorders.h"
+#include "unit/SystemRegistry.h"
+#include "usb/UnitListWindow.h"
+#include "usb/UnitModels.h"
+#include "usb/UsbDriver.h"
+#include "usblib/UsbBackend.h"
+
+namespace {
+
+// One testbed for the whole process, made before anything asks for a mock environment.
+class EmulatedBus : public ::testing::Environment {
+public:
+    static EmulatedBus* instance;
+
+    void SetUp() override {
+        testbed = umockdev_testbed_new();
+        instance = this;
+    }
+    void TearDown() override {
+        units.clear();
+        g_clear_object(&testbed);
+    }
+
+    EmulatedUsbUnit* Add(const std::string& name) {
+        const EmulatedUnitSpec spec{kUnitModels[0].vendorId, kUnitModels[0].productId, name};
+        // Units stay alive until the end: umockdev's thread may still answer a closing client.
+        units.push_back(std::make_unique<EmulatedUsbUnit>(spec, nextDeviceNumber++));
+        EmulatedUsbUnit* unit = units.back().get();
+        GError* error = nullptr;
+        if (!umockdev_testbed_attach_ioctl(testbed, unit->DeviceNode().c_str(), unit->Handler(),
+                                           &error) ||
+            !umockdev_testbed_add_from_string(testbed, unit->DeviceRecord().c_str(), &error)) {
+            ADD_FAILURE() << "umockdev: " << (error != nullptr ? error->message : "unknown error");
+            g_clear_error(&error);
+            return nullptr;
+        }
+        return unit;
+    }
+
+    void Remove(EmulatedUsbUnit* unit) {
+        unit->MarkGone();
+        umockdev_testbed_uevent(testbed, unit->SysfsPath().c_str(), "remove");
+        umockdev_testbed_remove_device(testbed, unit->SysfsPath().c_str());
+    }
+
+private:
+    UMockdevTestbed* testbed = nullptr;
+    std::list<std::unique_ptr<EmulatedUsbUnit>> units;
+    int nextDeviceNumber = 2;
+};
+EmulatedBus* EmulatedBus::instance = nullptr;
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new EmulatedBus);
+
+class LibusbEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(UsbSelectBackend(UsbBackendKind::Libusb));
+        bus = EmulatedBus::instance;
+        ASSERT_NE(bus, nullptr);
+        g_pMainDialog = &window;
+        registry = SystemRegistry::Instance();
+    }
+
+    void TearDown() override {
+        // Stopping the library ends every read, so no close below waits for a time-out.
+        StopUsbDriver(context);
+        SystemRegistry::DestroyInstance();
+        for (EmulatedUsbUnit* unit : present) bus->Remove(unit);
+        g_pMainDialog = nullptr;
+        UsbSelectBackend(UsbBackendKind::Simulated);
+    }
+
+    EmulatedUsbUnit* AddUnit(const std::string& name) {
+        EmulatedUsbUnit* unit = bus->Add(name);
+        if (unit != nullptr) present.push_back(unit);
+        return unit;
+    }
+
+    void RemoveUnit(EmulatedUsbUnit* unit) {
+        present.remove(unit);
+        bus->Remove(unit);
+    }
+
+    std::optional<SystemId> WaitForSystem(const std::string& name) {
+        std::optional<SystemId> found;
+        WaitUntil([&] {
+            for (const SystemId id : registry->GetSystemIds()) {
+                std::string registeredName;
+                if (registry->GetSystemName(id, registeredName) && registeredName == name) {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    void Open(SystemId id) {
+        registry->SetSystemObserver(id, &data);
+        registry->SetConnectionStateObserver(id, &state);
+        registry->OpenSystem(id);
+    }
+
+    EmulatedBus* bus = nullptr;
+    std::list<EmulatedUsbUnit*> present;
+    RecordingUnitListWindow window;
+    RecordingSystemObserver data;
+    RecordingStateObserver state;
+    UsbDriverContext context;
+    SystemRegistry* registry = nullptr;
+};
+
+TEST_F(LibusbEndToEndTest, UnitsPresentAtStartAndAddedLaterAreListedUnderTheirNames) {
+    ASSERT_NE(AddUnit("PBX Present"), nullptr);
+    EXPECT_TRUE(StartUsbDriver(context));
+    const auto present = WaitForSystem("PBX Present");
+    ASSERT_TRUE(present);
+    EXPECT_TRUE(registry->IsSystemAttached(*present));
+
+    ASSERT_NE(AddUnit("PBX Later"), nullptr);
+    const auto later = WaitForSystem("PBX Later");
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(registry->IsSystemAttached(*later));
+    EXPECT_TRUE(WaitUntil([&] { return window.Posts() == 2; }));
+}
+
+TEST_F(LibusbEndToEndTest, OpenUnitTalksGoesAwayAndComesBackUnderTheSameName) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Talker");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(StartUsbDriver(context));
+    const auto id = WaitForSystem("PBX Talker");
+    ASSERT_TRUE(id);
+
+    Open(*id);
+    unit->QueueData("Welcome\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\n"; }));
+    registry->SendToSystem(*id, "dir\r", 4);
+    EXPECT_EQ(unit->Written(), "dir\r");
+
+    // Removal of the open unit ends its reader: told once by the removal, once by the reader.
+    RemoveUnit(unit);
+    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    EXPECT_EQ(state.States(), (std::vector<bool>{false, false}));
+    EXPECT_FALSE(registry->IsSystemAttached(*id));
+    EXPECT_TRUE(registry->IsSystemOpen(*id));
+
+    EmulatedUsbUnit* again = AddUnit("PBX Talker");
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 3; }));
+    EXPECT_EQ(state.States().back(), true);
+    EXPECT_TRUE(registry->IsSystemAttached(*id));
+    EXPECT_EQ(registry->GetSystemIds(), std::vector<SystemId>{*id});
+    again->QueueData("back");
+    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\nback"; }));
+    registry->SendToSystem(*id, "ver\r", 4);
+    EXPECT_EQ(again->Written(), "ver\r");
+}
+
+TEST_F(LibusbEndToEndTest, ReaderWaitsThroughTimeOutsAndCloseEndsIt) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Quiet");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(StartUsbDriver(context));
+    const auto id = WaitForSystem("PBX Quiet");
+    ASSERT_TRUE(id);
+
+    Open(*id);
+    // The first read times out after a second; data queued after it is still read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    unit->QueueData("late");
+    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "late"; }));
+    registry->CloseSystem(*id);
+    EXPECT_FALSE(registry->IsSystemOpen(*id));
+    EXPECT_TRUE(state.States().empty());
+}
+
+}  // namespace
