@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 std::string ToolPath() { return USER_SETTINGS_UPDATE_PATH; }
@@ -68,18 +69,26 @@ ToolResult RunTool(const ToolRun& run) {
         return result;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::minutes(2);
+    const auto never = std::chrono::steady_clock::time_point::max();
+    auto killAt = run.killAfter ? start + *run.killAfter : never;
     pollfd streams[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
     std::string* texts[2] = {&result.standardOutput, &result.standardError};
     int open = 2;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= killAt) {
+            kill(child, SIGKILL);
+            killAt = never;
+        }
+        if (now >= deadline) {
             ADD_FAILURE() << "the tool did not end in time";
             kill(child, SIGKILL);
             break;
         }
+        const auto wakeUp = std::min(killAt, deadline);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeUp - now);
         if (poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
         for (int i = 0; i < 2; ++i) {
             if (streams[i].fd < 0 || streams[i].revents == 0) continue;

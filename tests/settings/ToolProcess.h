@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ struct ToolRun {
     std::optional<uid_t> userId;             // run as this user and group id (needs root)
     std::optional<rlim_t> fileSizeLimit;     // RLIMIT_FSIZE for the run, in bytes
     mode_t umask = 022;
+    std::optional<std::chrono::microseconds> killAfter;  // SIGKILL the tool after this time
 };
 
 struct ToolResult {

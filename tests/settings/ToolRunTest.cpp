@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -395,6 +397,63 @@ TEST_F(ReplaceFailureTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
         EXPECT_EQ(result.standardError, "");
         ExpectUntouched();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A kill at any moment, even with the new file half written, must leave the user's file whole:
+// either as it was or completely replaced. A leftover temporary file is allowed.
+TEST(KilledRunTest, LeavesEitherTheOldOrTheNewFileWhole) {
+    std::string defaults = "<?xml version=\"1.0\"?>\n<userSettings>\n";
+    std::string user = "<?xml version=\"1.0\"?>\r\n<userSettings>\r\n";
+    for (int i = 0; i < 50000; ++i) {
+        const std::string name = "setting" + std::to_string(i);
+        defaults += "    <" + name + ">1</" + name + ">\n";
+        if (i % 10 != 0) user += "    <" + name + ">2</" + name + ">\r\n";
+    }
+    defaults += "</userSettings>\n";
+    user += "</userSettings>\r\n";
+
+    const auto prepare = [&](const TemporaryDirectory& directory) {
+        WriteBytes(directory / "userSettings.xml", user);
+        WriteBytes(directory / "defaultUserSettings.xml", defaults);
+    };
+    ToolRun run;
+    run.arguments = {"de_DE"};
+
+    TemporaryDirectory reference;
+    prepare(reference);
+    run.directory = reference.Path();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunTool(run).exitStatus, 0);
+    const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    const std::string updated = ReadBytes(reference / "userSettings.xml");
+    ASSERT_NE(updated, user);
+
+    constexpr int kRounds = 24;
+    int roundsKeepingTheOldFile = 0;
+    for (int round = 0; round <= kRounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        TemporaryDirectory directory;
+        prepare(directory);
+        run.directory = directory.Path();
+        run.killAfter = duration * round / kRounds;
+        const ToolResult result = RunTool(run);
+        EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == -1);
+        ASSERT_TRUE(std::filesystem::exists(directory / "userSettings.xml"));
+        const std::string bytes = ReadBytes(directory / "userSettings.xml");
+        EXPECT_TRUE(bytes == user || bytes == updated) << "a file of " << bytes.size() << " bytes";
+        if (bytes == user) ++roundsKeepingTheOldFile;
+        for (const std::string& name : directory.Entries()) {
+            EXPECT_TRUE(name == "userSettings.xml" || name == "defaultUserSettings.xml" ||
+                        name.starts_with("userSettings.xml.new-"))
+                << name;
+        }
+    }
+    RecordProperty("RoundsKeepingTheOldFile", roundsKeepingTheOldFile);
 }
 
 }  // namespace
