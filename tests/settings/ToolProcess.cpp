@@ -13,9 +13,24 @@
 #include <algorithm>
 #include <chrono>
 
+#include "TemporaryDirectory.h"
+
 std::string ToolPath() { return USER_SETTINGS_UPDATE_PATH; }
 
 namespace {
+
+// The build tree may sit where other users cannot reach it (under /root, say), so runs under
+// another user id start a copy of the tool from an open temporary directory.
+const std::string& ToolCopyForOtherUsers() {
+    static const TemporaryDirectory directory;
+    static const std::string copy = [] {
+        const std::filesystem::path path = directory / "userSettingsUpdate";
+        std::filesystem::copy_file(ToolPath(), path);
+        std::filesystem::permissions(path, std::filesystem::perms(0755));
+        return path.string();
+    }();
+    return copy;
+}
 
 [[noreturn]] void StartChild(const ToolRun& run, int outputPipe, int errorPipe) {
     dup2(outputPipe, STDOUT_FILENO);
@@ -35,7 +50,7 @@ namespace {
             _exit(126);
         }
     }
-    const std::string path = ToolPath();
+    const std::string path = run.userId ? ToolCopyForOtherUsers() : ToolPath();
     std::vector<std::string> texts;
     if (!run.emptyArgumentVector) {
         texts.push_back(run.programName.value_or(path));
@@ -58,6 +73,8 @@ ToolResult RunTool(const ToolRun& run) {
         ADD_FAILURE() << "pipe failed";
         return result;
     }
+    if (run.userId)
+        ToolCopyForOtherUsers();  // made before the fork, so that the child only runs it
     const pid_t child = fork();
     if (child == 0) StartChild(run, outputPipe[1], errorPipe[1]);
     close(outputPipe[1]);
