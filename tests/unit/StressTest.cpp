@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kUnits = 2;
-constexpr int kPlugCycles = 1500;  // per unit
+constexpr int kPlugCycles = 2500;  // per unit
 constexpr std::size_t kBlockSize = 12;
 
 // A block is the sequence number in ten digits, a separator and a check letter.
