@@ -21,6 +21,8 @@ namespace {
 constexpr auto kPollPeriod = std::chrono::milliseconds(500);
 constexpr long kEventWaitMicroseconds = 200000;
 
+std::atomic<bool> forcePolling{false};
+
 UsbPipeType PipeType(std::uint8_t attributes) {
     switch (attributes & LIBUSB_TRANSFER_TYPE_MASK) {
         case LIBUSB_TRANSFER_TYPE_ISOCHRONOUS:
@@ -62,6 +64,10 @@ void ReadFirstInterface(libusb_device* device, UsbDeviceIdentity& identity, Firs
 }
 }  // namespace
 
+void ForceDeviceListPolling(bool force) {
+    forcePolling.store(force);
+}
+
 UsbStatus Driver::Start() {
     const int initialised = libusb_init(&context);
     if (initialised < 0) {
@@ -74,7 +80,7 @@ UsbStatus Driver::Start() {
         Shutdown();
         return kUsbInsufficientResources;
     }
-    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+    if (!forcePolling.load() && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
         // Devices already present are reported from inside this call; they are queued too.
         hotplugRegistered =
             libusb_hotplug_register_callback(

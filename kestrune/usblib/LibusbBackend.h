@@ -19,6 +19,10 @@
 
 namespace libusb_backend {
 
+// Drivers started from now on poll the device list even where libusb has hot-plug, as they
+// must where it has none (tests use this to cover the polling).
+void ForceDeviceListPolling(bool force);
+
 class Driver;
 
 // The alternate settings of a device's first interface, as its active configuration gives them.

@@ -10,6 +10,7 @@
 
 #include "AttachRecorder.h"
 #include "EmulatedUsbUnit.h"
+#include "usblib/LibusbBackend.h"
 #include "usblib/UsbBackend.h"
 #include "usblib/UsbLib.h"
 
@@ -67,10 +68,14 @@ EmulatedBus* EmulatedBus::instance = nullptr;
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new EmulatedBus);
 
-class LibusbUmockdevTest : public ::testing::Test {
+// How the driver learns of units: libusb's hot-plug, or polling the device list every 500 ms.
+enum class DeviceWatch { HotPlug, Polling };
+
+class LibusbUmockdevTest : public ::testing::TestWithParam<DeviceWatch> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(UsbSelectBackend(UsbBackendKind::Libusb));
+        libusb_backend::ForceDeviceListPolling(GetParam() == DeviceWatch::Polling);
         bus = EmulatedBus::instance;
         ASSERT_NE(bus, nullptr);
     }
@@ -78,6 +83,7 @@ protected:
     void TearDown() override {
         StopDriver();
         for (EmulatedUsbUnit* unit : present) bus->Remove(unit);
+        libusb_backend::ForceDeviceListPolling(false);
         UsbSelectBackend(UsbBackendKind::Simulated);
     }
 
@@ -136,7 +142,7 @@ protected:
     UsbDriverHandle driver = nullptr;
 };
 
-TEST_F(LibusbUmockdevTest, ReportsAUnitPresentAtStartWithItsDescription) {
+TEST_P(LibusbUmockdevTest, ReportsAUnitPresentAtStartWithItsDescription) {
     ASSERT_NE(AddUnit("Present"), nullptr);
     ASSERT_EQ(StartDriver(), kUsbSuccess);
 
@@ -154,7 +160,7 @@ TEST_F(LibusbUmockdevTest, ReportsAUnitPresentAtStartWithItsDescription) {
     EXPECT_NE(recorder.Reports()[0].thread, std::this_thread::get_id());
 }
 
-TEST_F(LibusbUmockdevTest, ReportsAUnitAddedLaterAndNamesItFromDescriptorFour) {
+TEST_P(LibusbUmockdevTest, ReportsAUnitAddedLaterAndNamesItFromDescriptorFour) {
     ASSERT_EQ(StartDriver(), kUsbSuccess);
     ASSERT_NE(AddUnit("PBX Later"), nullptr);
 
@@ -168,7 +174,7 @@ TEST_F(LibusbUmockdevTest, ReportsAUnitAddedLaterAndNamesItFromDescriptorFour) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(small), count), std::string("P\0B\0X\0", 6));
 }
 
-TEST_F(LibusbUmockdevTest, SelectsTheInterfaceReadsAndWrites) {
+TEST_P(LibusbUmockdevTest, SelectsTheInterfaceReadsAndWrites) {
     EmulatedUsbUnit* unit = AddUnit("Talker");
     ASSERT_NE(unit, nullptr);
     ASSERT_EQ(StartDriver(), kUsbSuccess);
@@ -190,7 +196,7 @@ TEST_F(LibusbUmockdevTest, SelectsTheInterfaceReadsAndWrites) {
     EXPECT_EQ(unit->Written(), "dir\r");
 }
 
-TEST_F(LibusbUmockdevTest, ReadWithoutDataTimesOutAndTheNextReadStillWorks) {
+TEST_P(LibusbUmockdevTest, ReadWithoutDataTimesOutAndTheNextReadStillWorks) {
     EmulatedUsbUnit* unit = AddUnit("Quiet");
     ASSERT_NE(unit, nullptr);
     ASSERT_EQ(StartDriver(), kUsbSuccess);
@@ -206,7 +212,7 @@ TEST_F(LibusbUmockdevTest, ReadWithoutDataTimesOutAndTheNextReadStillWorks) {
     EXPECT_EQ(received, "after");
 }
 
-TEST_F(LibusbUmockdevTest, RemovalEndsAPendingReadAndIsReported) {
+TEST_P(LibusbUmockdevTest, RemovalEndsAPendingReadAndIsReported) {
     EmulatedUsbUnit* unit = AddUnit("Leaving");
     ASSERT_NE(unit, nullptr);
     ASSERT_EQ(StartDriver(), kUsbSuccess);
@@ -236,7 +242,7 @@ TEST_F(LibusbUmockdevTest, RemovalEndsAPendingReadAndIsReported) {
     EXPECT_EQ(UsbGetDeviceInfo(device, &description), kUsbDeviceGone);
 }
 
-TEST_F(LibusbUmockdevTest, ReplugUnderTheSameNameArrivesAsANewDevice) {
+TEST_P(LibusbUmockdevTest, ReplugUnderTheSameNameArrivesAsANewDevice) {
     EmulatedUsbUnit* first = AddUnit("Same Name");
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(StartDriver(), kUsbSuccess);
@@ -260,7 +266,7 @@ TEST_F(LibusbUmockdevTest, ReplugUnderTheSameNameArrivesAsANewDevice) {
     EXPECT_EQ(UsbSetInterface(before, 0, 0), kUsbDeviceGone);
 }
 
-TEST_F(LibusbUmockdevTest, UninitEndsAPendingReadAndLeavesTheHandleGone) {
+TEST_P(LibusbUmockdevTest, UninitEndsAPendingReadAndLeavesTheHandleGone) {
     ASSERT_NE(AddUnit("Stays"), nullptr);
     ASSERT_EQ(StartDriver(), kUsbSuccess);
     const UsbDeviceHandle device = AttachedDevice(0);
@@ -279,5 +285,11 @@ TEST_F(LibusbUmockdevTest, UninitEndsAPendingReadAndLeavesTheHandleGone) {
     EXPECT_EQ(status, kUsbDeviceGone);
     EXPECT_EQ(recorder.Count(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceWatches, LibusbUmockdevTest,
+                         ::testing::Values(DeviceWatch::HotPlug, DeviceWatch::Polling),
+                         [](const ::testing::TestParamInfo<DeviceWatch>& info) {
+                             return info.param == DeviceWatch::HotPlug ? "HotPlug" : "Polling";
+                         });
 
 }  // namespace
