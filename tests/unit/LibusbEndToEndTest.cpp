@@ -36,9 +36,9 @@ public:
     }
 
     EmulatedUsbUnit* Add(const std::string& name) {
-        const EmulatedUnitSpec spec{kUnitModels[0].vendorId, kUnitModels[0].productId, name};
+        const EmulatedUnitSpec model{kUnitModels[0].vendorId, kUnitModels[0].productId, name};
         // Units stay alive until the end: umockdev's thread may still answer a closing client.
-        units.push_back(std::make_unique<EmulatedUsbUnit>(spec, nextDeviceNumber++));
+        units.push_back(std::make_unique<EmulatedUsbUnit>(model, nextDeviceNumber++));
         EmulatedUsbUnit* unit = units.back().get();
         GError* error = nullptr;
         if (!umockdev_testbed_attach_ioctl(testbed, unit->DeviceNode().c_str(), unit->Handler(),
