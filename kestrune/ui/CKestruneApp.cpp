@@ -4,6 +4,7 @@
 
 #include "ui/CKestruneDlg.h"
 #include "ui/ResourceScript.h"
+#include "unit/SystemRegistry.h"
 
 CKestruneApp theApp;
 
@@ -12,10 +13,15 @@ bool CKestruneApp::InitInstance() {
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QApplication::setWindowIcon(LoadAppIcon());
 
-    CKestruneDlg dlg;
-    m_pMainWnd = &dlg;
-    dlg.DoModal();
-    m_pMainWnd = nullptr;
+    {
+        CKestruneDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        m_pMainWnd = nullptr;
+    }
+    // A message handled in the moment between Exit and the end of the modal run may have
+    // brought up an empty registry again.
+    SystemRegistry::DestroyInstance();
     return false;
 }
 

@@ -162,14 +162,13 @@ void DeviceTerminal::OnCapture() {
     QFileDialog dialog(nullptr);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!g_lastCaptureFolder.isEmpty()) {
+    if (!g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()) {
         dialog.setDirectory(g_lastCaptureFolder);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     const QString path = dialog.selectedFiles().constFirst();
-    g_lastCaptureFolder = QFileInfo(path).absolutePath();
 
     // Binary: the line-feed translation is done by WriteTextMode, the same on every platform.
     errno = 0;
@@ -183,6 +182,7 @@ void DeviceTerminal::OnCapture() {
                              QStringLiteral("Cannot capture to \"%1\": %2.").arg(path, reason));
         return;
     }
+    g_lastCaptureFolder = QFileInfo(path).absolutePath();
     m_capturing = true;
     m_captureButton->setText(QStringLiteral("Stop Capture"));
 }

@@ -1,0 +1,224 @@
+// The terminal window: the road of a unit from Connect to Close, sending, showing, the output
+// bound, connection state, focus, and the keys and requests it ignores.
+#include <QPointer>
+#include <QTest>
+
+#include "KestruneFixture.h"
+#include "unit/SystemRegistry.h"
+
+namespace {
+
+using TerminalWindowTest = KestruneFixture;
+
+bool Shows(DeviceTerminal* terminal, const QString& text) { return Output(terminal)->GetWindowText().contains(text); }
+
+TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    QPointer<DeviceTerminal> terminal = ConnectTo("Alpha");
+    ASSERT_TRUE(terminal);
+    EXPECT_EQ(terminal->windowTitle(), "Terminal for Alpha");
+    EXPECT_FALSE(ConnectButton()->isEnabled());
+    SelectUnit("Alpha");
+    EXPECT_FALSE(ConnectButton()->isEnabled()) << "an open unit offered Connect";
+    EXPECT_EQ(terminal->focusWidget(), Input(terminal));
+
+    TypeLine(terminal, "abc");
+    EXPECT_EQ(unit->Written(), "abc\r");
+    EXPECT_TRUE(Input(terminal)->text().isEmpty());
+    EXPECT_EQ(terminal->focusWidget(), Input(terminal));
+    unit->QueueData("hello\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(terminal, "hello\r\n"); }));
+    EXPECT_FALSE(Shows(terminal, "abc")) << "what is sent is not shown";
+
+    unit->PullOut();
+    ASSERT_TRUE(WaitUntil([&] { return terminal->windowTitle() == "Terminal for Alpha disconnected!"; }));
+    EXPECT_FALSE(Input(terminal)->isEnabled());
+    EXPECT_FALSE(SendButton(terminal)->isEnabled());
+    EXPECT_TRUE(CaptureButton(terminal)->isEnabled());
+    EXPECT_TRUE(CloseButton(terminal)->isEnabled());
+
+    unit->PlugIn();
+    ASSERT_TRUE(WaitUntil([&] { return terminal->windowTitle() == "Terminal for Alpha"; }));
+    EXPECT_TRUE(Input(terminal)->isEnabled());
+    EXPECT_TRUE(SendButton(terminal)->isEnabled());
+    EXPECT_EQ(terminal->focusWidget(), Input(terminal));
+    unit->QueueData("again");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(terminal, "again"); }));
+
+    QTest::mouseClick(CloseButton(terminal), Qt::LeftButton);
+    EXPECT_FALSE(terminal.isNull() ? false : terminal->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
+    EXPECT_TRUE(UnitList()->selectedItems().isEmpty());
+    SelectUnit("Alpha");
+    EXPECT_TRUE(ConnectButton()->isEnabled());
+    DeviceTerminal* reopened = ConnectTo("Alpha");
+    ASSERT_NE(reopened, nullptr);
+    unit->QueueData("back");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(reopened, "back"); }));
+}
+
+TEST_F(TerminalWindowTest, EnterSendsTheLineAsLatin1WithOneCarriageReturn) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    const struct {
+        QString typed;
+        std::string sent;
+    } cases[] = {
+        {"abc", "abc\r"},
+        {"", "\r"},
+        {QString::fromLatin1("gr\xfc\xdf"), "gr\xfc\xdf\r"},
+        {"a\tb", "a\tb\r"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Input(terminal)->setText(c.typed);
+        QTest::keyClick(Input(terminal), Qt::Key_Return);
+        expected += c.sent;
+        EXPECT_EQ(unit->Written(), expected);
+        EXPECT_TRUE(Input(terminal)->text().isEmpty());
+    }
+    QTest::mouseClick(SendButton(terminal), Qt::LeftButton);
+    EXPECT_EQ(unit->Written(), expected + "\r");
+}
+
+TEST_F(TerminalWindowTest, ReceivedTextShowsAsLatin1UpToTheFirstZeroByte) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    unit->QueueData(std::string("ab\0cd", 5));
+    unit->QueueData("\xe9t\xe9|");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(terminal, "|"); }));
+    EXPECT_EQ(Output(terminal)->GetWindowText(), QString::fromLatin1("ab\xe9t\xe9|"));
+}
+
+TEST_F(TerminalWindowTest, TheOutputFieldIsEmptiedAbove60000AndHoldsAtMost64000) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    const struct {
+        int held;
+        int block;
+        int after;
+        bool emptiedFirst;
+    } cases[] = {
+        {60000, 10, 60010, false},
+        {60001, 10, 10, true},
+        {60000, 5000, 64000, false},
+        {0, 70000, 64000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.held << " held, block of " << c.block);
+        Output(terminal)->SetWindowText(QString());
+        if (c.held > 0) {
+            Deliver(terminal, std::string(static_cast<std::size_t>(c.held), 'x'));
+        }
+        ASSERT_EQ(Output(terminal)->GetWindowTextLength(), c.held);
+        Deliver(terminal, std::string(static_cast<std::size_t>(c.block), 'y'));
+        EXPECT_EQ(Output(terminal)->GetWindowTextLength(), c.after);
+        EXPECT_EQ(Output(terminal)->GetWindowText().startsWith('x'), c.held > 0 && !c.emptiedFirst);
+    }
+}
+
+TEST_F(TerminalWindowTest, TwoTerminalsEachGetTheirOwnUnitsText) {
+    auto alpha = PlugInUnit("Alpha");
+    auto bravo = PlugInUnit("Bravo");
+    StartProgram(2);
+    DeviceTerminal* first = ConnectTo("Alpha");
+    DeviceTerminal* second = ConnectTo("Bravo");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+
+    TypeLine(first, "to alpha");
+    TypeLine(second, "to bravo");
+    EXPECT_EQ(alpha->Written(), "to alpha\r");
+    EXPECT_EQ(bravo->Written(), "to bravo\r");
+    alpha->QueueData("from alpha");
+    bravo->QueueData("from bravo");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(first, "from alpha") && Shows(second, "from bravo"); }));
+    EXPECT_FALSE(Shows(first, "bravo"));
+    EXPECT_FALSE(Shows(second, "alpha"));
+}
+
+// A block arriving for one unit must not pull the keyboard away from the terminal the user is
+// typing in: keystrokes would go to the wrong telephone system.
+TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
+    auto alpha = PlugInUnit("Alpha");
+    auto bravo = PlugInUnit("Bravo");
+    StartProgram(2);
+    DeviceTerminal* typing = ConnectTo("Alpha");
+    DeviceTerminal* receiving = ConnectTo("Bravo");
+    ASSERT_TRUE(typing != nullptr && receiving != nullptr);
+    CaptureButton(receiving)->setFocus();  // the focus is elsewhere inside the receiving terminal
+    QTest::qWait(50);  // let the activations of showing and clicking settle first
+    QApplication::setActiveWindow(typing);
+    ASSERT_EQ(QApplication::activeWindow(), typing);
+    Input(typing)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Input(typing));
+
+    bravo->QueueData("news");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(receiving, "news"); }));
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::activeWindow(), typing);
+    EXPECT_EQ(QApplication::focusWidget(), Input(typing));
+    EXPECT_EQ(receiving->focusWidget(), Input(receiving)) << "the block moves the focus within its own terminal";
+
+    QTest::keyClicks(QApplication::focusWidget(), "ok");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(alpha->Written(), "ok\r");
+    EXPECT_EQ(bravo->Written(), "");
+}
+
+TEST_F(TerminalWindowTest, EscapeAndCloseRequestsLeaveTheTerminalOpen) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    QTest::keyClick(Input(terminal), Qt::Key_Escape);
+    QTest::keyClick(Output(terminal), Qt::Key_Escape);
+    EXPECT_FALSE(terminal->close());
+    QTest::qWait(20);
+    EXPECT_TRUE(terminal->isVisible());
+    EXPECT_FALSE(terminal->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(terminal->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(terminal->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(TerminalWindowTest, EnterOnAFocusedButtonPressesThatButton) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    QPointer<DeviceTerminal> terminal = ConnectTo("Alpha");
+    ASSERT_TRUE(terminal);
+
+    CloseButton(terminal)->setFocus();
+    QTest::keyClick(CloseButton(terminal), Qt::Key_Return);
+    EXPECT_EQ(unit->Written(), "") << "Enter on Close pressed Send";
+    ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
+}
+
+TEST_F(TerminalWindowTest, TabOrderFollowsTheWindowLayout) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    const std::vector<QWidget*> expected{SendButton(terminal), Input(terminal), Output(terminal),
+                                         CloseButton(terminal), CaptureButton(terminal)};
+    QWidget* widget = expected.front();
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        do {
+            widget = widget->nextInFocusChain();
+        } while (widget->focusPolicy() == Qt::NoFocus || widget->parentWidget() != terminal);
+        EXPECT_EQ(widget, expected[i]) << i;
+    }
+}
+
+}  // namespace

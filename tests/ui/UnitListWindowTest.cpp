@@ -1,0 +1,189 @@
+// The unit list window: what it lists, when Connect is offered, and how it ends.
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include "KestruneFixture.h"
+#include "ui/CAboutDlg.h"
+#include "ui/WindowMessages.h"
+#include "unit/SystemRegistry.h"
+
+namespace {
+
+using UnitListWindowTest = KestruneFixture;
+
+TEST_F(UnitListWindowTest, ListsUnitsInIdOrderWithNothingSelectedAndConnectOff) {
+    auto zulu = PlugInUnit("Zulu");
+    auto alpha = PlugInUnit("Alpha", 1);
+    StartProgram(2);
+
+    QStringList byId;
+    for (const SystemId id : SystemRegistry::Instance()->GetSystemIds()) {
+        std::string name;
+        ASSERT_TRUE(SystemRegistry::Instance()->GetSystemName(id, name));
+        byId << QString::fromStdString(name);
+    }
+    EXPECT_EQ(ListedNames(), byId);
+    for (int row = 0; row < UnitList()->count(); ++row) {
+        EXPECT_EQ(UnitList()->item(row)->data(Qt::UserRole).toULongLong(),
+                  SystemRegistry::Instance()->GetSystemIds()[static_cast<std::size_t>(row)]);
+    }
+    EXPECT_TRUE(UnitList()->selectedItems().isEmpty());
+    EXPECT_FALSE(ConnectButton()->isEnabled());
+}
+
+TEST_F(UnitListWindowTest, ConnectIsOfferedOnlyForAnAttachedUnitThatIsNotOpen) {
+    auto open = PlugInUnit("Open");
+    auto free = PlugInUnit("Free");
+    auto gone = PlugInUnit("Gone");
+    StartProgram(3);
+    ASSERT_NE(ConnectTo("Open"), nullptr);
+    gone->PullOut();
+    ASSERT_TRUE(WaitUntil([&] { return !SystemRegistry::Instance()->IsSystemAttached(
+                                    UnitList()->findItems("Gone", Qt::MatchExactly).first()->data(Qt::UserRole).toULongLong()); }));
+
+    const struct {
+        const char* unit;
+        bool connectable;
+    } cases[] = {{"Free", true}, {"Open", false}, {"Free", true}, {"Gone", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        SelectUnit(c.unit);
+        EXPECT_EQ(ConnectButton()->isEnabled(), c.connectable);
+    }
+}
+
+TEST_F(UnitListWindowTest, ARebuildClearsTheSelectionButLeavesConnectAsItWas) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    SelectUnit("Alpha");
+    ASSERT_TRUE(ConnectButton()->isEnabled());
+
+    PostWindowMessage(m_dialog.get(), WM_SYSTEMS_CHANGED, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return UnitList()->selectedItems().isEmpty(); }));
+    EXPECT_TRUE(ConnectButton()->isEnabled());
+
+    QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+    EXPECT_TRUE(VisibleTerminals().empty()) << "Connect with nothing selected opened a terminal";
+}
+
+TEST_F(UnitListWindowTest, APulledOutUnitStaysListedAndComesBackAsTheSameEntry) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    const SystemId id = UnitList()->item(0)->data(Qt::UserRole).toULongLong();
+
+    unit->PullOut();
+    ASSERT_TRUE(WaitUntil([&] { return !SystemRegistry::Instance()->IsSystemAttached(id); }));
+    QTest::qWait(50);
+    EXPECT_EQ(ListedNames(), QStringList{"Alpha"});
+    SelectUnit("Alpha");
+    EXPECT_FALSE(ConnectButton()->isEnabled());
+
+    unit->PlugIn();
+    ASSERT_TRUE(WaitUntil([&] { return SystemRegistry::Instance()->IsSystemAttached(id); }));
+    ASSERT_TRUE(WaitUntil([&] { return UnitList()->selectedItems().isEmpty(); }));  // rebuilt
+    EXPECT_EQ(ListedNames(), QStringList{"Alpha"});
+    EXPECT_EQ(UnitList()->item(0)->data(Qt::UserRole).toULongLong(), id);
+    SelectUnit("Alpha");
+    EXPECT_TRUE(ConnectButton()->isEnabled());
+}
+
+TEST_F(UnitListWindowTest, ASecondUnitWithARegisteredNameStaysInvisible) {
+    auto first = PlugInUnit("Twin");
+    StartProgram(1);
+    auto second = PlugInUnit("Twin", 1);
+    auto other = PlugInUnit("Other");
+    ASSERT_TRUE(WaitUntil([&] { return UnitList()->count() == 2; }));
+    EXPECT_EQ(ListedNames().count("Twin"), 1);
+}
+
+TEST_F(UnitListWindowTest, EnterEscapeAndCloseRequestsLeaveTheWindowOpen) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    SelectUnit("Alpha");
+    UnitList()->setFocus();
+
+    QTest::keyClick(UnitList(), Qt::Key_Return);
+    QTest::keyClick(UnitList(), Qt::Key_Escape);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_dialog->close());
+    QTest::qWait(20);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_TRUE(VisibleTerminals().empty()) << "Enter on the list pressed Connect";
+}
+
+TEST_F(UnitListWindowTest, ExitWithTerminalsOpenEndsTheWindowTheTerminalsAndTheRegistry) {
+    auto alpha = PlugInUnit("Alpha");
+    auto bravo = PlugInUnit("Bravo");
+    StartProgram(2);
+    QPointer<DeviceTerminal> first = ConnectTo("Alpha");
+    QPointer<DeviceTerminal> second = ConnectTo("Bravo");
+    ASSERT_TRUE(first && second);
+
+    PressExit();
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), IDOK);
+    m_dialog.reset();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    // The registry went with the program; asking again finds a new, empty one.
+    EXPECT_TRUE(SystemRegistry::Instance()->GetSystemIds().empty());
+}
+
+TEST_F(UnitListWindowTest, ClosingOneTerminalDeletesExactlyThatTerminal) {
+    auto alpha = PlugInUnit("Alpha");
+    auto bravo = PlugInUnit("Bravo");
+    StartProgram(2);
+    QPointer<DeviceTerminal> first = ConnectTo("Alpha");
+    QPointer<DeviceTerminal> second = ConnectTo("Bravo");
+    ASSERT_TRUE(first && second);
+
+    PostWindowMessage(m_dialog.get(), WM_TERMINAL_CLOSED, 0, 0);  // no terminal: nothing happens
+    QTest::mouseClick(CloseButton(first), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return first.isNull(); }));
+    QTest::qWait(20);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_TRUE(second->isVisible());
+    bravo->QueueData("still here");
+    EXPECT_TRUE(WaitUntil([&] { return Output(second)->GetWindowText() == "still here"; }));
+}
+
+TEST_F(UnitListWindowTest, TheAboutBoxOpensFromF1AndTheContextMenuAndClosesOnOk) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    const QList<QAction*> actions = m_dialog->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.first()->text(), "&About Kestrune...");
+    EXPECT_EQ(m_dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    const std::function<void()> openers[] = {
+        [&] { actions.first()->trigger(); },
+        [&] {
+            m_dialog->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+            QTest::keyClick(UnitList(), Qt::Key_F1);
+        },
+    };
+    for (const auto& open : openers) {
+        QString title;
+        QStringList texts;
+        QPointer<CAboutDlg> shown;
+        OnNextModal<CAboutDlg>([&](CAboutDlg& about) {
+            shown = &about;
+            title = about.windowTitle();
+            for (const QLabel* label : about.findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+            auto* ok = about.findChild<QPushButton*>();
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(ok->text(), "OK");
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        open();
+        EXPECT_EQ(title, "About Kestrune");
+        EXPECT_TRUE(texts.contains("Kestrune Version 1.0"));
+        EXPECT_TRUE(shown.isNull()) << "OK did not end the About box";
+    }
+}
+
+}  // namespace
