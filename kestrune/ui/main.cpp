@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -9,6 +10,13 @@
 #include "usblib/UsbBackend.h"
 
 int main(int argc, char** argv) {
+    // Help needs no display: answer it before Qt looks for one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(qPrintable(UsageText()), stdout);
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -19,10 +27,6 @@ int main(int argc, char** argv) {
     if (!commandLine.valid) {
         std::fprintf(stderr, "Kestrune: %s\n%s", qPrintable(commandLine.error), qPrintable(UsageText()));
         return 2;
-    }
-    if (commandLine.help) {
-        std::fputs(qPrintable(UsageText()), stdout);
-        return 0;
     }
 
     std::unique_ptr<SimulatorWindow> simulator;
