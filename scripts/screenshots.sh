@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Redraws the README's pictures of the windows (docs/screenshots/*.png) on demo units, with the
+# offscreen Qt platform: no display needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${KESTRUNE_BUILD_DIR:-$root/build/release}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kestrune_screenshots
+mkdir -p docs/screenshots
+runtime=$(mktemp -d /tmp/kestrune-xdg.XXXXXX)
+chmod 0700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime \
+  "$build/kestrune/ui/kestrune_screenshots" "$root/docs/screenshots"
