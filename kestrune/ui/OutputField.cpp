@@ -7,33 +7,44 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_viewUpdate.setSingleShot(true);
+    m_viewUpdate.setInterval(0);
+    connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
 }
 
 void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
 
 void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
-    m_lastShownWasCarriageReturn = false;
-    clear();
+    m_shownLength = 0;
+    m_viewCleared = true;
+    m_viewUpdate.start();
     ReplaceSel(text);
 }
 
-void OutputField::SetCaretToEnd() {
-    moveCursor(QTextCursor::End);
-    ensureCursorVisible();
-}
+void OutputField::SetCaretToEnd() { m_viewUpdate.start(); }
 
 void OutputField::ReplaceSel(const QString& text) {
     const qsizetype room = qMax<qsizetype>(0, m_limit - m_text.size());
-    const QString accepted = text.left(room);
-    if (accepted.isEmpty()) {
+    if (room == 0 || text.isEmpty()) {
         return;
     }
-    m_text += accepted;
+    m_text += text.left(room);
+    if (!m_viewUpdate.isActive()) {
+        m_viewUpdate.start();
+    }
+}
 
+void OutputField::UpdateView() {
+    if (m_viewCleared) {
+        clear();
+        m_viewCleared = false;
+        m_lastShownWasCarriageReturn = false;
+    }
     QString shown;
-    shown.reserve(accepted.size());
-    for (const QChar c : accepted) {
+    shown.reserve(m_text.size() - m_shownLength);
+    for (qsizetype i = m_shownLength; i < m_text.size(); ++i) {
+        const QChar c = m_text[i];
         const bool carriageReturn = c == u'\r';
         if (c == u'\n' && m_lastShownWasCarriageReturn) {
             // The line feed of a CR LF pair: the CR has broken the line already.
@@ -44,7 +55,10 @@ void OutputField::ReplaceSel(const QString& text) {
         }
         m_lastShownWasCarriageReturn = carriageReturn;
     }
+    m_shownLength = m_text.size();
+    moveCursor(QTextCursor::End);
     if (!shown.isEmpty()) {
         insertPlainText(shown);
     }
+    ensureCursorVisible();
 }

@@ -2,10 +2,14 @@
 // received (a carriage return and a line feed are one character each). Text that would carry it
 // past its limit is cut off. Line ends show as line breaks: CR LF, a lone LF or a lone CR each
 // start a new line, also when a CR and its LF arrive in separate pieces.
+//
+// The held text changes at once; the picture follows once the events queued at that moment have
+// been handled, so a burst of small appends costs one layout rather than one per append.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTimer>
 
 class OutputField : public QPlainTextEdit {
 public:
@@ -25,7 +29,12 @@ public:
     void ReplaceSel(const QString& text);
 
 private:
+    void UpdateView();
+
     QString m_text;
     int m_limit = 30000;
+    qsizetype m_shownLength = 0;  // characters of m_text already in the picture
+    bool m_viewCleared = false;
     bool m_lastShownWasCarriageReturn = false;
+    QTimer m_viewUpdate;
 };

@@ -1,4 +1,6 @@
 // The output field: text held as received, line ends shown as line breaks, the character limit.
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include "ui/OutputField.h"
@@ -25,6 +27,7 @@ TEST(OutputFieldTest, HoldsTextAsReceivedAndShowsEveryKindOfLineEndAsOneBreak) {
             field.ReplaceSel(piece);
             held += piece;
         }
+        QCoreApplication::processEvents();  // the picture follows once queued events are handled
         SCOPED_TRACE(held.toStdString());
         EXPECT_EQ(field.GetWindowText(), held);
         EXPECT_EQ(field.toPlainText(), c.shown);
@@ -37,9 +40,11 @@ TEST(OutputFieldTest, CutsWhatWouldPassTheLimit) {
     field.ReplaceSel("abc");
     field.ReplaceSel("defg");
     field.ReplaceSel("h");
+    QCoreApplication::processEvents();
     EXPECT_EQ(field.GetWindowText(), "abcde");
     EXPECT_EQ(field.toPlainText(), "abcde");
     field.SetWindowText("xy");
+    QCoreApplication::processEvents();
     EXPECT_EQ(field.GetWindowTextLength(), 2);
     EXPECT_EQ(field.toPlainText(), "xy");
 }
