@@ -6,12 +6,11 @@
 
 #include <chrono>
 #include <list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "EmulatedUsbUnit.h"
+#include "EmulatedBus.h"
 #include "Recorders.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitListWindow.h"
@@ -20,51 +19,6 @@
 #include "usblib/UsbBackend.h"
 
 namespace {
-
-// One testbed for the whole process, made before anything asks for a mock environment.
-class EmulatedBus : public ::testing::Environment {
-public:
-    static EmulatedBus* instance;
-
-    void SetUp() override {
-        testbed = umockdev_testbed_new();
-        instance = this;
-    }
-    void TearDown() override {
-        units.clear();
-        g_clear_object(&testbed);
-    }
-
-    EmulatedUsbUnit* Add(const std::string& name) {
-        const EmulatedUnitSpec model{kUnitModels[0].vendorId, kUnitModels[0].productId, name};
-        // Units stay alive until the end: umockdev's thread may still answer a closing client.
-        units.push_back(std::make_unique<EmulatedUsbUnit>(model, nextDeviceNumber++));
-        EmulatedUsbUnit* unit = units.back().get();
-        GError* error = nullptr;
-        if (!umockdev_testbed_attach_ioctl(testbed, unit->DeviceNode().c_str(), unit->Handler(),
-                                           &error) ||
-            !umockdev_testbed_add_from_string(testbed, unit->DeviceRecord().c_str(), &error)) {
-            ADD_FAILURE() << "umockdev: " << (error != nullptr ? error->message : "unknown error");
-            g_clear_error(&error);
-            return nullptr;
-        }
-        return unit;
-    }
-
-    void Remove(EmulatedUsbUnit* unit) {
-        unit->MarkGone();
-        umockdev_testbed_uevent(testbed, unit->SysfsPath().c_str(), "remove");
-        umockdev_testbed_remove_device(testbed, unit->SysfsPath().c_str());
-    }
-
-private:
-    UMockdevTestbed* testbed = nullptr;
-    std::list<std::unique_ptr<EmulatedUsbUnit>> units;
-    int nextDeviceNumber = 2;
-};
-EmulatedBus* EmulatedBus::instance = nullptr;
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new EmulatedBus);
 
 class LibusbEndToEndTest : public ::testing::Test {
 protected:
@@ -86,7 +40,9 @@ protected:
     }
 
     EmulatedUsbUnit* AddUnit(const std::string& name) {
-        EmulatedUsbUnit* unit = bus->Add(name);
+        // The emulated unit is of the first model the driver serves.
+        EmulatedUsbUnit* unit =
+            bus->Add({kUnitModels[0].vendorId, kUnitModels[0].productId, name});
         if (unit != nullptr) present.push_back(unit);
         return unit;
     }

@@ -4,12 +4,11 @@
 
 #include <chrono>
 #include <list>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "AttachRecorder.h"
-#include "EmulatedUsbUnit.h"
+#include "EmulatedBus.h"
 #include "usblib/LibusbBackend.h"
 #include "usblib/UsbBackend.h"
 #include "usblib/UsbLib.h"
@@ -23,50 +22,6 @@ constexpr std::uint32_t kWritePipe = 0x02;
 // The emulated node always looks ready, so libusb polls busily while a read waits: keep waits
 // short.
 constexpr std::uint32_t kShortWaitMs = 200;
-
-// One testbed for the whole process, made before anything asks for a mock environment.
-class EmulatedBus : public ::testing::Environment {
-public:
-    static EmulatedBus* instance;
-
-    void SetUp() override {
-        testbed = umockdev_testbed_new();
-        instance = this;
-    }
-    void TearDown() override {
-        units.clear();
-        g_clear_object(&testbed);
-    }
-
-    EmulatedUsbUnit* Add(const EmulatedUnitSpec& spec) {
-        // Units stay alive until the end: umockdev's thread may still answer a closing client.
-        units.push_back(std::make_unique<EmulatedUsbUnit>(spec, nextDeviceNumber++));
-        EmulatedUsbUnit* unit = units.back().get();
-        GError* error = nullptr;
-        if (!umockdev_testbed_attach_ioctl(testbed, unit->DeviceNode().c_str(), unit->Handler(),
-                                           &error) ||
-            !umockdev_testbed_add_from_string(testbed, unit->DeviceRecord().c_str(), &error)) {
-            ADD_FAILURE() << "umockdev: " << (error != nullptr ? error->message : "unknown error");
-            g_clear_error(&error);
-            return nullptr;
-        }
-        return unit;
-    }
-
-    void Remove(EmulatedUsbUnit* unit) {
-        unit->MarkGone();
-        umockdev_testbed_uevent(testbed, unit->SysfsPath().c_str(), "remove");
-        umockdev_testbed_remove_device(testbed, unit->SysfsPath().c_str());
-    }
-
-private:
-    UMockdevTestbed* testbed = nullptr;
-    std::list<std::unique_ptr<EmulatedUsbUnit>> units;
-    int nextDeviceNumber = 2;
-};
-EmulatedBus* EmulatedBus::instance = nullptr;
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new EmulatedBus);
 
 // How the driver learns of units: libusb's hot-plug, or polling the device list every 500 ms.
 enum class DeviceWatch { HotPlug, Polling };

@@ -1,0 +1,38 @@
+#include "EmulatedBus.h"
+
+EmulatedBus* EmulatedBus::instance = nullptr;
+
+namespace {
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new EmulatedBus);
+}  // namespace
+
+void EmulatedBus::SetUp() {
+    testbed = umockdev_testbed_new();
+    instance = this;
+}
+
+void EmulatedBus::TearDown() {
+    units.clear();
+    g_clear_object(&testbed);
+}
+
+EmulatedUsbUnit* EmulatedBus::Add(const EmulatedUnitSpec& spec) {
+    // Units stay alive until the end: umockdev's thread may still answer a closing client.
+    units.push_back(std::make_unique<EmulatedUsbUnit>(spec, nextDeviceNumber++));
+    EmulatedUsbUnit* unit = units.back().get();
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed, unit->DeviceNode().c_str(), unit->Handler(),
+                                       &error) ||
+        !umockdev_testbed_add_from_string(testbed, unit->DeviceRecord().c_str(), &error)) {
+        ADD_FAILURE() << "umockdev: " << (error != nullptr ? error->message : "unknown error");
+        g_clear_error(&error);
+        return nullptr;
+    }
+    return unit;
+}
+
+void EmulatedBus::Remove(EmulatedUsbUnit* unit) {
+    unit->MarkGone();
+    umockdev_testbed_uevent(testbed, unit->SysfsPath().c_str(), "remove");
+    umockdev_testbed_remove_device(testbed, unit->SysfsPath().c_str());
+}
