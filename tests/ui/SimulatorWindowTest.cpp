@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QTest>
 
+#include "support/WaitUntil.h"
 #include "ui/demo/SimulatorWindow.h"
 
 namespace {
@@ -19,7 +20,7 @@ TEST(SimulatorWindowTest, TheStreamBoxKeepsTheFocusAndTheUnitAcrossRateChanges) 
     ASSERT_TRUE(list != nullptr && rate != nullptr);
     list->setCurrentRow(1);
     rate->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rate->hasFocus(); }));
+    ASSERT_TRUE(WaitUntil([&] { return rate->hasFocus(); }));
 
     // Keys go to whatever has the focus, as the platform delivers them.
     for (int step = 1; step <= 3; ++step) {
