@@ -24,6 +24,7 @@
 
 #include "support/ChooseFile.h"
 #include "support/NextModal.h"
+#include "support/PrivateRuntimeDir.h"
 #include "support/VisibleTerminals.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    const PrivateRuntimeDir runtimeDir;
     const Clock::time_point processStart = Clock::now();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
