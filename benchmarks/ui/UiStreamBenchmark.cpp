@@ -25,6 +25,7 @@
 #include "support/ChooseFile.h"
 #include "support/NextModal.h"
 #include "support/PrivateRuntimeDir.h"
+#include "support/QuietOffscreen.h"
 #include "support/VisibleTerminals.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     const PrivateRuntimeDir runtimeDir;
+    DropOffscreenSizeHintsWarning();
     const Clock::time_point processStart = Clock::now();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

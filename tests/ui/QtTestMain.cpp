@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "support/PrivateRuntimeDir.h"
+#include "support/QuietOffscreen.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     const PrivateRuntimeDir runtimeDir;
+    DropOffscreenSizeHintsWarning();
     QApplication application(argc, argv);
     // Windows come and go all the time here; only the tests decide when to stop.
     QApplication::setQuitOnLastWindowClosed(false);

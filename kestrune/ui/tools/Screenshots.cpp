@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/PrivateRuntimeDir.h"
+#include "support/QuietOffscreen.h"
 #include "support/VisibleTerminals.h"
 #include "support/WaitUntil.h"
 #include "ui/CAboutDlg.h"
@@ -86,6 +87,7 @@ void Settle() { QCoreApplication::sendPostedEvents(); }
 
 int main(int argc, char** argv) {
     const PrivateRuntimeDir runtimeDir;
+    DropOffscreenSizeHintsWarning();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (argc != 2) {
