@@ -30,6 +30,14 @@ unit_attached() {
   return 1
 }
 
+# Qt wants a private runtime folder; a bare Xvfb or a container session has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestrune-xdg.XXXXXX)
+  chmod 0700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+
 args=("$@")
 if [ ${#args[@]} -eq 0 ] && ! unit_attached; then
   echo "No telephone-system unit is attached: starting the demo mode (Kestrune --simulate)."
@@ -38,7 +46,8 @@ if [ ${#args[@]} -eq 0 ] && ! unit_attached; then
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$program" "${args[@]}"
+  "$program" "${args[@]}"
+  exit
 fi
 
 shot=$build/kestrune-screenshot.png

@@ -9,8 +9,6 @@ build=${KESTRUNE_BUILD_DIR:-$root/build/release}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target kestrune_screenshots
 mkdir -p docs/screenshots
-runtime=$(mktemp -d /tmp/kestrune-xdg.XXXXXX)
-chmod 0700 "$runtime"
-trap 'rm -rf "$runtime"' EXIT
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime \
-  "$build/kestrune/ui/kestrune_screenshots" "$root/docs/screenshots"
+# The tool waits for what each picture must show (no sleeping), so every run draws the same
+# pictures; it makes its own private runtime folder.
+QT_QPA_PLATFORM=offscreen "$build/kestrune/ui/kestrune_screenshots" "$root/docs/screenshots"

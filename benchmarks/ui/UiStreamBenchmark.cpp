@@ -22,6 +22,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/ChooseFile.h"
+#include "support/NextModal.h"
+#include "support/PrivateRuntimeDir.h"
+#include "support/QuietOffscreen.h"
+#include "support/VisibleTerminals.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
@@ -47,25 +52,12 @@ struct Stream {
 };
 
 DeviceTerminal* VisibleTerminal(CKestruneDlg& dialog) {
-    for (QDialog* window : dialog.findChildren<QDialog*>()) {
-        if (auto* terminal = dynamic_cast<DeviceTerminal*>(window); terminal && terminal->isVisible()) {
-            return terminal;
-        }
-    }
-    return nullptr;
+    const std::vector<DeviceTerminal*> terminals = VisibleTerminalsOf(dialog);
+    return terminals.empty() ? nullptr : terminals.front();
 }
 
 void StartCapture(DeviceTerminal& terminal, const QString& path) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, path] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
-    poll->start(10);
+    OnNextModal<QFileDialog>([path](QFileDialog& dialog) { ChooseFile(dialog, path); });
     terminal.Item<QPushButton>(IDC_CAPTURE)->click();
 }
 
@@ -179,6 +171,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    const PrivateRuntimeDir runtimeDir;
+    DropOffscreenSizeHintsWarning();
     const Clock::time_point processStart = Clock::now();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

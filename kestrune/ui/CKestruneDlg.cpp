@@ -43,6 +43,8 @@ void CKestruneDlg::DoDataExchange() {
     m_unitList = Item<QListWidget>(IDC_UNIT_LIST);
     m_connectButton = Item<QPushButton>(IDC_CONNECT);
     connect(m_unitList, &QListWidget::itemSelectionChanged, this, [this] { OnUnitSelectionChanged(); });
+    connect(m_unitList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { OnUnitDoubleClicked(item); });
 }
 
 bool CKestruneDlg::OnInitDialog() {
@@ -171,11 +173,22 @@ LRESULT CKestruneDlg::OnTerminalClosed(WPARAM wParam, LPARAM) {
 }
 
 void CKestruneDlg::OnUnitSelectionChanged() {
-    const SystemId id = SelectedSystemId(*m_unitList);
-    SystemRegistry* registry = SystemRegistry::Instance();
-    bool connectable = false;
-    if (!registry->IsSystemOpen(id)) {
-        connectable = registry->IsSystemAttached(id);
+    m_connectButton->setEnabled(IsConnectable(SelectedSystemId(*m_unitList)));
+}
+
+// Connect acts on the selection, so only the selected item may open a terminal: a double-click
+// with Ctrl held can leave its item unselected.
+void CKestruneDlg::OnUnitDoubleClicked(QListWidgetItem* item) {
+    if (item == nullptr || !item->isSelected() || !IsConnectable(SelectedSystemId(*m_unitList))) {
+        return;
     }
-    m_connectButton->setEnabled(connectable);
+    OnConnect();
+}
+
+bool CKestruneDlg::IsConnectable(SystemId id) const {
+    SystemRegistry* registry = SystemRegistry::Instance();
+    if (registry->IsSystemOpen(id)) {
+        return false;
+    }
+    return registry->IsSystemAttached(id);
 }

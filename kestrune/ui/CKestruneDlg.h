@@ -6,10 +6,12 @@
 
 #include "ui/TemplateDialog.h"
 #include "ui/WindowMessages.h"
+#include "unit/SystemId.h"
 #include "usb/UnitListWindow.h"
 #include "usb/UsbDriverContext.h"
 
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 class CKestruneDlg : public TemplateDialog, public UnitListWindow {
@@ -35,6 +37,8 @@ private:
     LRESULT OnStartUsb(WPARAM wParam, LPARAM lParam);
     LRESULT OnTerminalClosed(WPARAM wParam, LPARAM lParam);
     void OnUnitSelectionChanged();
+    void OnUnitDoubleClicked(QListWidgetItem* item);
+    bool IsConnectable(SystemId id) const;
 
     QIcon m_hIcon;
     QListWidget* m_unitList = nullptr;

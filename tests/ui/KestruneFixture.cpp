@@ -2,13 +2,12 @@
 
 #include <QTest>
 
+#include "support/VisibleTerminals.h"
 #include "ui/CKestruneApp.h"
 #include "ui/WindowMessages.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitModels.h"
 #include "usblib/UsbBackend.h"
-
-bool WaitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
 
 QLineEdit* Input(DeviceTerminal* terminal) { return terminal->Item<QLineEdit>(IDC_INPUT); }
 OutputField* Output(DeviceTerminal* terminal) { return terminal->Item<OutputField>(IDC_OUTPUT); }
@@ -91,14 +90,7 @@ DeviceTerminal* KestruneFixture::ConnectTo(const QString& name) {
 }
 
 std::vector<DeviceTerminal*> KestruneFixture::VisibleTerminals() const {
-    std::vector<DeviceTerminal*> visible;
-    for (QDialog* window : m_dialog->findChildren<QDialog*>()) {
-        auto* terminal = dynamic_cast<DeviceTerminal*>(window);
-        if (terminal != nullptr && terminal->isVisible()) {
-            visible.push_back(terminal);
-        }
-    }
-    return visible;
+    return VisibleTerminalsOf(*m_dialog);
 }
 
 void KestruneFixture::PressExit() {

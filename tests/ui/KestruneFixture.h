@@ -21,28 +21,8 @@
 #include "ui/OutputField.h"
 #include "ui/Resource.h"
 #include "usblib/SimulatedUsb.h"
-
-// Waits, handling events, until `condition` holds or 10 seconds have passed.
-bool WaitUntil(const std::function<bool()>& condition);
-
-// Runs `action` on the next modal window of type Modal once it shows (it waits in its own loop).
-template <typename Modal>
-void OnNextModal(std::function<void(Modal&)> action) {
-    auto* poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, tries, action] {
-        auto* modal = dynamic_cast<Modal*>(QApplication::activeModalWidget());
-        if (modal != nullptr && modal->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            action(*modal);
-        } else if (++*tries > 1000) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
-}
+#include "support/NextModal.h"
+#include "support/WaitUntil.h"
 
 // The controls of a terminal window.
 QLineEdit* Input(DeviceTerminal* terminal);

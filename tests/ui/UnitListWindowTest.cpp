@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 
 #include "KestruneFixture.h"
 #include "ui/CAboutDlg.h"
@@ -50,6 +51,49 @@ TEST_F(UnitListWindowTest, ConnectIsOfferedOnlyForAnAttachedUnitThatIsNotOpen) {
         SCOPED_TRACE(c.unit);
         SelectUnit(c.unit);
         EXPECT_EQ(ConnectButton()->isEnabled(), c.connectable);
+    }
+}
+
+TEST_F(UnitListWindowTest, ADoubleClickConnectsOnlyAnAttachedUnitThatIsNotOpen) {
+    auto open = PlugInUnit("Open");
+    auto free = PlugInUnit("Free");
+    auto gone = PlugInUnit("Gone");
+    StartProgram(3);
+    ASSERT_NE(ConnectTo("Open"), nullptr);
+    gone->PullOut();
+    const auto idOf = [&](const char* name) -> SystemId {
+        const QListWidgetItem* item = UnitList()->findItems(name, Qt::MatchExactly).first();
+        return item->data(Qt::UserRole).toULongLong();
+    };
+    ASSERT_TRUE(
+        WaitUntil([&] { return !SystemRegistry::Instance()->IsSystemAttached(idOf("Gone")); }));
+
+    const struct {
+        const char* unit;
+        bool opens;
+    } cases[] = {{"Open", false}, {"Gone", false}, {"Free", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const std::size_t before = VisibleTerminals().size();
+        const QRect place =
+            UnitList()->visualItemRect(UnitList()->findItems(c.unit, Qt::MatchExactly).first());
+        // Through the window, as the platform reports it: press, release, then the second press.
+        QTest::mouseDClick(m_dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                           UnitList()->viewport()->mapTo(m_dialog.get(), place.center()));
+
+        const std::vector<DeviceTerminal*> after = VisibleTerminals();
+        ASSERT_EQ(after.size(), before + (c.opens ? 1 : 0));
+        EXPECT_FALSE(ConnectButton()->isEnabled());
+        if (c.opens) {
+            const SystemId id = idOf(c.unit);
+            EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                                    [&](DeviceTerminal* t) { return t->m_systemId == id; }),
+                      1);
+            EXPECT_TRUE(SystemRegistry::Instance()->IsSystemOpen(id));
+        } else {
+            EXPECT_EQ(SystemRegistry::Instance()->IsSystemOpen(idOf(c.unit)),
+                      std::string(c.unit) == "Open");
+        }
     }
 }
 

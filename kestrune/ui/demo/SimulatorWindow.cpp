@@ -118,19 +118,22 @@ void SimulatorWindow::AddUnitWithSameName() {
     m_list->setCurrentRow(static_cast<int>(m_units.size()) - 1);
 }
 
+// Relabels the items in place: rebuilding the list would drop its selection, which disables the
+// Stream box for a moment and so takes the keyboard focus away from it.
 void SimulatorWindow::Refresh() {
-    const int row = m_list->currentRow();
-    m_list->clear();
-    for (const auto& unit : m_units) {
-        QString text = QString::fromLatin1(unit->Name().c_str());
-        text += unit->IsPluggedIn() ? QStringLiteral("  - plugged in") : QStringLiteral("  - pulled out");
-        if (unit->StreamRate() != DemoUnit::kStreamOff) {
+    for (std::size_t i = 0; i < m_units.size(); ++i) {
+        const DemoUnit& unit = *m_units[i];
+        QString text = QString::fromLatin1(unit.Name().c_str());
+        text += unit.IsPluggedIn() ? QStringLiteral("  - plugged in")
+                                   : QStringLiteral("  - pulled out");
+        if (unit.StreamRate() != DemoUnit::kStreamOff) {
             text += QStringLiteral(", streaming");
         }
-        m_list->addItem(text);
-    }
-    if (row >= 0 && row < m_list->count()) {
-        m_list->setCurrentRow(row);
+        if (QListWidgetItem* item = m_list->item(static_cast<int>(i))) {
+            item->setText(text);
+        } else {
+            m_list->addItem(text);
+        }
     }
     OnSelectionChanged();
 }

@@ -3,16 +3,21 @@
 //   kestrune_screenshots <output folder>
 // The window manager's caption is not part of a widget's picture, so each picture gets a plain
 // caption strip with the window's title.
-#include <cstdio>
-#include <functional>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QTest>
+#include <QStyleHints>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
 
+#include "support/PrivateRuntimeDir.h"
+#include "support/QuietOffscreen.h"
+#include "support/VisibleTerminals.h"
+#include "support/WaitUntil.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
@@ -49,11 +54,40 @@ void Save(QWidget& window, const QString& name) {
     }
 }
 
-bool Wait(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+// The text as the output field's picture holds it once it has caught up with what arrived: every
+// line end shown as one line break.
+QString AsShown(const QString& received) {
+    QString shown = received;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+// Whether the field shows everything it holds and that ends in a prompt after `prompts` prompts.
+bool ShowsPrompt(const OutputField& output, int prompts) {
+    const QString& held = output.GetWindowText();
+    return held.count(QStringLiteral("PBX> ")) == prompts &&
+           held.endsWith(QStringLiteral("PBX> ")) && output.toPlainText() == AsShown(held);
+}
+
+// Waits for `condition`; when it does not come, says what was missing and fails the run.
+bool WaitFor(const char* what, const std::function<bool()>& condition) {
+    if (WaitUntil(condition)) {
+        return true;
+    }
+    std::fprintf(stderr, "gave up waiting for %s\n", what);
+    g_ok = false;
+    return false;
+}
+
+// Lets the events queued so far (layouts, focus) take effect before a picture is taken.
+void Settle() { QCoreApplication::sendPostedEvents(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const PrivateRuntimeDir runtimeDir;
+    DropOffscreenSizeHintsWarning();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (argc != 2) {
@@ -62,9 +96,12 @@ int main(int argc, char** argv) {
     }
     g_folder = QString::fromLocal8Bit(argv[1]);
     QApplication::setWindowIcon(LoadAppIcon());
+    // A blinking caret would be caught on or off by chance.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     UsbSelectBackend(UsbBackendKind::Simulated);
-    DemoUnit first("Demo PBX 1", 0);
-    DemoUnit second("Demo PBX 2", 1);
+    // No status line of their own may come between the typed exchange.
+    DemoUnit first("Demo PBX 1", 0, std::chrono::hours(1));
+    DemoUnit second("Demo PBX 2", 1, std::chrono::hours(1));
     first.PlugIn();
     second.PlugIn();
 
@@ -73,42 +110,53 @@ int main(int argc, char** argv) {
         theApp.m_pMainWnd = &dialog;
         dialog.Create(IDD_UNIT_LIST, nullptr);
         auto* list = dialog.Item<QListWidget>(IDC_UNIT_LIST);
-        if (!Wait([&] { return list->count() == 2; })) {
-            std::fprintf(stderr, "the demo units were not listed\n");
+        if (!WaitFor("the demo units to be listed", [&] { return list->count() == 2; }) ||
+            !WaitFor("the unit list to be active",
+                     [&] { return dialog.isActiveWindow() && list->hasFocus(); })) {
             return 1;
         }
         list->setCurrentRow(list->row(list->findItems("Demo PBX 1", Qt::MatchExactly).first()));
+        Settle();
         Save(dialog, QStringLiteral("unit-list.png"));
 
         dialog.Item<QPushButton>(IDC_CONNECT)->click();
-        DeviceTerminal* terminal = nullptr;
-        for (QDialog* window : dialog.findChildren<QDialog*>()) {
-            if (auto* candidate = dynamic_cast<DeviceTerminal*>(window); candidate && candidate->isVisible()) {
-                terminal = candidate;
-            }
-        }
-        if (terminal == nullptr) {
+        const std::vector<DeviceTerminal*> terminals = VisibleTerminalsOf(dialog);
+        if (terminals.size() != 1) {
             std::fprintf(stderr, "no terminal opened\n");
             return 1;
         }
+        DeviceTerminal* terminal = terminals.front();
         auto* output = terminal->Item<OutputField>(IDC_OUTPUT);
         auto* input = terminal->Item<QLineEdit>(IDC_INPUT);
-        Wait([&] { return output->GetWindowText().endsWith("PBX> "); });
+        WaitFor("the banner", [&] { return ShowsPrompt(*output, 1); });
+        int prompts = 1;
         for (const char* line : {"status", "echo Hello from Kestrune"}) {
             input->setText(QString::fromLatin1(line));
             terminal->Item<QPushButton>(IDC_SEND)->click();
-            Wait([&] { return output->GetWindowText().count("PBX> ") >= 2 && output->GetWindowText().endsWith("PBX> ") &&
-                              output->GetWindowText().contains(QString::fromLatin1(line)); });
+            ++prompts;
+            WaitFor(line, [&] { return ShowsPrompt(*output, prompts); });
+        }
+        if (!output->GetWindowText().contains(QStringLiteral("Uptime      0:00:00"))) {
+            std::fprintf(
+                stderr, "the demo unit's uptime passed a second: run again on a quieter machine\n");
+            g_ok = false;
         }
         input->setText(QStringLiteral("list"));
+        WaitFor("the terminal to be active",
+                [&] { return terminal->isActiveWindow() && input->hasFocus(); });
+        Settle();
         Save(*terminal, QStringLiteral("terminal-connected.png"));
 
         first.PullOut();
-        Wait([&] { return terminal->windowTitle().endsWith(" disconnected!"); });
+        WaitFor("the terminal to show the unit gone", [&] {
+            return terminal->windowTitle().endsWith(" disconnected!") && !input->isEnabled();
+        });
+        Settle();
         Save(*terminal, QStringLiteral("terminal-disconnected.png"));
 
         CAboutDlg about;
         about.Create(IDD_ABOUTBOX, nullptr);
+        Settle();
         Save(about, QStringLiteral("about.png"));
 
         dialog.Item<QPushButton>(IDC_EXIT)->click();

@@ -1,0 +1,43 @@
+// The demo mode's Simulator window, driven by the keyboard as a user would.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+
+#include "support/WaitUntil.h"
+#include "ui/demo/SimulatorWindow.h"
+
+namespace {
+
+TEST(SimulatorWindowTest, TheStreamBoxKeepsTheFocusAndTheUnitAcrossRateChanges) {
+    SimulatorWindow window(2);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<QListWidget*>();
+    auto* rate = window.findChild<QComboBox*>();
+    ASSERT_TRUE(list != nullptr && rate != nullptr);
+    list->setCurrentRow(1);
+    rate->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return rate->hasFocus(); }));
+
+    // Keys go to whatever has the focus, as the platform delivers them.
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Down);
+        EXPECT_TRUE(rate->hasFocus());
+        EXPECT_EQ(rate->currentIndex(), step);
+        EXPECT_EQ(window.SelectedUnit(), window.Units()[1].get());
+    }
+    EXPECT_EQ(window.Units()[1]->StreamRate(), 10000u);
+    EXPECT_EQ(window.Units()[0]->StreamRate(), DemoUnit::kStreamOff);
+    EXPECT_TRUE(list->item(1)->text().endsWith(", streaming"));
+    EXPECT_FALSE(list->item(0)->text().endsWith(", streaming"));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Home);
+    EXPECT_TRUE(rate->hasFocus());
+    EXPECT_EQ(window.Units()[1]->StreamRate(), DemoUnit::kStreamOff);
+}
+
+}  // namespace
