@@ -35,9 +35,11 @@ if [ $quick -eq 0 ]; then
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
   echo "== ThreadSanitizer =="
+  # The windows are in: the reader thread -> posted event -> terminal -> output field and
+  # capture is checked too. tests/tsan.supp keeps Qt's own (uninstrumented) internals out.
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=thread \
-    -DKESTRUNE_BUILD_GUI=OFF -DKESTRUNE_BUILD_BENCHMARKS=OFF
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    -DKESTRUNE_BUILD_GUI=ON -DKESTRUNE_BUILD_BENCHMARKS=OFF
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp \
     ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
 
   echo "== Fuzzing =="
