@@ -2,8 +2,9 @@
 # Sets up a fresh Debian/Ubuntu machine, then builds and runs every test:
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer build, all tests;
 #   2. ThreadSanitizer build, the tests labelled "concurrency";
-#   3. the normal build, all tests (its ctest summary closes the output).
-# --quick runs step 3 only.
+#   3. the fuzz targets, each for a bounded time (scripts/fuzz.sh);
+#   4. the normal build, all tests (its ctest summary closes the output).
+# --quick runs step 4 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,10 +35,15 @@ if [ $quick -eq 0 ]; then
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
   echo "== ThreadSanitizer =="
+  # The windows are in: the reader thread -> posted event -> terminal -> output field and
+  # capture is checked too. tests/tsan.supp keeps Qt's own (uninstrumented) internals out.
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=thread \
-    -DKESTRUNE_BUILD_GUI=OFF -DKESTRUNE_BUILD_BENCHMARKS=OFF
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    -DKESTRUNE_BUILD_GUI=ON -DKESTRUNE_BUILD_BENCHMARKS=OFF
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp \
     ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
+
+  echo "== Fuzzing =="
+  scripts/fuzz.sh
 fi
 
 echo "== Release build =="

@@ -50,10 +50,17 @@ void ReserveForFile(std::vector<std::string>& lines, std::size_t firstChunkBytes
 // Splits the file's bytes into lines as they arrive, so that no second copy of the whole file
 // is ever held. False on a read error: a truncated list must never be taken for the file.
 bool ReadLines(int fd, std::vector<std::string>& lines) {
-    std::vector<char> chunk(kReadChunkSize);
-    std::string pending;  // the bytes of a line whose LF has not arrived yet
     struct stat status {};
-    const off_t fileSize = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+    const bool statted = ::fstat(fd, &status) == 0;
+    const off_t fileSize = statted ? status.st_size : 0;
+    // A small file gets a chunk of its own size: filling a whole chunk with zeros first would
+    // cost more than the reading. A file that grows meanwhile just takes more reads.
+    const std::size_t chunkSize = statted && S_ISREG(status.st_mode) && fileSize >= 0 &&
+                                          static_cast<std::size_t>(fileSize) < kReadChunkSize
+                                      ? static_cast<std::size_t>(fileSize) + 1
+                                      : kReadChunkSize;
+    std::vector<char> chunk(chunkSize);
+    std::string pending;  // the bytes of a line whose LF has not arrived yet
     bool reserved = false;
     for (;;) {
         const ssize_t count = ActiveSystemCalls().read(fd, chunk.data(), chunk.size());
@@ -106,8 +113,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 bool WriteLines(int fd, const std::vector<std::string>& lines) {
+    // A small file needs no buffer of a whole chunk, whose pages would cost more than the writing.
+    std::size_t fileSize = 0;
+    for (const std::string& line : lines) fileSize += line.size() + 2;
     std::string buffer;
-    buffer.reserve(kWriteChunkSize + 2);
+    buffer.reserve(std::min(fileSize, kWriteChunkSize) + 2);
     for (const std::string& line : lines) {
         if (line.size() >= kWriteChunkSize) {
             // A huge line goes out directly rather than through a copy in the buffer.

@@ -70,6 +70,16 @@ ssize_t ReadInterrupted(int fd, void* buffer, size_t size) {
     return ReadOneByte(fd, buffer, size);
 }
 
+// The file named here gains a line before the first read hands anything over.
+std::string fileThatGrows;
+ssize_t ReadAfterTheFileGrew(int fd, void* buffer, size_t size) {
+    if (!fileThatGrows.empty()) {
+        WriteBytes(fileThatGrows, ReadBytes(fileThatGrows) + "c\nd\n");
+        fileThatGrows.clear();
+    }
+    return RealSystemCalls().read(fd, buffer, size);
+}
+
 class GetLinesTest : public testing::TestWithParam<Reader> {
 protected:
     bool Read(const std::string& fileName, Lines& lines) {
@@ -116,6 +126,17 @@ TEST_P(GetLinesTest, ReadsLinesLongerThanOneRead) {
     Lines lines;
     EXPECT_TRUE(Read(file, lines));
     EXPECT_EQ(lines, (Lines{"<a>", longLine, longLine}));
+}
+
+// A small file is read in a chunk of its size at opening; what is added later still counts.
+TEST_P(GetLinesTest, ReadsWhatAFileGainsAfterItWasOpened) {
+    const std::string file = directory_ / "settings.xml";
+    WriteBytes(file, "a\nb");
+    fileThatGrows = file;
+    calls_.Calls().read = ReadAfterTheFileGrew;
+    Lines lines;
+    EXPECT_TRUE(Read(file, lines));
+    EXPECT_EQ(lines, (Lines{"a", "bc", "d"}));
 }
 
 TEST_P(GetLinesTest, FailsWithoutTouchingTheListWhenTheFileCannotBeRead) {
