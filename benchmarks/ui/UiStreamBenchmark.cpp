@@ -22,11 +22,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "demo/StreamText.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
 #include "ui/Resource.h"
-#include "ui/demo/StreamText.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitModels.h"
 #include "usblib/SimulatedUsb.h"

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "demo/DemoUnit.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
@@ -20,7 +21,6 @@
 #include "ui/OutputField.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
-#include "ui/demo/DemoUnit.h"
 #include "unit/SystemRegistry.h"
 #include "usblib/UsbBackend.h"
 
