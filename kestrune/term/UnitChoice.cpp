@@ -1,12 +1,18 @@
 #include "term/UnitChoice.h"
 
+#include <algorithm>
+
 namespace {
 
+// In name order, whatever order the units arrived in.
 std::string NameList(const std::vector<AttachedUnit>& attached) {
+    std::vector<std::string> names;
+    for (const AttachedUnit& unit : attached) names.push_back(unit.name);
+    std::sort(names.begin(), names.end());
     std::string list;
-    for (const AttachedUnit& unit : attached) {
+    for (const std::string& name : names) {
         if (!list.empty()) list += ", ";
-        list += "\"" + unit.name + "\"";
+        list += '"' + name + '"';
     }
     return list;
 }
