@@ -70,6 +70,8 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             } else {
                 result.error = "--capture takes a file name";
             }
+        } else if (text == "--list") {
+            options.list = true;
         } else if (text == "--force") {
             options.force = true;
         } else if (text == "--no-follow") {
@@ -119,20 +121,25 @@ Options:
   --no-follow         end with exit status 4 when the unit goes away; by default the
                       program waits for a unit of the same name to come back (a message on
                       standard error at each change) and lines wait meanwhile
+  --list              print the names of the attached units, one a line, in name order,
+                      once no more arrive (within --wait), and end
   --simulate[=N]      use N simulated demo units (default 2, at most 16) named
                       "Demo PBX 1", "Demo PBX 2", ..., instead of real units
   -h, --help          this text
 
 Exit status:
-  0    done: input ended and the unit was quiet, or quit from the keyboard
-  1    no such unit, several units and no NAME, or a unit or file cannot be opened or
-       written (a unit this user may not open is not seen at all: see the udev rule)
+  0    done: input ended and the unit was quiet, or quit from the keyboard; --list
+       printed at least one name
+  1    no such unit, no unit for --list, several units and no NAME, or a unit or a
+       file cannot be opened or written (a unit this user may not open is not seen at
+       all: see the udev rule)
   2    wrong command line
   3    --prompt text did not arrive within --timeout
   4    the unit went away and --no-follow was given
   130  ended by SIGINT (Ctrl-C);  143  ended by SIGTERM
 
 Examples:
+  kestrune-term --list
   kestrune-term --simulate "Demo PBX 1"
   printf 'status\n' | kestrune-term --prompt='PBX> ' "Demo PBX 1" > status.txt
   kestrune-term --prompt='PBX> ' --timeout=20 "Office 3" < commands.txt

@@ -17,6 +17,7 @@ struct TermOptions {
     std::string captureFile;  // empty: no capture
     bool force = false;
     bool follow = true;
+    bool list = false;  // print the names of the attached units instead
     bool help = false;
 };
 

@@ -2,9 +2,11 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,16 @@ std::vector<AttachedUnit> AttachedUnits(SystemRegistry& registry) {
     return units;
 }
 
+void PrintNames(std::vector<AttachedUnit> units) {
+    std::sort(units.begin(), units.end(),
+              [](const AttachedUnit& a, const AttachedUnit& b) { return a.name < b.name; });
+    for (const AttachedUnit& unit : units) {
+        std::fwrite(unit.name.data(), 1, unit.name.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+}
+
 struct WaitResult {
     int status = kExitFailed;  // meaningful when not chosen
     bool chosen = false;
@@ -55,6 +67,17 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
         const UnitChoice choice = ChooseUnit(attached, options.unitName);
         const bool settled = started.load() && now >= lastChange + kSettleTime;
         const bool waitOver = now >= deadline;
+        if (options.list) {
+            if (!attached.empty() && (settled || waitOver)) {
+                PrintNames(attached);
+                result.status = kExitDone;
+                return result;
+            }
+            if (waitOver) {
+                PrintMessage(NoUnitMessage(attached, ""));
+                return result;
+            }
+        }
         if (choice.outcome == UnitChoice::Outcome::Chosen &&
             (!options.unitName.empty() || settled || waitOver)) {
             result.chosen = true;
@@ -72,7 +95,9 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
             return result;
         }
         Clock::time_point until = deadline;
-        if (choice.outcome != UnitChoice::Outcome::NoneYet) until = std::min(until, lastChange + kSettleTime);
+        if (choice.outcome != UnitChoice::Outcome::NoneYet) {
+            until = std::min(until, lastChange + kSettleTime);
+        }
         const auto left = std::max(Clock::duration::zero(), until - now);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
         const timespec wait{static_cast<time_t>(seconds.count()),

@@ -170,6 +170,10 @@ TEST_F(TermEmulatedTest, TwoUnitsOneChosenByName) {
     EXPECT_EQ(right->Written(), "hello\r");
     EXPECT_EQ(left->Written(), "");
 
+    const TermResult listed = RunTerm({"--list"}, "");
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_EQ(listed.output, "PBX Left\nPBX Right\n");
+
     const TermResult unnamed = RunTerm({}, "hello\n");
     EXPECT_EQ(unnamed.status, 1);
     EXPECT_TRUE(Contains(unnamed.errors, "\"PBX Left\", \"PBX Right\"")) << unnamed.errors;

@@ -24,12 +24,13 @@ TEST(TermOptionsTest, ValuesAndDefaults) {
     EXPECT_EQ(defaults.idle, 500ms);
     EXPECT_EQ(defaults.lineDelay, 0ms);
     EXPECT_TRUE(defaults.follow);
+    EXPECT_FALSE(defaults.list);
     EXPECT_FALSE(defaults.prompt.has_value());
 
     const TermOptionsResult parsed =
         ParseTermOptions({"--simulate", "--wait=3", "--line-delay=20", "--prompt=> ",
                           "--timeout=7", "--idle=0", "--capture=out.txt", "--force",
-                          "--no-follow", "Office 3"});
+                          "--no-follow", "--list", "Office 3"});
     ASSERT_EQ(parsed.error, "");
     const TermOptions& o = parsed.options;
     EXPECT_EQ(o.simulatedUnits, kTermDefaultSimulatedUnits);
@@ -41,6 +42,7 @@ TEST(TermOptionsTest, ValuesAndDefaults) {
     EXPECT_EQ(o.captureFile, "out.txt");
     EXPECT_TRUE(o.force);
     EXPECT_FALSE(o.follow);
+    EXPECT_TRUE(o.list);
     EXPECT_EQ(o.unitName, "Office 3");
     EXPECT_EQ(ParseTermOptions({"--simulate=16"}).options.simulatedUnits, 16);
 }

@@ -56,6 +56,7 @@ TEST(TermRunTable, StatusOutputAndMessages) {
         {"not a number", {"--wait=soon"}, "", 2, {}, {"--wait takes a number"}},
         {"two names", {"--simulate", "A", "B"}, "", 2, {}, {"only one unit name"}},
         {"too many units", {"--simulate=17"}, "", 2, {}, {"--simulate takes a number"}},
+        {"list", {"--simulate=3", "--list"}, "", 0, {"Demo PBX 1\nDemo PBX 2\nDemo PBX 3\n"}, {}},
         {"several units, no name", {"--simulate=2"}, "", 1, {}, {"\"Demo PBX 1\", \"Demo PBX 2\""}},
         {"no such name", {"--simulate=2", "--wait=1", "Other"}, "", 1, {},
          {"no unit named \"Other\"", "attached: \"Demo PBX 1\""}},
