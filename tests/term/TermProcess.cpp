@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -34,7 +35,9 @@ TermProcess::TermProcess(const Options& options) {
         ADD_FAILURE() << "cannot make pipes";
         return;
     }
-    std::vector<std::string> arguments = {KESTRUNE_TERM_PATH};
+    // Another build of the program (a sanitizer's) may be tried with these tests.
+    const char* path = std::getenv("KESTRUNE_TERM_UNDER_TEST");
+    std::vector<std::string> arguments = {path != nullptr ? path : KESTRUNE_TERM_PATH};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
