@@ -39,7 +39,7 @@ double CpuSeconds() {
 }
 
 off_t FileSize(const std::string& path) {
-    struct stat status{};
+    struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? status.st_size : 0;
 }
 
@@ -92,10 +92,11 @@ Figures Measure(const std::string& name, const std::function<void(bool)>& setStr
 }
 
 void Print(const char* what, const Figures& figures) {
-    std::printf("%s: %.1f MB/s, CPU %.2f s per s (%.2f CPU s per GB), %lld bytes, exit status %d\n",
-                what, figures.bytesPerSecond / 1e6, figures.cpuPerSecond,
-                figures.bytesPerSecond > 0 ? figures.cpuPerSecond / (figures.bytesPerSecond / 1e9) : 0.0,
-                static_cast<long long>(figures.total), figures.status);
+    std::printf(
+        "%s: %.1f MB/s, CPU %.2f s per s (%.2f CPU s per GB), %lld bytes, exit status %d\n", what,
+        figures.bytesPerSecond / 1e6, figures.cpuPerSecond,
+        figures.bytesPerSecond > 0 ? figures.cpuPerSecond / (figures.bytesPerSecond / 1e9) : 0.0,
+        static_cast<long long>(figures.total), figures.status);
 }
 
 }  // namespace
@@ -109,9 +110,12 @@ int main(int argc, char** argv) {
     // The demo unit of --simulate: 64-byte packets of numbered text lines.
     auto demoUnits = PlugInDemoUnits(1);
     DemoUnit& demo = *demoUnits.front();
-    const Figures demoFigures = Measure(demo.Name(), [&demo](bool on) {
-        demo.SetStreamRate(on ? DemoUnit::kStreamUnlimited : DemoUnit::kStreamOff);
-    }, seconds, output);
+    const Figures demoFigures = Measure(
+        demo.Name(),
+        [&demo](bool on) {
+            demo.SetStreamRate(on ? DemoUnit::kStreamUnlimited : DemoUnit::kStreamOff);
+        },
+        seconds, output);
     demoUnits.clear();
 
     // A unit with 512-byte packets (high-speed bulk) whose bytes cost nothing to make, so that
@@ -123,7 +127,8 @@ int main(int argc, char** argv) {
     config.maxPacketSize = 512;
     const std::shared_ptr<SimulatedUnit> fast = SimulatedUsb::CreateUnit(config);
     std::string pattern;
-    while (pattern.size() < 4096) pattern += "STREAM ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 abcdefghijklmnop\r\n";
+    while (pattern.size() < 4096)
+        pattern += "STREAM ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 abcdefghijklmnop\r\n";
     std::atomic<bool> streaming{false};
     std::size_t offset = 0;
     fast->SetReadSource([&](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
@@ -133,8 +138,8 @@ int main(int argc, char** argv) {
         return capacity;
     });
     fast->PlugIn();
-    const Figures fastFigures = Measure("Fast PBX", [&streaming](bool on) { streaming = on; },
-                                        seconds, output);
+    const Figures fastFigures = Measure(
+        "Fast PBX", [&streaming](bool on) { streaming = on; }, seconds, output);
     fast->PullOut();
     fast->SetReadSource(nullptr);
 

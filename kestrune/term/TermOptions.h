@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TermOptions {
-    std::string unitName;  // empty: the only unit attached
+    std::string unitName;    // empty: the only unit attached
     int simulatedUnits = 0;  // 0: real units
     std::chrono::seconds wait{10};
     std::chrono::milliseconds lineDelay{0};

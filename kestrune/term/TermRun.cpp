@@ -100,10 +100,10 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
         }
         const auto left = std::max(Clock::duration::zero(), until - now);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-        const timespec wait{static_cast<time_t>(seconds.count()),
-                            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                  left - seconds)
-                                                  .count())};
+        const timespec wait{
+            static_cast<time_t>(seconds.count()),
+            static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
         pollfd fd{events.WakeFd(), POLLIN, 0};
         const int ready = ::ppoll(&fd, 1, &wait, signals.WaitMask());
         if (const int signal = signals.Caught()) {

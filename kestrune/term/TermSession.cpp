@@ -37,7 +37,8 @@ int TermSession::Run() {
     m_connected = m_registry.IsSystemAttached(m_id);
     if (m_interactive) {
         m_terminal.Begin(STDIN_FILENO);
-        PrintMessage("connected to \"" + m_options.unitName + "\"; type lines, Ctrl-] then q quits");
+        PrintMessage("connected to \"" + m_options.unitName +
+                     "\"; type lines, Ctrl-] then q quits");
     }
     for (;;) {
         if (const std::optional<int> status = Step()) return *status;
@@ -46,6 +47,10 @@ int TermSession::Run() {
 
 std::optional<int> TermSession::Step() {
     Clock::time_point now = Clock::now();
+    // A line sent to a unit that has just gone would be lost: look again before sending.
+    if (!m_lines.Empty()) {
+        if (const std::optional<int> status = FollowConnection()) return status;
+    }
     if (m_connected) SendReadyLines(now);
     if (m_connected && m_pacer.AwaitingPrompt() && now >= *m_pacer.PromptDeadline()) {
         PrintMessage("the prompt did not arrive within " +
@@ -139,8 +144,7 @@ std::optional<int> TermSession::FollowConnection() {
             PrintMessage("unit \"" + m_options.unitName + "\" went away");
             return kExitUnitGone;
         }
-        PrintMessage("unit \"" + m_options.unitName +
-                     "\" went away; waiting for it to come back");
+        PrintMessage("unit \"" + m_options.unitName + "\" went away; waiting for it to come back");
         return std::nullopt;
     }
     m_pacer.OnUnitBack();

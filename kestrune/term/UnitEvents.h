@@ -11,9 +11,7 @@
 #include "unit/SystemObserver.h"
 #include "usb/UnitListWindow.h"
 
-class UnitEvents : public SystemObserver,
-                   public ConnectionStateObserver,
-                   public UnitListWindow {
+class UnitEvents : public SystemObserver, public ConnectionStateObserver, public UnitListWindow {
 public:
     UnitEvents();
     ~UnitEvents();

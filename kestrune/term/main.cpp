@@ -11,7 +11,8 @@
 #include "usblib/UsbBackend.h"
 
 int main(int argc, char** argv) {
-    const TermOptionsResult parsed = ParseTermOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const TermOptionsResult parsed =
+        ParseTermOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         PrintMessage(parsed.error + " (kestrune-term --help shows the options)");
         return kExitUsage;

@@ -27,10 +27,9 @@ TEST(TermOptionsTest, ValuesAndDefaults) {
     EXPECT_FALSE(defaults.list);
     EXPECT_FALSE(defaults.prompt.has_value());
 
-    const TermOptionsResult parsed =
-        ParseTermOptions({"--simulate", "--wait=3", "--line-delay=20", "--prompt=> ",
-                          "--timeout=7", "--idle=0", "--capture=out.txt", "--force",
-                          "--no-follow", "--list", "Office 3"});
+    const TermOptionsResult parsed = ParseTermOptions(
+        {"--simulate", "--wait=3", "--line-delay=20", "--prompt=> ", "--timeout=7", "--idle=0",
+         "--capture=out.txt", "--force", "--no-follow", "--list", "Office 3"});
     ASSERT_EQ(parsed.error, "");
     const TermOptions& o = parsed.options;
     EXPECT_EQ(o.simulatedUnits, kTermDefaultSimulatedUnits);
@@ -52,11 +51,11 @@ TEST(TermOptionsTest, Errors) {
         std::vector<std::string> arguments;
         const char* error;
     } cases[] = {
-        {{"--simulate=0"}, "--simulate takes"},  {{"--simulate=x"}, "--simulate takes"},
-        {{"--wait"}, "--wait takes"},            {{"--wait=-1"}, "--wait takes"},
-        {{"--wait=1.5"}, "--wait takes"},        {{"--idle=99999999999"}, "--idle takes"},
-        {{"--prompt="}, "--prompt takes"},       {{"--capture"}, "--capture takes"},
-        {{"-x"}, "unknown option: -x"},          {{"a", "b"}, "only one unit name"},
+        {{"--simulate=0"}, "--simulate takes"}, {{"--simulate=x"}, "--simulate takes"},
+        {{"--wait"}, "--wait takes"},           {{"--wait=-1"}, "--wait takes"},
+        {{"--wait=1.5"}, "--wait takes"},       {{"--idle=99999999999"}, "--idle takes"},
+        {{"--prompt="}, "--prompt takes"},      {{"--capture"}, "--capture takes"},
+        {{"-x"}, "unknown option: -x"},         {{"a", "b"}, "only one unit name"},
         {{""}, "the unit name is empty"},
     };
     for (const auto& c : cases) {
@@ -195,8 +194,8 @@ TEST(EscapeKeysTest, CtrlBracketThenQQuits) {
 }
 
 TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("capture-writer-" + std::to_string(::getpid()));
+    const auto path =
+        std::filesystem::temp_directory_path() / ("capture-writer-" + std::to_string(::getpid()));
     std::filesystem::remove(path);
     CaptureWriter writer;
     std::string error;

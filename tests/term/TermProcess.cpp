@@ -1,12 +1,11 @@
 #include "TermProcess.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,8 +48,8 @@ TermProcess::TermProcess(const Options& options) {
         if (options.standardOutputFile.empty()) {
             ::dup2(output[1], STDOUT_FILENO);
         } else {
-            const int file = ::open(options.standardOutputFile.c_str(),
-                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int file =
+                ::open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(file, STDOUT_FILENO);
         }
         ::dup2(errors[1], STDERR_FILENO);

@@ -15,7 +15,7 @@ class TermProcess {
 public:
     struct Options {
         std::vector<std::string> arguments;
-        std::optional<uid_t> userId;  // run as this user and group (needs root)
+        std::optional<uid_t> userId;     // run as this user and group (needs root)
         std::string standardOutputFile;  // empty: a pipe read by the test
     };
 

@@ -58,27 +58,54 @@ TEST(TermRunTable, StatusOutputAndMessages) {
         {"too many units", {"--simulate=17"}, "", 2, {}, {"--simulate takes a number"}},
         {"list", {"--simulate=3", "--list"}, "", 0, {"Demo PBX 1\nDemo PBX 2\nDemo PBX 3\n"}, {}},
         {"several units, no name", {"--simulate=2"}, "", 1, {}, {"\"Demo PBX 1\", \"Demo PBX 2\""}},
-        {"no such name", {"--simulate=2", "--wait=1", "Other"}, "", 1, {},
+        {"no such name",
+         {"--simulate=2", "--wait=1", "Other"},
+         "",
+         1,
+         {},
          {"no unit named \"Other\"", "attached: \"Demo PBX 1\""}},
-        {"the only unit, unnamed", {"--simulate=1"}, "echo one\n", 0, {"PBX> echo one\r\none\r\n"}, {}},
-        {"a script by name", {"--simulate=2", "Demo PBX 2"}, "status\necho hi\r\nlast", 0,
-         {"Unit        Demo PBX 2", "PBX> echo hi\r\nhi\r\n", "Unknown command \"last\""}, {}},
-        {"prompt pacing", {"--simulate=1", "--prompt=PBX> ", "--timeout=30"}, "echo a\necho b\n", 0,
-         {"PBX> echo a\r\na\r\nPBX> echo b\r\nb\r\nPBX> "}, {}},
-        {"line delay", {"--simulate=1", "--line-delay=50"}, "echo a\necho b\n", 0,
-         {"echo a\r\na\r\n", "echo b\r\nb\r\n"}, {}},
-        {"prompt never comes", {"--simulate=1", "--prompt=NEVER", "--timeout=1"}, "echo a\necho b\n", 3,
-         {"echo a\r\na\r\n"}, {"the prompt did not arrive within 1 s"}},
+        {"the only unit, unnamed",
+         {"--simulate=1"},
+         "echo one\n",
+         0,
+         {"PBX> echo one\r\none\r\n"},
+         {}},
+        {"a script by name",
+         {"--simulate=2", "Demo PBX 2"},
+         "status\necho hi\r\nlast",
+         0,
+         {"Unit        Demo PBX 2", "PBX> echo hi\r\nhi\r\n", "Unknown command \"last\""},
+         {}},
+        {"prompt pacing",
+         {"--simulate=1", "--prompt=PBX> ", "--timeout=30"},
+         "echo a\necho b\n",
+         0,
+         {"PBX> echo a\r\na\r\nPBX> echo b\r\nb\r\nPBX> "},
+         {}},
+        {"line delay",
+         {"--simulate=1", "--line-delay=50"},
+         "echo a\necho b\n",
+         0,
+         {"echo a\r\na\r\n", "echo b\r\nb\r\n"},
+         {}},
+        {"prompt never comes",
+         {"--simulate=1", "--prompt=NEVER", "--timeout=1"},
+         "echo a\necho b\n",
+         3,
+         {"echo a\r\na\r\n"},
+         {"the prompt did not arrive within 1 s"}},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.what);
         const TermResult result = RunTerm(c.arguments, c.input);
         EXPECT_EQ(result.status, c.status) << result.errors;
         for (const std::string& text : c.inOutput) {
-            EXPECT_NE(result.output.find(text), std::string::npos) << text << "\nin\n" << result.output;
+            EXPECT_NE(result.output.find(text), std::string::npos) << text << "\nin\n"
+                                                                   << result.output;
         }
         for (const std::string& text : c.inErrors) {
-            EXPECT_NE(result.errors.find(text), std::string::npos) << text << "\nin\n" << result.errors;
+            EXPECT_NE(result.errors.find(text), std::string::npos) << text << "\nin\n"
+                                                                   << result.errors;
         }
         if (c.inErrors.empty()) {
             EXPECT_EQ(result.errors, "");
@@ -123,7 +150,8 @@ TEST_F(TermSimulatedTest, AnExistingCaptureFileIsReplacedOnlyWithForce) {
 }
 
 TEST_F(TermSimulatedTest, WriteFailuresEndTheRunWithAMessage) {
-    const TermResult capture = RunTerm({"--simulate=1", "--force", "--capture=/dev/full"}, "status\n");
+    const TermResult capture =
+        RunTerm({"--simulate=1", "--force", "--capture=/dev/full"}, "status\n");
     EXPECT_EQ(capture.status, 1);
     EXPECT_NE(capture.errors.find("cannot write the capture file"), std::string::npos);
 
