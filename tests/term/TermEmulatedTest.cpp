@@ -2,6 +2,7 @@
 // child process that inherits the test's umockdev environment. A responder answers each line
 // that ends with CR. Runs under umockdev-wrapper.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -112,6 +113,19 @@ TEST_F(TermEmulatedTest, PromptPacingSendsTheNextLineOnlyOnceThePromptHasArrived
     unit->QueueData("> ");
     EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "first\rsecond\r"; }));
     EXPECT_EQ(term.Wait(), 0) << term.Errors();
+}
+
+TEST_F(TermEmulatedTest, AfterTheLastLineTheUnitIsStillReadUntilItIsQuiet) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Late");
+    ASSERT_NE(unit, nullptr);
+    TermProcess term({{"--idle=60000", "PBX Late"}, std::nullopt, ""});
+    term.Write("last\n");
+    term.CloseInput();
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "last\r"; }));
+    unit->QueueData("late answer");
+    EXPECT_TRUE(term.WaitForOutput("late answer"));
+    term.Signal(SIGTERM);
+    EXPECT_EQ(term.Wait(), 143);
 }
 
 TEST_F(TermEmulatedTest, PromptTimeOutEndsWithStatusThree) {
