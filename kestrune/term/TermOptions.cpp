@@ -103,12 +103,15 @@ the unit sends is written to standard output as raw bytes. After the last line t
 keeps reading until the unit has been quiet for --idle milliseconds, then ends.
 
 When standard input is a terminal, lines are edited with the terminal's own line editing and
-sent when Enter is pressed; the unit's output is printed as it arrives. Ctrl-] then q quits.
+sent when Enter is pressed; the unit's output is printed as it arrives. Ctrl-] then q quits;
+Ctrl-D ends the input like the end of a pipe.
 
 Messages go to standard error, never to standard output.
 
 Options:
-  --wait=SECONDS      wait this long for the unit to be attached (default 10)
+  --wait=SECONDS      wait this long for the unit to be attached (default 10); with no
+                      unit at all the end comes after 10 s at the least, the time the
+                      USB library's start waits for a first unit
   --line-delay=MS     wait MS milliseconds after each line before the next (default 0)
   --prompt=TEXT       send the next line only after TEXT has arrived since the last line
   --timeout=SECONDS   the longest wait for TEXT after a line (default 10); exit status 3
