@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "demo/StreamText.h"
 #include "support/ChooseFile.h"
 #include "support/NextModal.h"
 #include "support/PrivateRuntimeDir.h"
@@ -31,7 +32,6 @@
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
 #include "ui/Resource.h"
-#include "ui/demo/StreamText.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitModels.h"
 #include "usblib/SimulatedUsb.h"

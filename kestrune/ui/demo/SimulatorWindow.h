@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "ui/demo/DemoUnit.h"
+#include "demo/DemoUnit.h"
 
 class QComboBox;
 class QListWidget;

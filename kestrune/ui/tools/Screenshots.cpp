@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "demo/DemoUnit.h"
 #include "support/PrivateRuntimeDir.h"
 #include "support/QuietOffscreen.h"
 #include "support/VisibleTerminals.h"
@@ -25,7 +26,6 @@
 #include "ui/OutputField.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
-#include "ui/demo/DemoUnit.h"
 #include "unit/SystemRegistry.h"
 #include "usblib/UsbBackend.h"
 

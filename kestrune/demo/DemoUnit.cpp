@@ -1,4 +1,4 @@
-#include "ui/demo/DemoUnit.h"
+#include "demo/DemoUnit.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ui/demo/DemoConsole.h"
+#include "demo/DemoConsole.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ui/demo/StreamText.h"
+#include "demo/StreamText.h"
 
 #include <algorithm>
 #include <cstdio>

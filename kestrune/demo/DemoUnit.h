@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/demo/DemoConsole.h"
-#include "ui/demo/StreamText.h"
+#include "demo/DemoConsole.h"
+#include "demo/StreamText.h"
 #include "usblib/SimulatedUsb.h"
 
 class DemoUnit {

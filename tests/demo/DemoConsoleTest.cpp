@@ -1,8 +1,8 @@
 // The demo units' console and text stream.
 #include <gtest/gtest.h>
 
-#include "ui/demo/DemoConsole.h"
-#include "ui/demo/StreamText.h"
+#include "demo/DemoConsole.h"
+#include "demo/StreamText.h"
 
 namespace {
 

@@ -1,0 +1,28 @@
+// The capture file: received bytes stored as the desktop program stores them (each LF as
+// CR LF, every other byte unchanged), handed to the system after each block. Every failure is
+// returned with its reason, so that no byte is lost without a word.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class CaptureWriter {
+public:
+    CaptureWriter() = default;
+    ~CaptureWriter();
+    CaptureWriter(const CaptureWriter&) = delete;
+    CaptureWriter& operator=(const CaptureWriter&) = delete;
+
+    // An existing file is replaced only when `replace` is set. On failure `error` says why.
+    bool Open(const std::string& path, bool replace, std::string& error);
+    bool IsOpen() const { return m_fd >= 0; }
+    bool Write(std::string_view bytes, std::string& error);
+    bool Close(std::string& error);
+
+private:
+    int m_fd = -1;
+    std::string m_converted;  // reused between blocks
+};
+
+// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
+bool WriteAll(int fd, std::string_view bytes);

@@ -1,0 +1,150 @@
+#include "term/TermOptions.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+// A whole non-negative decimal number no larger than `limit`.
+bool ParseCount(std::string_view text, long long limit, long long& value) {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0 && value <= limit;
+}
+
+constexpr long long kMaxSeconds = 24LL * 3600;
+constexpr long long kMaxMilliseconds = kMaxSeconds * 1000;
+
+}  // namespace
+
+TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
+    TermOptionsResult result;
+    TermOptions& options = result.options;
+    bool nameGiven = false;
+    for (const std::string& argument : arguments) {
+        const std::string_view text(argument);
+        const std::size_t equals = text.find('=');
+        const std::string_view key = text.substr(0, equals);
+        const bool hasValue = equals != std::string_view::npos;
+        const std::string_view value = hasValue ? text.substr(equals + 1) : std::string_view();
+        long long number = 0;
+        const auto needsNumber = [&](long long limit, const char* unit) {
+            if (hasValue && ParseCount(value, limit, number)) return true;
+            result.error = std::string(key) + " takes a number of " + unit + " from 0 to " +
+                           std::to_string(limit);
+            return false;
+        };
+
+        if (text == "--help" || text == "-h") {
+            options.help = true;
+        } else if (key == "--simulate") {
+            if (!hasValue) {
+                options.simulatedUnits = kTermDefaultSimulatedUnits;
+            } else if (ParseCount(value, kTermMaxSimulatedUnits, number) && number >= 1) {
+                options.simulatedUnits = static_cast<int>(number);
+            } else {
+                result.error = "--simulate takes a number of units from 1 to " +
+                               std::to_string(kTermMaxSimulatedUnits);
+            }
+        } else if (key == "--wait") {
+            if (needsNumber(kMaxSeconds, "seconds")) options.wait = std::chrono::seconds(number);
+        } else if (key == "--line-delay") {
+            if (needsNumber(kMaxMilliseconds, "milliseconds")) {
+                options.lineDelay = std::chrono::milliseconds(number);
+            }
+        } else if (key == "--timeout") {
+            if (needsNumber(kMaxSeconds, "seconds")) options.timeout = std::chrono::seconds(number);
+        } else if (key == "--idle") {
+            if (needsNumber(kMaxMilliseconds, "milliseconds")) {
+                options.idle = std::chrono::milliseconds(number);
+            }
+        } else if (key == "--prompt") {
+            if (hasValue && !value.empty()) {
+                options.prompt = std::string(value);
+            } else {
+                result.error = "--prompt takes the text the unit shows when it is ready";
+            }
+        } else if (key == "--capture") {
+            if (hasValue && !value.empty()) {
+                options.captureFile = std::string(value);
+            } else {
+                result.error = "--capture takes a file name";
+            }
+        } else if (text == "--list") {
+            options.list = true;
+        } else if (text == "--force") {
+            options.force = true;
+        } else if (text == "--no-follow") {
+            options.follow = false;
+        } else if (text.starts_with("-") && text != "-") {
+            result.error = "unknown option: " + argument;
+        } else if (nameGiven) {
+            result.error = "only one unit name may be given";
+        } else {
+            options.unitName = argument;
+            nameGiven = true;
+        }
+        if (!result.error.empty()) return result;
+    }
+    if (nameGiven && options.unitName.empty()) result.error = "the unit name is empty";
+    return result;
+}
+
+std::string TermUsageText() {
+    return R"(Usage: kestrune-term [OPTIONS] [NAME]
+A console terminal to one telephone-system unit attached by USB, for scripts and for a shell.
+
+Connects to the unit named NAME, exactly as the unit reports its name (kestrune-term with no
+NAME connects to the only unit attached, or lists the names when there are several).
+
+When standard input is not a terminal, each line of it goes to the unit with a carriage
+return (a CR LF or LF line end is replaced by the CR; other bytes go unchanged), and everything
+the unit sends is written to standard output as raw bytes. After the last line the program
+keeps reading until the unit has been quiet for --idle milliseconds, then ends.
+
+When standard input is a terminal, lines are edited with the terminal's own line editing and
+sent when Enter is pressed; the unit's output is printed as it arrives. Ctrl-] then q quits;
+Ctrl-D ends the input like the end of a pipe.
+
+Messages go to standard error, never to standard output.
+
+Options:
+  --wait=SECONDS      wait this long for the unit to be attached (default 10); with no
+                      unit at all the end comes after 10 s at the least, the time the
+                      USB library's start waits for a first unit
+  --line-delay=MS     wait MS milliseconds after each line before the next (default 0)
+  --prompt=TEXT       send the next line only after TEXT has arrived since the last line
+  --timeout=SECONDS   the longest wait for TEXT after a line (default 10); exit status 3
+                      when it passes
+  --idle=MS           after the last line, end once the unit has been quiet this long
+                      (default 500)
+  --capture=FILE      also write the received bytes to FILE, each LF stored as CR LF,
+                      flushed after each block of bytes
+  --force             let --capture replace an existing FILE
+  --no-follow         end with exit status 4 when the unit goes away; by default the
+                      program waits for a unit of the same name to come back (a message on
+                      standard error at each change) and lines wait meanwhile
+  --list              print the names of the attached units, one a line, in name order,
+                      once no more arrive (within --wait), and end
+  --simulate[=N]      use N simulated demo units (default 2, at most 16) named
+                      "Demo PBX 1", "Demo PBX 2", ..., instead of real units
+  -h, --help          this text
+
+Exit status:
+  0    done: input ended and the unit was quiet, or quit from the keyboard; --list
+       printed at least one name
+  1    no such unit, no unit for --list, several units and no NAME, or a unit or a
+       file cannot be opened or written (a unit this user may not open is not seen at
+       all: see the udev rule)
+  2    wrong command line
+  3    --prompt text did not arrive within --timeout
+  4    the unit went away and --no-follow was given
+  130  ended by SIGINT (Ctrl-C);  143  ended by SIGTERM
+
+Examples:
+  kestrune-term --list
+  kestrune-term --simulate "Demo PBX 1"
+  printf 'status\n' | kestrune-term --prompt='PBX> ' "Demo PBX 1" > status.txt
+  kestrune-term --prompt='PBX> ' --timeout=20 "Office 3" < commands.txt
+)";
+}

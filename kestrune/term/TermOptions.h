@@ -1,0 +1,34 @@
+// The command line of kestrune-term: options, the unit's name, and the help text.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TermOptions {
+    std::string unitName;    // empty: the only unit attached
+    int simulatedUnits = 0;  // 0: real units
+    std::chrono::seconds wait{10};
+    std::chrono::milliseconds lineDelay{0};
+    std::optional<std::string> prompt;
+    std::chrono::seconds timeout{10};
+    std::chrono::milliseconds idle{500};
+    std::string captureFile;  // empty: no capture
+    bool force = false;
+    bool follow = true;
+    bool list = false;  // print the names of the attached units instead
+    bool help = false;
+};
+
+struct TermOptionsResult {
+    TermOptions options;
+    std::string error;  // empty when the command line is valid
+};
+
+inline constexpr int kTermDefaultSimulatedUnits = 2;
+inline constexpr int kTermMaxSimulatedUnits = 16;
+
+// `arguments` without the program name.
+TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments);
+std::string TermUsageText();

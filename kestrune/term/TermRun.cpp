@@ -1,0 +1,178 @@
+#include "term/TermRun.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "term/CaptureWriter.h"
+#include "term/Messages.h"
+#include "term/SignalGate.h"
+#include "term/TermSession.h"
+#include "term/UnitChoice.h"
+#include "term/UnitEvents.h"
+#include "unit/SystemRegistry.h"
+#include "usb/UnitListWindow.h"
+#include "usb/UsbDriver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Without a NAME, units present at start may still be arriving one by one: the choice waits
+// until the list has stayed the same this long.
+constexpr std::chrono::milliseconds kSettleTime(300);
+
+std::vector<AttachedUnit> AttachedUnits(SystemRegistry& registry) {
+    std::vector<AttachedUnit> units;
+    for (const SystemId id : registry.GetSystemIds()) {
+        std::string name;
+        if (registry.IsSystemAttached(id) && registry.GetSystemName(id, name)) {
+            units.push_back({id, name});
+        }
+    }
+    return units;
+}
+
+void PrintNames(std::vector<AttachedUnit> units) {
+    std::sort(units.begin(), units.end(),
+              [](const AttachedUnit& a, const AttachedUnit& b) { return a.name < b.name; });
+    for (const AttachedUnit& unit : units) {
+        std::fwrite(unit.name.data(), 1, unit.name.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+}
+
+struct WaitResult {
+    int status = kExitFailed;  // meaningful when not chosen
+    bool chosen = false;
+    AttachedUnit unit{};
+};
+
+WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, UnitEvents& events,
+                       const SignalGate& signals, const std::atomic<bool>& started) {
+    WaitResult result;
+    const Clock::time_point deadline = Clock::now() + options.wait;
+    Clock::time_point lastChange = Clock::now();
+    UnitEvents::Taken taken;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const std::vector<AttachedUnit> attached = AttachedUnits(registry);
+        const UnitChoice choice = ChooseUnit(attached, options.unitName);
+        const bool settled = started.load() && now >= lastChange + kSettleTime;
+        const bool waitOver = now >= deadline;
+        if (options.list) {
+            if (!attached.empty() && (settled || waitOver)) {
+                PrintNames(attached);
+                result.status = kExitDone;
+                return result;
+            }
+            if (waitOver) {
+                PrintMessage(NoUnitMessage(attached, ""));
+                return result;
+            }
+        }
+        if (choice.outcome == UnitChoice::Outcome::Chosen &&
+            (!options.unitName.empty() || settled || waitOver)) {
+            result.chosen = true;
+            for (const AttachedUnit& unit : attached) {
+                if (unit.id == choice.id) result.unit = unit;
+            }
+            return result;
+        }
+        if (choice.outcome == UnitChoice::Outcome::Several && (settled || waitOver)) {
+            PrintMessage(choice.message);
+            return result;
+        }
+        if (waitOver) {
+            PrintMessage(NoUnitMessage(attached, options.unitName));
+            return result;
+        }
+        Clock::time_point until = deadline;
+        if (choice.outcome != UnitChoice::Outcome::NoneYet) {
+            until = std::min(until, lastChange + kSettleTime);
+        }
+        const auto left = std::max(Clock::duration::zero(), until - now);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec wait{
+            static_cast<time_t>(seconds.count()),
+            static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+        pollfd fd{events.WakeFd(), POLLIN, 0};
+        const int ready = ::ppoll(&fd, 1, &wait, signals.WaitMask());
+        if (const int signal = signals.Caught()) {
+            result.status = ExitStatusForSignal(signal);
+            return result;
+        }
+        if (ready > 0) {
+            events.Take(taken);
+            if (taken.systemsChanged) lastChange = Clock::now();
+        }
+    }
+}
+
+}  // namespace
+
+int RunTerm(const TermOptions& options) {
+    SignalGate signals;
+    if (!signals.Install()) {
+        PrintMessage("cannot set up signal handling");
+        return kExitFailed;
+    }
+    CaptureWriter capture;
+    std::string error;
+    if (!options.captureFile.empty() && !capture.Open(options.captureFile, options.force, error)) {
+        PrintMessage(error);
+        return kExitFailed;
+    }
+    UnitEvents events;
+    if (!events.Valid()) {
+        PrintMessage("cannot set up the wake-up descriptor");
+        return kExitFailed;
+    }
+
+    g_pMainDialog = &events;
+    SystemRegistry* registry = SystemRegistry::Instance();
+    UsbDriverContext context;
+    std::atomic<bool> started{false};
+    // The library's start waits for a first unit; the wait below has its own limit.
+    std::thread starter([&] {
+        StartUsbDriver(context);
+        started = true;
+        events.PostSystemsChanged();
+    });
+
+    int status = kExitFailed;
+    TermOptions chosen = options;
+    const WaitResult unit = WaitForUnit(options, *registry, events, signals, started);
+    std::optional<TermSession> session;
+    if (unit.chosen) {
+        chosen.unitName = unit.unit.name;
+        registry->SetSystemObserver(unit.unit.id, &events);
+        registry->SetConnectionStateObserver(unit.unit.id, &events);
+        registry->OpenSystem(unit.unit.id);
+        session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
+        status = session->Run();
+    } else {
+        status = unit.status;
+    }
+
+    starter.join();
+    // Stops every reader and every callback; nothing reaches `events` afterwards.
+    StopUsbDriver(context);
+    SystemRegistry::DestroyInstance();
+    g_pMainDialog = nullptr;
+    const bool writeFailed = status == kExitFailed;
+    if (session && !writeFailed && !session->DrainLast()) status = kExitFailed;
+    if (!capture.Close(error)) {
+        PrintMessage(error);
+        status = kExitFailed;
+    }
+    return status;
+}

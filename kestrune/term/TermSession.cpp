@@ -1,0 +1,193 @@
+#include "term/TermSession.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "term/Messages.h"
+#include "unit/SystemRegistry.h"
+
+namespace {
+
+// Input is read ahead of the unit by at most this many lines.
+constexpr std::size_t kMaxWaitingLines = 4096;
+constexpr std::size_t kInputChunk = 64 * 1024;
+
+}  // namespace
+
+TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, SystemId id,
+                         UnitEvents& events, CaptureWriter& capture, const SignalGate& signals)
+    : m_options(options),
+      m_registry(registry),
+      m_id(id),
+      m_events(events),
+      m_capture(capture),
+      m_signals(signals),
+      m_interactive(::isatty(STDIN_FILENO) == 1),
+      m_keys([this](bool singleKey) { m_terminal.SingleKey(singleKey); }),
+      m_pacer(options.lineDelay, options.prompt,
+              std::chrono::duration_cast<std::chrono::milliseconds>(options.timeout)),
+      m_lastActivity(Clock::now()) {}
+
+int TermSession::Run() {
+    m_connected = m_registry.IsSystemAttached(m_id);
+    if (m_interactive) {
+        m_terminal.Begin(STDIN_FILENO);
+        PrintMessage("connected to \"" + m_options.unitName +
+                     "\"; type lines, Ctrl-] then q quits");
+    }
+    for (;;) {
+        if (const std::optional<int> status = Step()) return *status;
+    }
+}
+
+std::optional<int> TermSession::Step() {
+    Clock::time_point now = Clock::now();
+    // A line sent to a unit that has just gone would be lost: look again before sending.
+    if (!m_lines.Empty()) {
+        if (const std::optional<int> status = FollowConnection()) return status;
+    }
+    if (m_connected) SendReadyLines(now);
+    if (m_connected && m_pacer.AwaitingPrompt() && now >= *m_pacer.PromptDeadline()) {
+        PrintMessage("the prompt did not arrive within " +
+                     std::to_string(m_options.timeout.count()) + " s");
+        return kExitPromptTimeout;
+    }
+    if (m_inputEnded && m_lines.Empty() && now >= m_lastActivity + m_options.idle) {
+        return kExitDone;
+    }
+
+    pollfd fds[2] = {{m_events.WakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const bool readInput = !m_inputEnded && m_lines.Size() < kMaxWaitingLines;
+    timespec wait{};
+    timespec* waitPointer = nullptr;
+    if (const std::optional<Clock::time_point> deadline = NextDeadline()) {
+        const auto left = std::max(Clock::duration::zero(), *deadline - now);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        wait.tv_sec = static_cast<time_t>(seconds.count());
+        wait.tv_nsec = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+        waitPointer = &wait;
+    }
+    const int ready = ::ppoll(fds, readInput ? 2 : 1, waitPointer, m_signals.WaitMask());
+    if (const int signal = m_signals.Caught()) return ExitStatusForSignal(signal);
+    if (ready < 0) {
+        if (errno == EINTR) return std::nullopt;
+        PrintMessage(std::string("cannot wait for input: ") + std::strerror(errno));
+        return kExitFailed;
+    }
+    now = Clock::now();
+    if (fds[0].revents != 0) {
+        if (const std::optional<int> status = TakeEvents(now)) return status;
+    }
+    if (readInput && fds[1].revents != 0) {
+        if (const std::optional<int> status = ReadInput(now)) return status;
+    }
+    return std::nullopt;
+}
+
+std::optional<TermSession::Clock::time_point> TermSession::NextDeadline() const {
+    std::optional<Clock::time_point> next;
+    const auto consider = [&next](Clock::time_point at) {
+        if (!next || at < *next) next = at;
+    };
+    if (m_connected && !m_lines.Empty()) {
+        if (const auto readyAt = m_pacer.ReadyAt()) consider(*readyAt);
+    }
+    if (m_connected) {
+        if (const auto promptDeadline = m_pacer.PromptDeadline()) consider(*promptDeadline);
+    }
+    if (m_inputEnded && m_lines.Empty()) consider(m_lastActivity + m_options.idle);
+    return next;
+}
+
+std::optional<int> TermSession::TakeEvents(Clock::time_point now) {
+    m_events.Take(m_taken);
+    if (!m_taken.bytes.empty()) {
+        if (!WriteReceived(m_taken.bytes)) return kExitFailed;
+        m_pacer.OnReceived(m_taken.bytes);
+        m_lastActivity = now;
+    }
+    if (m_taken.stateChanged || m_taken.systemsChanged) return FollowConnection();
+    return std::nullopt;
+}
+
+bool TermSession::WriteReceived(const std::string& bytes) {
+    if (!WriteAll(STDOUT_FILENO, bytes)) {
+        PrintMessage(std::string("cannot write standard output: ") + std::strerror(errno));
+        return false;
+    }
+    std::string error;
+    if (m_capture.IsOpen() && !m_capture.Write(bytes, error)) {
+        PrintMessage(error);
+        return false;
+    }
+    AfterTakingBlocks(bytes.size());
+    return true;
+}
+
+// after taking blocks: the unit's reader pauses once 256 KiB are handed over and not taken,
+// so every byte taken must be released here with SystemRegistry::ReleaseReceived(m_id, bytes)
+// where the registry has it.
+void TermSession::AfterTakingBlocks(std::size_t bytes) { static_cast<void>(bytes); }
+
+std::optional<int> TermSession::FollowConnection() {
+    const bool connected = m_registry.IsSystemAttached(m_id);
+    if (connected == m_connected) return std::nullopt;
+    m_connected = connected;
+    if (!connected) {
+        if (!m_options.follow) {
+            PrintMessage("unit \"" + m_options.unitName + "\" went away");
+            return kExitUnitGone;
+        }
+        PrintMessage("unit \"" + m_options.unitName + "\" went away; waiting for it to come back");
+        return std::nullopt;
+    }
+    m_pacer.OnUnitBack();
+    PrintMessage("unit \"" + m_options.unitName + "\" is back");
+    return std::nullopt;
+}
+
+std::optional<int> TermSession::ReadInput(Clock::time_point now) {
+    char buffer[kInputChunk];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count < 0) {
+        if (errno == EINTR || errno == EAGAIN) return std::nullopt;
+        PrintMessage(std::string("cannot read standard input: ") + std::strerror(errno));
+        return kExitFailed;
+    }
+    if (count == 0) {
+        m_lines.Finish();
+        m_inputEnded = true;
+        m_lastActivity = std::max(m_lastActivity, now);
+        return std::nullopt;
+    }
+    const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+    if (!m_interactive) {
+        m_lines.Feed(bytes);
+        return std::nullopt;
+    }
+    if (m_keys.Feed(bytes, m_lines)) return kExitDone;
+    return std::nullopt;
+}
+
+void TermSession::SendReadyLines(Clock::time_point now) {
+    while (!m_lines.Empty()) {
+        const std::optional<Clock::time_point> readyAt = m_pacer.ReadyAt();
+        if (!readyAt || now < *readyAt) return;
+        const std::string& line = m_lines.Front();
+        m_registry.SendToSystem(m_id, line.data(), static_cast<int>(line.size()));
+        m_lines.PopFront();
+        m_pacer.OnLineSent(now);
+        m_lastActivity = now;
+    }
+}
+
+bool TermSession::DrainLast() {
+    m_events.Take(m_taken);
+    return m_taken.bytes.empty() || WriteReceived(m_taken.bytes);
+}

@@ -1,0 +1,67 @@
+// The connected part of a run: lines from standard input or the keyboard go to the unit,
+// paced; what the unit sends goes to standard output and the capture file; the unit is
+// followed when it goes away and comes back. One thread, like the desktop program's window
+// message loop; the unit's threads reach it only through UnitEvents.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "term/CaptureWriter.h"
+#include "term/InputLines.h"
+#include "term/KeyboardInput.h"
+#include "term/LinePacer.h"
+#include "term/SignalGate.h"
+#include "term/TermOptions.h"
+#include "term/UnitEvents.h"
+#include "unit/SystemId.h"
+
+class SystemRegistry;
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitPromptTimeout = 3;
+inline constexpr int kExitUnitGone = 4;
+
+class TermSession {
+public:
+    TermSession(const TermOptions& options, SystemRegistry& registry, SystemId id,
+                UnitEvents& events, CaptureWriter& capture, const SignalGate& signals);
+
+    // Runs until input has ended and the unit is quiet, the user quits, a signal or a
+    // failure; returns the exit status.
+    int Run();
+    // After the unit's reader has ended: writes out what arrived last. False on a failure.
+    bool DrainLast();
+
+private:
+    using Clock = LinePacer::Clock;
+
+    std::optional<int> Step();
+    std::optional<int> TakeEvents(Clock::time_point now);
+    bool WriteReceived(const std::string& bytes);
+    void AfterTakingBlocks(std::size_t bytes);
+    std::optional<int> FollowConnection();
+    std::optional<int> ReadInput(Clock::time_point now);
+    void SendReadyLines(Clock::time_point now);
+    std::optional<Clock::time_point> NextDeadline() const;
+
+    const TermOptions& m_options;
+    SystemRegistry& m_registry;
+    const SystemId m_id;
+    UnitEvents& m_events;
+    CaptureWriter& m_capture;
+    const SignalGate& m_signals;
+
+    const bool m_interactive;
+    TerminalMode m_terminal;
+    EscapeKeys m_keys;
+    InputLines m_lines;
+    LinePacer m_pacer;
+    UnitEvents::Taken m_taken;
+    bool m_inputEnded = false;
+    bool m_connected = false;
+    Clock::time_point m_lastActivity;
+};

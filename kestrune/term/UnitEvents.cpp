@@ -1,0 +1,55 @@
+#include "term/UnitEvents.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+UnitEvents::UnitEvents() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+UnitEvents::~UnitEvents() {
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+void UnitEvents::OnSystemData(std::string* text) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.bytes.append(*text);
+        WakeLocked();
+    }
+    delete text;
+}
+
+void UnitEvents::OnConnectionStateChanged(bool) {
+    std::lock_guard lock(m_mutex);
+    m_pending.stateChanged = true;
+    WakeLocked();
+}
+
+void UnitEvents::PostSystemsChanged() {
+    std::lock_guard lock(m_mutex);
+    m_pending.systemsChanged = true;
+    WakeLocked();
+}
+
+void UnitEvents::WakeLocked() {
+    if (m_woken) return;
+    m_woken = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void UnitEvents::Take(Taken& taken) {
+    taken.bytes.clear();
+    std::lock_guard lock(m_mutex);
+    std::swap(taken.bytes, m_pending.bytes);
+    taken.stateChanged = m_pending.stateChanged;
+    taken.systemsChanged = m_pending.systemsChanged;
+    m_pending.stateChanged = false;
+    m_pending.systemsChanged = false;
+    if (m_woken) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(m_wakeFd, &count, sizeof count);
+        m_woken = false;
+    }
+}

@@ -1,0 +1,44 @@
+// What the unit's threads tell the terminal, handed to the main loop the way the desktop
+// program posts window messages: received blocks gather in one batch, state changes set a
+// flag, and one wake-up is signalled on a descriptor only when nothing was waiting before.
+// The callers only append and signal, so they return at once and never call the registry.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "unit/ConnectionStateObserver.h"
+#include "unit/SystemObserver.h"
+#include "usb/UnitListWindow.h"
+
+class UnitEvents : public SystemObserver, public ConnectionStateObserver, public UnitListWindow {
+public:
+    UnitEvents();
+    ~UnitEvents();
+    UnitEvents(const UnitEvents&) = delete;
+    UnitEvents& operator=(const UnitEvents&) = delete;
+
+    bool Valid() const { return m_wakeFd >= 0; }
+    // Readable while something waits to be taken.
+    int WakeFd() const { return m_wakeFd; }
+
+    void OnSystemData(std::string* text) override;
+    void OnConnectionStateChanged(bool connected) override;
+    void PostSystemsChanged() override;
+
+    struct Taken {
+        std::string bytes;  // every block received since the last Take, in order
+        bool stateChanged = false;
+        bool systemsChanged = false;
+    };
+    // Main loop: takes everything waiting. `taken.bytes` gives its buffer back for reuse.
+    void Take(Taken& taken);
+
+private:
+    void WakeLocked();
+
+    int m_wakeFd = -1;
+    std::mutex m_mutex;  // guards what follows
+    Taken m_pending;
+    bool m_woken = false;
+};

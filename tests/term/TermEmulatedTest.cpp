@@ -1,0 +1,231 @@
+// kestrune-term end to end on the libusb backend: units emulated by umockdev, the program a
+// child process that inherits the test's umockdev environment. A responder answers each line
+// that ends with CR. Runs under umockdev-wrapper.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <string>
+#include <thread>
+
+#include "EmulatedBus.h"
+#include "TermProcess.h"
+#include "usb/UnitModels.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kTermWaitLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+// Answers each CR-ended line written to `unit` with "ok LINE", a line end and the prompt "> ".
+class Responder {
+public:
+    explicit Responder(EmulatedUsbUnit* unit)
+        : m_thread([this, unit] {
+              std::size_t answered = 0;
+              while (!m_stop) {
+                  const std::string written = unit->Written();
+                  const std::size_t end = written.find('\r', answered);
+                  if (end == std::string::npos) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                      continue;
+                  }
+                  unit->QueueData("ok " + written.substr(answered, end - answered) + "\r\n> ");
+                  answered = end + 1;
+              }
+          }) {}
+    ~Responder() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class TermEmulatedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bus = EmulatedBus::instance;
+        ASSERT_NE(bus, nullptr);
+    }
+
+    void TearDown() override {
+        for (EmulatedUsbUnit* unit : present) bus->Remove(unit);
+    }
+
+    EmulatedUsbUnit* AddUnit(const std::string& name) {
+        EmulatedUsbUnit* unit = bus->Add({kUnitModels[0].vendorId, kUnitModels[0].productId, name});
+        if (unit != nullptr) present.push_back(unit);
+        return unit;
+    }
+
+    void RemoveUnit(EmulatedUsbUnit* unit) {
+        present.remove(unit);
+        bus->Remove(unit);
+    }
+
+    static bool Contains(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+
+    EmulatedBus* bus = nullptr;
+    std::list<EmulatedUsbUnit*> present;
+};
+
+TEST_F(TermEmulatedTest, ScriptLinesReachTheUnitExactlyAndRepliesReachStandardOutput) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Script");
+    ASSERT_NE(unit, nullptr);
+    Responder responder(unit);
+    const TermResult result = RunTerm({"PBX Script"}, std::string("one\ntwo\r\nx\0y\nlast", 17));
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(unit->Written(), std::string("one\rtwo\rx\0y\rlast\r", 17));
+    EXPECT_EQ(result.output, std::string("ok one\r\n> ok two\r\n> ok x\0y\r\n> ok last\r\n> ", 41));
+    EXPECT_EQ(result.errors, "");
+}
+
+TEST_F(TermEmulatedTest, PromptPacingSendsTheNextLineOnlyOnceThePromptHasArrived) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Paced");
+    ASSERT_NE(unit, nullptr);
+    TermProcess term({{"--prompt=PBX> ", "PBX Paced"}, std::nullopt, ""});
+    term.Write("first\nsecond\n");
+    term.CloseInput();
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "first\r"; }));
+
+    // Text without the prompt: shown, and still no second line.
+    unit->QueueData("answer\r\nPBX");
+    ASSERT_TRUE(term.WaitForOutput("answer\r\nPBX"));
+    EXPECT_EQ(unit->Written(), "first\r");
+
+    // The rest of the prompt, in a block of its own.
+    unit->QueueData("> ");
+    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "first\rsecond\r"; }));
+    EXPECT_EQ(term.Wait(), 0) << term.Errors();
+}
+
+TEST_F(TermEmulatedTest, AfterTheLastLineTheUnitIsStillReadUntilItIsQuiet) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Late");
+    ASSERT_NE(unit, nullptr);
+    TermProcess term({{"--idle=60000", "PBX Late"}, std::nullopt, ""});
+    term.Write("last\n");
+    term.CloseInput();
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "last\r"; }));
+    unit->QueueData("late answer");
+    EXPECT_TRUE(term.WaitForOutput("late answer"));
+    term.Signal(SIGTERM);
+    EXPECT_EQ(term.Wait(), 143);
+}
+
+TEST_F(TermEmulatedTest, PromptTimeOutEndsWithStatusThree) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Silent");
+    ASSERT_NE(unit, nullptr);
+    const TermResult result = RunTerm({"--prompt=> ", "--timeout=1", "PBX Silent"}, "a\nb\n");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(unit->Written(), "a\r");
+    EXPECT_TRUE(Contains(result.errors, "the prompt did not arrive within 1 s"));
+}
+
+TEST_F(TermEmulatedTest, UnplugAndReplugMidScriptFollowsTheUnitAndLinesWait) {
+    EmulatedUsbUnit* first = AddUnit("PBX Move");
+    ASSERT_NE(first, nullptr);
+    TermProcess term({{"PBX Move"}, std::nullopt, ""});
+    term.Write("one\n");
+    ASSERT_TRUE(WaitUntil([&] { return first->Written() == "one\r"; }));
+
+    RemoveUnit(first);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "went away"); })) << term.Errors();
+    term.Write("two\n");
+
+    EmulatedUsbUnit* second = AddUnit("PBX Move");
+    ASSERT_NE(second, nullptr);
+    Responder responder(second);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "is back"); })) << term.Errors();
+    EXPECT_TRUE(term.WaitForOutput("ok two\r\n"));
+    term.CloseInput();
+    EXPECT_EQ(term.Wait(), 0) << term.Errors();
+    EXPECT_EQ(first->Written(), "one\r");
+    EXPECT_EQ(second->Written(), "two\r");
+}
+
+TEST_F(TermEmulatedTest, UnplugMidScriptWithNoFollowEndsWithStatusFour) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Gone");
+    ASSERT_NE(unit, nullptr);
+    TermProcess term({{"--no-follow", "PBX Gone"}, std::nullopt, ""});
+    term.Write("one\n");
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "one\r"; }));
+    RemoveUnit(unit);
+    EXPECT_EQ(term.Wait(), 4);
+    EXPECT_TRUE(Contains(term.Errors(), "unit \"PBX Gone\" went away"));
+}
+
+TEST_F(TermEmulatedTest, TwoUnitsOneChosenByName) {
+    EmulatedUsbUnit* left = AddUnit("PBX Left");
+    EmulatedUsbUnit* right = AddUnit("PBX Right");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    Responder answersLeft(left);
+    Responder answersRight(right);
+
+    const TermResult named = RunTerm({"PBX Right"}, "hello\n");
+    EXPECT_EQ(named.status, 0) << named.errors;
+    EXPECT_EQ(named.output, "ok hello\r\n> ");
+    EXPECT_EQ(right->Written(), "hello\r");
+    EXPECT_EQ(left->Written(), "");
+
+    const TermResult listed = RunTerm({"--list"}, "");
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_EQ(listed.output, "PBX Left\nPBX Right\n");
+
+    const TermResult unnamed = RunTerm({}, "hello\n");
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_TRUE(Contains(unnamed.errors, "\"PBX Left\", \"PBX Right\"")) << unnamed.errors;
+    EXPECT_EQ(unnamed.output, "");
+}
+
+TEST_F(TermEmulatedTest, NoUnitEndsWithStatusOne) {
+    const TermResult result = RunTerm({"--wait=1"}, "hello\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(Contains(result.errors, "no unit is attached")) << result.errors;
+    EXPECT_EQ(result.output, "");
+}
+
+TEST_F(TermEmulatedTest, AUnitThisUserMayNotOpenIsNotReached) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    EmulatedUsbUnit* unit = AddUnit("PBX Locked");
+    ASSERT_NE(unit, nullptr);
+    const char* testbed = std::getenv("UMOCKDEV_DIR");
+    ASSERT_NE(testbed, nullptr);
+    // The testbed open to all, as /sys and /dev are; only the unit's device node is kept to
+    // its owner (root), as without the udev rule.
+    namespace fs = std::filesystem;
+    const auto everyone = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    fs::permissions(testbed, everyone);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(testbed)) {
+        if (entry.is_directory() || entry.is_socket()) fs::permissions(entry.path(), everyone);
+    }
+    const std::string node = std::string(testbed) + unit->DeviceNode();
+    fs::permissions(node, fs::perms::owner_read | fs::perms::owner_write);
+
+    const uid_t nobody = 65534;
+    TermProcess term({{"--wait=1", "PBX Locked"}, nobody, ""});
+    term.Write("hello\n");
+    term.CloseInput();
+    EXPECT_EQ(term.Wait(), 1);
+    EXPECT_TRUE(Contains(term.Errors(), "no unit named \"PBX Locked\"")) << term.Errors();
+    EXPECT_TRUE(Contains(term.Errors(), "may not open")) << term.Errors();
+    EXPECT_EQ(unit->Written(), "");
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// kestrune-term end to end on the demo units of --simulate, run as a child process.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TermProcess.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string converted;
+    for (const char c : text) {
+        if (c == '\n') converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+class TermSimulatedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("kestrune-term-test-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+};
+
+struct RunCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::vector<std::string> inOutput;
+    std::vector<std::string> inErrors;
+};
+
+TEST(TermRunTable, StatusOutputAndMessages) {
+    const RunCase cases[] = {
+        {"help", {"--help"}, "", 0, {"Usage: kestrune-term", "Exit status", "--prompt=TEXT"}, {}},
+        {"unknown option", {"--frob"}, "", 2, {}, {"unknown option: --frob"}},
+        {"not a number", {"--wait=soon"}, "", 2, {}, {"--wait takes a number"}},
+        {"two names", {"--simulate", "A", "B"}, "", 2, {}, {"only one unit name"}},
+        {"too many units", {"--simulate=17"}, "", 2, {}, {"--simulate takes a number"}},
+        {"list", {"--simulate=3", "--list"}, "", 0, {"Demo PBX 1\nDemo PBX 2\nDemo PBX 3\n"}, {}},
+        {"several units, no name", {"--simulate=2"}, "", 1, {}, {"\"Demo PBX 1\", \"Demo PBX 2\""}},
+        {"no such name",
+         {"--simulate=2", "--wait=1", "Other"},
+         "",
+         1,
+         {},
+         {"no unit named \"Other\"", "attached: \"Demo PBX 1\""}},
+        {"the only unit, unnamed",
+         {"--simulate=1"},
+         "echo one\n",
+         0,
+         {"PBX> echo one\r\none\r\n"},
+         {}},
+        {"a script by name",
+         {"--simulate=2", "Demo PBX 2"},
+         "status\necho hi\r\nlast",
+         0,
+         {"Unit        Demo PBX 2", "PBX> echo hi\r\nhi\r\n", "Unknown command \"last\""},
+         {}},
+        {"prompt pacing",
+         {"--simulate=1", "--prompt=PBX> ", "--timeout=30"},
+         "echo a\necho b\n",
+         0,
+         {"PBX> echo a\r\na\r\nPBX> echo b\r\nb\r\nPBX> "},
+         {}},
+        {"line delay",
+         {"--simulate=1", "--line-delay=50"},
+         "echo a\necho b\n",
+         0,
+         {"echo a\r\na\r\n", "echo b\r\nb\r\n"},
+         {}},
+        {"prompt never comes",
+         {"--simulate=1", "--prompt=NEVER", "--timeout=1"},
+         "echo a\necho b\n",
+         3,
+         {"echo a\r\na\r\n"},
+         {"the prompt did not arrive within 1 s"}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TermResult result = RunTerm(c.arguments, c.input);
+        EXPECT_EQ(result.status, c.status) << result.errors;
+        for (const std::string& text : c.inOutput) {
+            EXPECT_NE(result.output.find(text), std::string::npos) << text << "\nin\n"
+                                                                   << result.output;
+        }
+        for (const std::string& text : c.inErrors) {
+            EXPECT_NE(result.errors.find(text), std::string::npos) << text << "\nin\n"
+                                                                   << result.errors;
+        }
+        if (c.inErrors.empty()) {
+            EXPECT_EQ(result.errors, "");
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(result.output, "");
+        }
+    }
+}
+
+TEST(TermRunTable, PromptTimeoutLeavesTheSecondLineUnsent) {
+    const TermResult result =
+        RunTerm({"--simulate=1", "--prompt=NEVER", "--timeout=1"}, "echo a\necho b\n");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.output.find("echo b"), std::string::npos);
+}
+
+TEST_F(TermSimulatedTest, CaptureStoresEachLineFeedAsCrLf) {
+    const auto capture = folder / "capture.txt";
+    const TermResult result =
+        RunTerm({"--simulate=1", "--capture=" + capture.string()}, "status\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    // The demo unit already ends its lines with CR LF, so the file holds CR CR LF.
+    ASSERT_NE(result.output.find("Calls today"), std::string::npos);
+    EXPECT_EQ(ReadFile(capture), WithCrLf(result.output));
+    EXPECT_NE(ReadFile(capture).find("\r\r\n"), std::string::npos);
+}
+
+TEST_F(TermSimulatedTest, AnExistingCaptureFileIsReplacedOnlyWithForce) {
+    const auto capture = folder / "capture.txt";
+    std::ofstream(capture) << "keep me";
+
+    const TermResult refused = RunTerm({"--simulate=1", "--capture=" + capture.string()}, "");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.errors.find("exists (--force replaces it)"), std::string::npos);
+    EXPECT_EQ(ReadFile(capture), "keep me");
+
+    const TermResult replaced =
+        RunTerm({"--simulate=1", "--force", "--capture=" + capture.string()}, "echo x\n");
+    EXPECT_EQ(replaced.status, 0) << replaced.errors;
+    EXPECT_EQ(ReadFile(capture), WithCrLf(replaced.output));
+}
+
+TEST_F(TermSimulatedTest, WriteFailuresEndTheRunWithAMessage) {
+    const TermResult capture =
+        RunTerm({"--simulate=1", "--force", "--capture=/dev/full"}, "status\n");
+    EXPECT_EQ(capture.status, 1);
+    EXPECT_NE(capture.errors.find("cannot write the capture file"), std::string::npos);
+
+    TermProcess process({{"--simulate=1"}, std::nullopt, "/dev/full"});
+    process.Write("status\n");
+    process.CloseInput();
+    EXPECT_EQ(process.Wait(), 1);
+    EXPECT_NE(process.Errors().find("cannot write standard output"), std::string::npos);
+}
+
+TEST_F(TermSimulatedTest, SignalsEndTheRunCleanlyWithTheirStatus) {
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const auto capture = folder / ("capture-" + std::to_string(c.signal));
+        TermProcess process({{"--simulate=1", "--capture=" + capture.string()}, std::nullopt, ""});
+        process.Write("status\n");
+        ASSERT_TRUE(process.WaitForOutput("Calls today"));
+        process.Signal(c.signal);
+        EXPECT_EQ(process.Wait(), c.status);
+        EXPECT_EQ(process.Errors(), "");
+        EXPECT_EQ(ReadFile(capture), WithCrLf(process.Output()));
+    }
+}
+
+}  // namespace
