@@ -76,6 +76,13 @@ std::size_t USBConnection::ReceiveBacklog() {
     return backlog;
 }
 
+bool USBConnection::ReaderWaitsForRoom() {
+    pthread_mutex_lock(&mutex);
+    const bool waiting = waitingForRoom;
+    pthread_mutex_unlock(&mutex);
+    return waiting;
+}
+
 void USBConnection::SetStopRequested(bool requested) {
     pthread_mutex_lock(&mutex);
     stopRequested = requested;
@@ -85,8 +92,11 @@ void USBConnection::SetStopRequested(bool requested) {
 
 bool USBConnection::WaitForRoomUnlessStopped() {
     pthread_mutex_lock(&mutex);
-    while (!stopRequested && receiveBacklog >= kReceiveBacklogBound)
+    while (!stopRequested && receiveBacklog >= kReceiveBacklogBound) {
+        waitingForRoom = true;
         pthread_cond_wait(&backlogChanged, &mutex);
+    }
+    waitingForRoom = false;
     const bool go = !stopRequested;
     pthread_mutex_unlock(&mutex);
     return go;

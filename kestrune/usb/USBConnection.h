@@ -50,6 +50,8 @@ public:
     void ReleaseReceived(std::size_t bytes);
     void ResetReceiveBacklog();
     std::size_t ReceiveBacklog();
+    // Whether the reader waits for the terminal to take what it was handed.
+    bool ReaderWaitsForRoom();
 
     // The reader thread's procedure; `connection` is the USBConnection. Returns null.
     static void* ReaderLoop(void* connection);
@@ -71,5 +73,6 @@ private:
 
     pthread_cond_t backlogChanged;  // with mutex
     std::size_t receiveBacklog = 0;  // guarded by mutex
+    bool waitingForRoom = false;     // guarded by mutex
     LineWriter writer{kWritePipe, kWriteTimeoutMs};
 };
