@@ -54,11 +54,6 @@ void LineWriter::FailAll() {
     lines.clear();
 }
 
-void LineWriter::WaitUntilIdle() {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return inFlight == nullptr; });
-}
-
 SendFailure LineWriter::FailureFromStatus(UsbStatus status) {
     switch (status) {
         case kUsbTimeout:

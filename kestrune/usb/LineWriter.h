@@ -30,8 +30,6 @@ public:
     // The unit has gone: waits for the write in flight (which the removal ended) and reports
     // every queued line as not written.
     void FailAll();
-    // Returns once no write runs.
-    void WaitUntilIdle();
 
     static SendFailure FailureFromStatus(UsbStatus status);
 

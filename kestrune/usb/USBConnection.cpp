@@ -47,7 +47,6 @@ int USBConnection::Start() {
     // A reader that ended by itself (its unit went away) has not been joined yet; join it so
     // that no thread is leaked and two readers never share this connection.
     Stop();
-    writer.WaitUntilIdle();
     deviceHandle = device->handle;
     const int result = pthread_create(&thread, nullptr, &USBConnection::ReaderLoop, this);
     if (result == 0) readerStarted = true;
