@@ -346,11 +346,24 @@ TEST_P(LibusbUmockdevTest, UnitsPulledOutDuringTheirAttachLeaveTheLayerWorking) 
         }
     }
     attach.PauseAt(AttachUnderRemoval::NoPause);
+    // umockdev gives up when its events are not taken fast enough: after each round, a marker
+    // unit that arrives shows that the layer has taken every event before it.
+    int markers = 0;
+    const auto layerCaughtUp = [&] {
+        const std::string name = "Marker " + std::to_string(++markers);
+        EmulatedUsbUnit* marker = bus->Add({kVendor, kProduct, name});
+        const bool arrived = marker != nullptr && attach.WaitForNamed(name) != nullptr;
+        if (marker != nullptr) bus->Remove(marker);
+        return arrived;
+    };
     // Plugged in and pulled out at once, again and again.
-    for (int cycle = 0; cycle < 30; ++cycle) {
-        EmulatedUsbUnit* unit = bus->Add({kVendor, kProduct, "Flicker"});
-        ASSERT_NE(unit, nullptr);
-        bus->Remove(unit);
+    for (int round = 0; round < 6; ++round) {
+        for (int cycle = 0; cycle < 5; ++cycle) {
+            EmulatedUsbUnit* unit = bus->Add({kVendor, kProduct, "Flicker"});
+            ASSERT_NE(unit, nullptr);
+            bus->Remove(unit);
+        }
+        ASSERT_TRUE(layerCaughtUp());
     }
     // A storm of three units.
     for (int round = 0; round < 10; ++round) {
@@ -360,6 +373,7 @@ TEST_P(LibusbUmockdevTest, UnitsPulledOutDuringTheirAttachLeaveTheLayerWorking) 
             ASSERT_NE(unit, nullptr);
         }
         for (EmulatedUsbUnit* unit : storm) bus->Remove(unit);
+        ASSERT_TRUE(layerCaughtUp());
     }
 
     // The layer still lists, connects and sends.
