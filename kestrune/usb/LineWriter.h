@@ -15,7 +15,8 @@
 
 class LineWriter {
 public:
-    LineWriter(std::uint32_t pipe, std::uint32_t timeoutMs) : pipe(pipe), timeoutMs(timeoutMs) {}
+    LineWriter(std::uint32_t writePipe, std::uint32_t writeTimeoutMs)
+        : pipe(writePipe), timeoutMs(writeTimeoutMs) {}
     // Aborts the write in flight, drops the queued lines and ends the thread.
     ~LineWriter();
     LineWriter(const LineWriter&) = delete;
