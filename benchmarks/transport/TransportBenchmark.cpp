@@ -1,4 +1,5 @@
-// The transport's receive path and the latency of closing a unit, on the simulated backend.
+// The transport's receive path, the latency of closing a unit, and how long a registry call can
+// be held while a unit accepts nothing, on the simulated backend.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,11 +98,18 @@ void BM_ReceivePath(benchmark::State& state) {
     bus.Open();
     std::uint64_t blocks = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t released = 0;
     for (auto _ : state) {
         const std::uint64_t blocksBefore = bus.observer.blocks.load();
         const std::uint64_t bytesBefore = bus.observer.bytes.load();
         const auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The terminal takes what it was handed every millisecond, as a window thread would.
+        while (Clock::now() - start < std::chrono::milliseconds(200)) {
+            const std::uint64_t taken = bus.observer.bytes.load();
+            bus.registry->ReleaseReceived(bus.id, taken - released);
+            released = taken;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const std::uint64_t blocksAfter = bus.observer.blocks.load();
         const std::uint64_t bytesAfter = bus.observer.bytes.load();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -129,7 +137,7 @@ void BM_CloseWhileReadPending(benchmark::State& state) {
     }
     for (auto _ : state) {
         bus.Open();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + (close++ * 53) % 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + (close++ * 53) % 200));
         const auto start = Clock::now();
         bus.Close();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -137,7 +145,7 @@ void BM_CloseWhileReadPending(benchmark::State& state) {
 }
 BENCHMARK(BM_CloseWhileReadPending)
     ->Iterations(1)
-    ->Repetitions(20)
+    ->Repetitions(50)
     ->ComputeStatistics("max",
                         [](const std::vector<double>& v) {
                             return *std::max_element(v.begin(), v.end());
@@ -145,6 +153,58 @@ BENCHMARK(BM_CloseWhileReadPending)
     ->ComputeStatistics("min",
                         [](const std::vector<double>& v) {
                             return *std::min_element(v.begin(), v.end());
+                        })
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A unit that accepts nothing while three lines are sent: the longest time any registry call
+// (the sends, and the queries a unit list makes meanwhile) holds its caller, as iteration time;
+// the close that follows (which aborts the write in flight) as a counter.
+void BM_RegistryCallsWhileUnitAcceptsNothing(benchmark::State& state) {
+    UnitOnBus bus(64, {});
+    if (!bus.started) {
+        state.SkipWithError("the simulated unit did not arrive");
+        return;
+    }
+    bus.unit->SetRefuseWrites(true);
+    double closeSeconds = 0;
+    for (auto _ : state) {
+        bus.Open();
+        Clock::duration longest{};
+        const auto timed = [&](auto call) {
+            const auto start = Clock::now();
+            call();
+            longest = std::max(longest, Clock::now() - start);
+        };
+        for (const char* line : {"first\r", "second\r", "third\r"}) {
+            timed([&] { bus.registry->SendToSystem(bus.id, line, 6); });
+            timed([&] { bus.registry->GetSystemIds(); });
+        }
+        // What the unit list and the other terminals do meanwhile.
+        const auto until = Clock::now() + std::chrono::milliseconds(300);
+        while (Clock::now() < until) {
+            std::string name;
+            timed([&] { bus.registry->GetSystemIds(); });
+            timed([&] { bus.registry->GetSystemName(bus.id, name); });
+            timed([&] { bus.registry->IsSystemOpen(bus.id); });
+            timed([&] { bus.registry->IsSystemAttached(bus.id); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto closeStart = Clock::now();
+        bus.Close();
+        closeSeconds = std::max(closeSeconds,
+                                std::chrono::duration<double>(Clock::now() - closeStart).count());
+        state.SetIterationTime(std::chrono::duration<double>(longest).count());
+    }
+    state.counters["close_ms"] = closeSeconds * 1000;
+}
+BENCHMARK(BM_RegistryCallsWhileUnitAcceptsNothing)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                            return *std::max_element(v.begin(), v.end());
                         })
     ->ReportAggregatesOnly(true)
     ->UseManualTime()

@@ -52,6 +52,7 @@ void SystemRegistry::Close(System& system) {
     system.StoreConnectionStateObserver(nullptr);
     system.open = false;
     system.connection.Stop();
+    system.connection.DropQueuedWrites();
 }
 
 void SystemRegistry::AddSystem(System* system) {
@@ -116,12 +117,18 @@ void SystemRegistry::SetConnectionStateObserver(SystemId id, ConnectionStateObse
     if (System* system = Find(id)) system->StoreConnectionStateObserver(observer);
 }
 
+void SystemRegistry::SetSendFailureObserver(SystemId id, SendFailureObserver* observer) {
+    MutexLock lock(mutex);
+    if (System* system = Find(id)) system->connection.SetSendFailureObserver(observer);
+}
+
 void SystemRegistry::OpenSystem(SystemId id) {
     MutexLock lock(mutex);
     System* system = Find(id);
     if (system == nullptr) return;
     system->connection.device = system->device;
     system->open = true;
+    system->connection.ResetReceiveBacklog();
     system->connection.SetReceiveObserver(system);
     system->connection.connectionStateObserver = system;
     system->connection.Start();
@@ -137,6 +144,11 @@ void SystemRegistry::SendToSystem(SystemId id, const char* data, int length) {
     if (System* system = Find(id)) system->connection.Send(data, length);
 }
 
+void SystemRegistry::ReleaseReceived(SystemId id, std::size_t bytes) {
+    MutexLock lock(mutex);
+    if (System* system = Find(id)) system->connection.ReleaseReceived(bytes);
+}
+
 void SystemRegistry::OnDeviceDetached(const DeviceNode* device) {
     if (device == nullptr) return;  // units without a device are not on any node
     MutexLock lock(mutex);
@@ -146,6 +158,7 @@ void SystemRegistry::OnDeviceDetached(const DeviceNode* device) {
         // Nothing reads through a device that has gone; a later send writes nothing.
         system->device = nullptr;
         system->connection.device = nullptr;
+        system->connection.FailQueuedWrites();
         if (ConnectionStateObserver* observer = system->connectionStateObserver) {
             observer->OnConnectionStateChanged(false);
         }

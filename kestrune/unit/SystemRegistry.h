@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "unit/ConnectionStateObserver.h"
+#include "unit/SendFailureObserver.h"
 #include "unit/System.h"
 #include "unit/SystemId.h"
 #include "unit/SystemObserver.h"
@@ -33,10 +34,17 @@ public:
     bool IsSystemAttached(SystemId id);
     void SetSystemObserver(SystemId id, SystemObserver* observer);
     void SetConnectionStateObserver(SystemId id, ConnectionStateObserver* observer);
+    // Told about every line to the unit that is not written; cleared by CloseSystem.
+    void SetSendFailureObserver(SystemId id, SendFailureObserver* observer);
+    // Starts the unit's reader with an empty receive backlog.
     void OpenSystem(SystemId id);
-    // Waits for the unit's reader to end: up to its read time-out.
+    // Ends the read and the write in flight, drops the lines not yet written (without report)
+    // and returns once the unit's reader has ended; no observer is called after that.
     void CloseSystem(SystemId id);
+    // Queues the line for the unit's writer thread and returns at once.
     void SendToSystem(SystemId id, const char* data, int length);
+    // The terminal has taken `bytes` of what it was handed: the unit's reader may read on.
+    void ReleaseReceived(SystemId id, std::size_t bytes);
     void OnDeviceDetached(const DeviceNode* device);
 
 private:

@@ -7,20 +7,29 @@ bool MeansDeviceLost(UsbStatus status) {
            status == kUsbDeviceNotResponding || status == kUsbDeviceNotConnected;
 }
 
-ReadStatusAction Classify(UsbStatus status, UsbStatus previousStatus, int& errorCount) {
-    if (status == kUsbSuccess) return ReadStatusAction::Deliver;
-    if (status == kUsbTimeout) return ReadStatusAction::Continue;
-    if (MeansDeviceLost(status)) return ReadStatusAction::EndReading;
-    if (status == previousStatus) return ReadStatusAction::Continue;
-    ++errorCount;
-    return errorCount >= ReadErrorCounter::kErrorLimit ? ReadStatusAction::EndReading
-                                                       : ReadStatusAction::Continue;
-}
-
 }  // namespace
 
+ReadStatusAction ReadErrorCounter::Classify(UsbStatus status) {
+    if (status == kUsbSuccess) return ReadStatusAction::Deliver;
+    // An aborted read belongs to a stop request, which the reader sees next.
+    if (status == kUsbTimeout || status == kUsbAborted) return ReadStatusAction::Continue;
+    if (MeansDeviceLost(status)) return ReadStatusAction::EndReading;
+    if (status == previousStatus) {
+        return ++repeats >= kRepeatLimit ? ReadStatusAction::EndReading
+                                         : ReadStatusAction::Continue;
+    }
+    repeats = 1;
+    ++errorCount;
+    if (errorCount >= kErrorLimit) return ReadStatusAction::EndReading;
+    if (status == kUsbStall && !haltCleared) {
+        haltCleared = true;
+        return ReadStatusAction::ClearHalt;
+    }
+    return ReadStatusAction::Continue;
+}
+
 ReadStatusAction ReadErrorCounter::Account(UsbStatus status) {
-    const ReadStatusAction action = Classify(status, previousStatus, errorCount);
+    const ReadStatusAction action = Classify(status);
     previousStatus = status;
     return action;
 }

@@ -5,22 +5,30 @@
 #include "usblib/UsbLib.h"
 
 enum class ReadStatusAction {
-    Deliver,    // the read succeeded: hand its bytes on (also when there are none)
+    Deliver,    // the read succeeded: hand its bytes on (if there are any)
     Continue,   // nothing to hand on; read again
+    ClearHalt,  // the pipe stalled for the first time: clear its halt, then read again
     EndReading  // the device has gone, or too many errors: the reader ends
 };
 
 class ReadErrorCounter {
 public:
     static constexpr int kErrorLimit = 30;
+    // The same error this many times in a row ends the reader: a pipe that fails at once on
+    // every read (a halted endpoint) would otherwise be read hundreds of times a second.
+    static constexpr int kRepeatLimit = 100;
 
     // Acts on one read's status and remembers it as the previous status. A run of the same
-    // error counts once; the count is never reset, not even by a success.
+    // error counts once toward kErrorLimit; the count is never reset, not even by a success.
     ReadStatusAction Account(UsbStatus status);
 
     int ErrorCount() const { return errorCount; }
 
 private:
+    ReadStatusAction Classify(UsbStatus status);
+
     int errorCount = 0;
+    int repeats = 0;  // reads in a row that returned previousStatus, an error
+    bool haltCleared = false;
     UsbStatus previousStatus = kUsbSuccess;
 };

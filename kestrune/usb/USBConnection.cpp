@@ -5,25 +5,39 @@
 
 #include "usb/ReadStatusAction.h"
 
-USBConnection::USBConnection() { pthread_mutex_init(&mutex, nullptr); }
+USBConnection::USBConnection() {
+    pthread_mutex_init(&mutex, nullptr);
+    pthread_cond_init(&backlogChanged, nullptr);
+}
 
-USBConnection::~USBConnection() { pthread_mutex_destroy(&mutex); }
+USBConnection::~USBConnection() {
+    pthread_cond_destroy(&backlogChanged);
+    pthread_mutex_destroy(&mutex);
+}
 
 void USBConnection::Send(const char* data, int length) {
-    if (device == nullptr || device->handle == nullptr) return;
     if (length <= 0) return;
-    std::uint32_t transferred = 0;
-    // Neither the status nor the count is looked at: a failed write is not retried.
-    UsbTransfer(device->handle, kWritePipe, false, 0, const_cast<char*>(data),
-                static_cast<std::uint32_t>(length), &transferred, nullptr, kWriteTimeoutMs);
+    const UsbDeviceHandle handle = device != nullptr ? device->handle : nullptr;
+    writer.Queue(handle, data, static_cast<std::size_t>(length));
 }
 
 void USBConnection::SetReceiveObserver(ReceiveObserver* observer) { receiveObserver = observer; }
 
+void USBConnection::SetSendFailureObserver(SendFailureObserver* observer) {
+    writer.SetFailureObserver(observer);
+}
+
+void USBConnection::DropQueuedWrites() { writer.DropAll(); }
+
+void USBConnection::FailQueuedWrites() { writer.FailAll(); }
+
 void USBConnection::Stop() {
     if (!readerStarted) return;
     SetStopRequested(true);
+    // The abort holds until resumed, so a read the reader is about to start ends at once too.
+    UsbAbortPipe(deviceHandle, kReadPipe);
     pthread_join(thread, nullptr);
+    UsbResumePipe(deviceHandle, kReadPipe);
     SetStopRequested(false);
     readerStarted = false;
 }
@@ -39,17 +53,52 @@ int USBConnection::Start() {
     return result;
 }
 
-bool USBConnection::IsStopRequested() {
+void USBConnection::AddToReceiveBacklog(std::size_t bytes) {
     pthread_mutex_lock(&mutex);
-    const bool requested = stopRequested;
+    receiveBacklog += bytes;
     pthread_mutex_unlock(&mutex);
-    return requested;
+}
+
+void USBConnection::ReleaseReceived(std::size_t bytes) {
+    pthread_mutex_lock(&mutex);
+    receiveBacklog = bytes < receiveBacklog ? receiveBacklog - bytes : 0;
+    pthread_cond_broadcast(&backlogChanged);
+    pthread_mutex_unlock(&mutex);
+}
+
+void USBConnection::ResetReceiveBacklog() { ReleaseReceived(ReceiveBacklog()); }
+
+std::size_t USBConnection::ReceiveBacklog() {
+    pthread_mutex_lock(&mutex);
+    const std::size_t backlog = receiveBacklog;
+    pthread_mutex_unlock(&mutex);
+    return backlog;
+}
+
+bool USBConnection::ReaderWaitsForRoom() {
+    pthread_mutex_lock(&mutex);
+    const bool waiting = waitingForRoom;
+    pthread_mutex_unlock(&mutex);
+    return waiting;
 }
 
 void USBConnection::SetStopRequested(bool requested) {
     pthread_mutex_lock(&mutex);
     stopRequested = requested;
+    pthread_cond_broadcast(&backlogChanged);
     pthread_mutex_unlock(&mutex);
+}
+
+bool USBConnection::WaitForRoomUnlessStopped() {
+    pthread_mutex_lock(&mutex);
+    while (!stopRequested && receiveBacklog >= kReceiveBacklogBound) {
+        waitingForRoom = true;
+        pthread_cond_wait(&backlogChanged, &mutex);
+    }
+    waitingForRoom = false;
+    const bool go = !stopRequested;
+    pthread_mutex_unlock(&mutex);
+    return go;
 }
 
 void* USBConnection::ReaderLoop(void* connection) {
@@ -63,8 +112,10 @@ void* USBConnection::ReaderLoop(void* connection) {
 
 void USBConnection::ReadUntilStopped() {
     UsbDeviceDescription description;
-    // Without a description there is no packet size to read with: the reader ends at once.
-    if (UsbGetDeviceInfo(deviceHandle, &description) != kUsbSuccess || description.pipes.empty()) {
+    // Without a packet size there is nothing to read with: the reader ends at once, as it does
+    // for a unit whose pipe reports a packet size of 0 (it would only spin on empty reads).
+    if (UsbGetDeviceInfo(deviceHandle, &description) != kUsbSuccess || description.pipes.empty() ||
+        description.pipes.front().maxPacketSize == 0) {
         return;
     }
     const std::uint32_t packetSize = description.pipes.front().maxPacketSize;
@@ -72,17 +123,19 @@ void USBConnection::ReadUntilStopped() {
     std::vector<char> buffer(static_cast<std::size_t>(packetSize) + 1);
     ReadErrorCounter errors;
 
-    while (!IsStopRequested()) {
+    while (WaitForRoomUnlessStopped()) {
         std::memset(buffer.data(), 0, buffer.size());
         std::uint32_t transferred = 0;
         const UsbStatus status = UsbTransfer(deviceHandle, kReadPipe, true, 0, buffer.data(),
                                              packetSize, &transferred, nullptr, kReadTimeoutMs);
         const ReadStatusAction action = errors.Account(status);
-        if (action == ReadStatusAction::Deliver && receiveObserver != nullptr) {
+        // An empty read hands nothing on: the terminal has nothing to show.
+        if (action == ReadStatusAction::Deliver && receiveObserver != nullptr && transferred > 0) {
             if (transferred > packetSize) transferred = packetSize;
             buffer[transferred] = '\0';
             receiveObserver->OnReceive(buffer.data(), static_cast<int>(transferred));
         }
+        if (action == ReadStatusAction::ClearHalt) UsbClearHalt(deviceHandle, kReadPipe);
         if (action == ReadStatusAction::EndReading) break;
     }
 }

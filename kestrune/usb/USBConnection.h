@@ -1,15 +1,19 @@
-// The connection to one unit over USB: one bulk write per Send on the caller's thread, and a
-// reader thread that reads one packet at a time and hands each block to its receive observer.
+// The connection to one unit over USB: lines are queued and written one bulk transfer each on a
+// writer thread, and a reader thread reads one packet at a time and hands each block to its
+// receive observer, pausing while the terminal has not taken enough of what it was handed.
 #pragma once
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "unit/Connection.h"
 #include "unit/ConnectionStateObserver.h"
 #include "unit/ReceiveObserver.h"
+#include "unit/SendFailureObserver.h"
 #include "usb/DeviceNode.h"
+#include "usb/LineWriter.h"
 #include "usblib/UsbLib.h"
 
 class USBConnection final : public Connection {
@@ -17,19 +21,37 @@ public:
     static constexpr std::uint32_t kReadPipe = 0x81;
     static constexpr std::uint32_t kWritePipe = 0x02;
     static constexpr std::uint32_t kReadTimeoutMs = 1000;
-    // Bounded so that a unit that never takes its data cannot hold the caller (and the
-    // registry's mutex with it) for ever.
+    // A line the unit does not take within this time is reported as not written.
     static constexpr std::uint32_t kWriteTimeoutMs = 5000;
+    // The reader pauses while this many bytes handed on are not yet taken by the terminal.
+    static constexpr std::size_t kReceiveBacklogBound = 256 * 1024;
 
     USBConnection();
     ~USBConnection();
     USBConnection(const USBConnection&) = delete;
     USBConnection& operator=(const USBConnection&) = delete;
 
+    // Queues the line for the writer thread and returns at once.
     void Send(const char* data, int length) override;
     void SetReceiveObserver(ReceiveObserver* observer) override;
+    // Ends the read in flight at once and waits until the reader thread has ended.
     void Stop() override;
     int Start() override;
+
+    void SetSendFailureObserver(SendFailureObserver* observer);
+    // Close: lines not yet written are dropped without report; the write in flight is aborted.
+    void DropQueuedWrites();
+    // Removal: the write in flight has ended (the device went) and the queued lines are reported.
+    void FailQueuedWrites();
+
+    // The receive backlog: raised by the owner for each block it hands to a terminal, lowered
+    // when the terminal has taken blocks.
+    void AddToReceiveBacklog(std::size_t bytes);
+    void ReleaseReceived(std::size_t bytes);
+    void ResetReceiveBacklog();
+    std::size_t ReceiveBacklog();
+    // Whether the reader waits for the terminal to take what it was handed.
+    bool ReaderWaitsForRoom();
 
     // The reader thread's procedure; `connection` is the USBConnection. Returns null.
     static void* ReaderLoop(void* connection);
@@ -44,7 +66,13 @@ public:
     ConnectionStateObserver* connectionStateObserver = nullptr;
 
 private:
-    bool IsStopRequested();
     void SetStopRequested(bool requested);
+    // Waits while the backlog is at its bound; false once a stop is requested.
+    bool WaitForRoomUnlessStopped();
     void ReadUntilStopped();
+
+    pthread_cond_t backlogChanged;  // with mutex
+    std::size_t receiveBacklog = 0;  // guarded by mutex
+    bool waitingForRoom = false;     // guarded by mutex
+    LineWriter writer{kWritePipe, kWriteTimeoutMs};
 };

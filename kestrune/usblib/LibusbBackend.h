@@ -53,6 +53,8 @@ protected:
     UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
                          std::uint32_t* transferred, const std::uint8_t* setupPacket,
                          std::uint32_t timeoutMs) override;
+    UsbStatus DoSetPipeAborted(std::uint32_t pipe, bool aborted) override;
+    UsbStatus DoClearHalt(std::uint32_t pipe) override;
     void ReleaseResources() override;
 
 private:
@@ -78,7 +80,10 @@ private:
     std::condition_variable transferDone;
     std::vector<PendingTransfer*> pending;
     std::vector<int> claimedInterfaces;
+    // Alternate setting of each claimed interface, as this handle last set it (0 when claimed).
+    std::map<int, std::uint32_t> alternateSettings;
     std::uint8_t activeAlternateSetting = 0;
+    std::vector<unsigned char> abortedPipes;
 };
 
 class Driver final : public UsbDriver {

@@ -56,6 +56,11 @@ UsbStatus Device::Run(libusb_transfer* transfer, std::uint32_t* transferred) {
         libusb_free_transfer(transfer);
         return kUsbDeviceGone;
     }
+    if (std::find(abortedPipes.begin(), abortedPipes.end(), transfer->endpoint) !=
+        abortedPipes.end()) {
+        libusb_free_transfer(transfer);
+        return kUsbAborted;
+    }
     const int submitted = libusb_submit_transfer(transfer);
     if (submitted < 0) {
         libusb_free_transfer(transfer);
@@ -64,7 +69,10 @@ UsbStatus Device::Run(libusb_transfer* transfer, std::uint32_t* transferred) {
     pending.push_back(&waiting);
     transferDone.wait(lock, [&] { return waiting.finished; });
     pending.erase(std::find(pending.begin(), pending.end(), &waiting));
-    const UsbStatus status = StatusFromTransfer(transfer->status, IsGone());
+    // Only a removal and an abort cancel a transfer.
+    const UsbStatus status = transfer->status == LIBUSB_TRANSFER_CANCELLED && !IsGone()
+                                 ? kUsbAborted
+                                 : StatusFromTransfer(transfer->status, IsGone());
     *transferred = static_cast<std::uint32_t>(std::max(transfer->actual_length, 0));
     libusb_free_transfer(transfer);
     return status;
@@ -86,10 +94,21 @@ UsbStatus Device::DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t al
         const int claimed = libusb_claim_interface(handle, number);
         if (claimed < 0) return StatusFromLibusbError(claimed);
         claimedInterfaces.push_back(number);
+        alternateSettings[number] = 0;
     }
+    // A freshly claimed interface is in setting 0, and a setting already active needs no
+    // request. Skipping it matters: libusb 1.0.26 unlocks a lock it never took when the device
+    // vanishes during that request, and the handle's close then aborts the process.
+    if (alternateSettings[number] == alternateSetting) {
+        if (number == firstInterface.interfaceNumber)
+            activeAlternateSetting = static_cast<std::uint8_t>(alternateSetting);
+        return kUsbSuccess;
+    }
+    if (IsGone()) return kUsbDeviceGone;
     const int set =
         libusb_set_interface_alt_setting(handle, number, static_cast<int>(alternateSetting));
     if (set < 0) return StatusFromLibusbError(set);
+    alternateSettings[number] = alternateSetting;
     if (number == firstInterface.interfaceNumber)
         activeAlternateSetting = static_cast<std::uint8_t>(alternateSetting);
     return kUsbSuccess;
@@ -164,6 +183,24 @@ UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::u
         libusb_fill_interrupt_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone,
                                        nullptr, timeoutMs);
     return Run(transfer, transferred);
+}
+
+UsbStatus Device::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
+    if (pipe > 0xFF) return kUsbInvalidParameter;
+    const auto endpoint = static_cast<unsigned char>(pipe);
+    std::lock_guard lock(mutex);
+    abortedPipes.erase(std::remove(abortedPipes.begin(), abortedPipes.end(), endpoint),
+                       abortedPipes.end());
+    if (!aborted) return kUsbSuccess;
+    abortedPipes.push_back(endpoint);
+    for (PendingTransfer* waiting : pending)
+        if (waiting->transfer->endpoint == endpoint) libusb_cancel_transfer(waiting->transfer);
+    return kUsbSuccess;
+}
+
+UsbStatus Device::DoClearHalt(std::uint32_t pipe) {
+    if (pipe == 0 || pipe > 0xFF) return kUsbInvalidParameter;
+    return StatusFromLibusbError(libusb_clear_halt(handle, static_cast<unsigned char>(pipe)));
 }
 
 void Device::ReleaseResources() {

@@ -41,11 +41,18 @@ protected:
     UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
                          std::uint32_t* transferred, const std::uint8_t* setupPacket,
                          std::uint32_t timeoutMs) override;
+    UsbStatus DoSetPipeAborted(std::uint32_t pipe, bool aborted) override;
+    UsbStatus DoClearHalt(std::uint32_t pipe) override;
     void ReleaseResources() override { unit.reset(); }
 
 private:
     std::shared_ptr<UnitImpl> unit;
     Driver* const driver;
+
+public:
+    // Guarded by the unit's lock.
+    bool readAborted = false;
+    bool writeAborted = false;
 };
 
 class UnitImpl final : public SimulatedUnit, public std::enable_shared_from_this<UnitImpl> {
@@ -58,6 +65,8 @@ public:
     void SetReadSource(ReadSource source) override;
     void SetResponder(Responder responder) override;
     void SetRefuseWrites(bool refuse) override;
+    void HaltReadPipe(bool clearable) override;
+    int ClearHaltRequests() const override;
     std::string Written() const override;
     void PlugIn() override;
     void PullOut() override;
@@ -65,10 +74,11 @@ public:
 
     UsbDeviceIdentity Identity() const;
     UsbDeviceDescription Description() const;
-    UsbStatus Read(const UsbDevice& device, void* buffer, std::uint32_t bufferSize,
+    UsbStatus Read(const Device& device, void* buffer, std::uint32_t bufferSize,
                    std::uint32_t* transferred, std::uint32_t timeoutMs);
-    UsbStatus Write(const UsbDevice& device, const void* buffer, std::uint32_t bufferSize,
+    UsbStatus Write(const Device& device, const void* buffer, std::uint32_t bufferSize,
                     std::uint32_t* transferred, std::uint32_t timeoutMs);
+    void ClearHalt(std::uint32_t pipe);
     // Runs `change` under the unit's lock, then wakes every waiting read and write.
     template <typename Change>
     void ChangeAndWake(Change change) {
@@ -97,6 +107,9 @@ private:
     ReadSource readSource;
     Responder responder;
     bool refuseWrites = false;
+    bool readHalted = false;
+    bool haltClearable = false;
+    int clearHaltRequests = 0;
     std::string written;
 };
 

@@ -58,6 +58,18 @@ UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::u
     return kUsbInvalidParameter;
 }
 
+UsbStatus Device::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
+    if (pipe != kReadPipe && pipe != kWritePipe) return kUsbInvalidParameter;
+    unit->ChangeAndWake([&] { (pipe == kReadPipe ? readAborted : writeAborted) = aborted; });
+    return kUsbSuccess;
+}
+
+UsbStatus Device::DoClearHalt(std::uint32_t pipe) {
+    if (pipe == 0) return kUsbInvalidParameter;
+    unit->ClearHalt(pipe);
+    return kUsbSuccess;
+}
+
 void Driver::ReportArrival(Device* device, const UsbDeviceDescription& description) {
     thread.Post([this, device, description] {
         // A unit pulled out before its arrival came up here is not reported at all.

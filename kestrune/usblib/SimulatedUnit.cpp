@@ -36,6 +36,26 @@ void UnitImpl::SetRefuseWrites(bool refuse) {
     ChangeAndWake([&] { refuseWrites = refuse; });
 }
 
+void UnitImpl::HaltReadPipe(bool clearable) {
+    ChangeAndWake([&] {
+        readHalted = true;
+        haltClearable = clearable;
+    });
+}
+
+int UnitImpl::ClearHaltRequests() const {
+    std::lock_guard lock(mutex);
+    return clearHaltRequests;
+}
+
+void UnitImpl::ClearHalt(std::uint32_t pipe) {
+    if (pipe != 0x81) return;
+    ChangeAndWake([&] {
+        ++clearHaltRequests;
+        if (haltClearable) readHalted = false;
+    });
+}
+
 std::string UnitImpl::Written() const {
     std::lock_guard lock(mutex);
     return written;
@@ -66,7 +86,7 @@ UsbDeviceDescription UnitImpl::Description() const {
     return description;
 }
 
-UsbStatus UnitImpl::Read(const UsbDevice& device, void* buffer, std::uint32_t bufferSize,
+UsbStatus UnitImpl::Read(const Device& device, void* buffer, std::uint32_t bufferSize,
                          std::uint32_t* transferred, std::uint32_t timeoutMs) {
     const std::uint32_t capacity = std::min(bufferSize, config.maxPacketSize);
     auto* bytes = static_cast<char*>(buffer);
@@ -75,6 +95,8 @@ UsbStatus UnitImpl::Read(const UsbDevice& device, void* buffer, std::uint32_t bu
     std::unique_lock lock(mutex);
     for (;;) {
         if (device.IsGone()) return kUsbDeviceGone;
+        if (device.readAborted) return kUsbAborted;
+        if (readHalted) return kUsbStall;
         if (!script.empty()) {
             ScriptItem& item = script.front();
             if (item.status != kUsbSuccess) {
@@ -108,18 +130,20 @@ UsbStatus UnitImpl::Read(const UsbDevice& device, void* buffer, std::uint32_t bu
     }
 }
 
-UsbStatus UnitImpl::Write(const UsbDevice& device, const void* buffer, std::uint32_t bufferSize,
+UsbStatus UnitImpl::Write(const Device& device, const void* buffer, std::uint32_t bufferSize,
                           std::uint32_t* transferred, std::uint32_t timeoutMs) {
     std::unique_lock lock(mutex);
     const auto deadline = DeadlineAfter(timeoutMs);
-    while (refuseWrites && !device.IsGone()) {
+    const auto stuck = [&] { return refuseWrites && !device.IsGone() && !device.writeAborted; };
+    while (stuck()) {
         if (timeoutMs == kUsbNoTimeLimit) {
             changed.wait(lock);
         } else if (changed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            if (refuseWrites && !device.IsGone()) return kUsbTimeout;
+            if (stuck()) return kUsbTimeout;
         }
     }
     if (device.IsGone()) return kUsbDeviceGone;
+    if (device.writeAborted) return kUsbAborted;
     const std::string_view bytes(static_cast<const char*>(buffer), bufferSize);
     written.append(bytes);
     *transferred = bufferSize;

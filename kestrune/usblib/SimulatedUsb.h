@@ -50,6 +50,10 @@ public:
     // Writes stall (until their time-out, or until the unit is pulled out) while this is set.
     virtual void SetRefuseWrites(bool refuse) = 0;
     virtual std::string Written() const = 0;  // every byte written so far, in order
+    // Halts pipe 0x81: reads fail with kUsbStall until a clear-halt request, which ends the
+    // halt only when `clearable`. ClearHaltRequests counts those requests on pipe 0x81.
+    virtual void HaltReadPipe(bool clearable) = 0;
+    virtual int ClearHaltRequests() const = 0;
 
     // A pulled-out unit can be plugged in again; it then arrives as a new device.
     virtual void PlugIn() = 0;

@@ -52,3 +52,17 @@ UsbStatus UsbDevice::Transfer(std::uint32_t pipe, bool read, void* buffer, std::
     Leave();
     return status;
 }
+
+UsbStatus UsbDevice::SetPipeAborted(std::uint32_t pipe, bool aborted) {
+    if (IsGone() || !Enter()) return kUsbDeviceGone;
+    const UsbStatus status = DoSetPipeAborted(pipe, aborted);
+    Leave();
+    return status;
+}
+
+UsbStatus UsbDevice::ClearHalt(std::uint32_t pipe) {
+    if (IsGone() || !Enter()) return kUsbDeviceGone;
+    const UsbStatus status = DoClearHalt(pipe);
+    Leave();
+    return status;
+}

@@ -22,6 +22,8 @@ struct UsbDevice {
     UsbStatus Transfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
                        std::uint32_t* transferred, const std::uint8_t* setupPacket,
                        std::uint32_t timeoutMs);
+    UsbStatus SetPipeAborted(std::uint32_t pipe, bool aborted);
+    UsbStatus ClearHalt(std::uint32_t pipe);
 
     bool IsGone() const { return gone.load(std::memory_order_acquire); }
     // The layer's own reference, held while the device is present; dropping it frees the
@@ -41,6 +43,9 @@ protected:
     virtual UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer,
                                  std::uint32_t bufferSize, std::uint32_t* transferred,
                                  const std::uint8_t* setupPacket, std::uint32_t timeoutMs) = 0;
+    // Aborting must be atomic with the check a transfer makes before it starts (backend's lock).
+    virtual UsbStatus DoSetPipeAborted(std::uint32_t pipe, bool aborted) = 0;
+    virtual UsbStatus DoClearHalt(std::uint32_t pipe) = 0;
     // Runs once, on the thread that let go last.
     virtual void ReleaseResources() = 0;
 

@@ -44,3 +44,18 @@ UsbStatus UsbTransfer(UsbDeviceHandle device, std::uint32_t pipe, bool read,
     if (device == nullptr) return kUsbInvalidParameter;
     return device->Transfer(pipe, read, buffer, bufferSize, transferred, setupPacket, timeoutMs);
 }
+
+UsbStatus UsbAbortPipe(UsbDeviceHandle device, std::uint32_t pipe) {
+    if (device == nullptr) return kUsbInvalidParameter;
+    return device->SetPipeAborted(pipe, true);
+}
+
+UsbStatus UsbResumePipe(UsbDeviceHandle device, std::uint32_t pipe) {
+    if (device == nullptr) return kUsbInvalidParameter;
+    return device->SetPipeAborted(pipe, false);
+}
+
+UsbStatus UsbClearHalt(UsbDeviceHandle device, std::uint32_t pipe) {
+    if (device == nullptr) return kUsbInvalidParameter;
+    return device->ClearHalt(pipe);
+}

@@ -30,6 +30,7 @@ inline constexpr UsbStatus kUsbNotSupported = 0x2000000A;
 inline constexpr UsbStatus kUsbInterrupted = 0x2000000B;
 inline constexpr UsbStatus kUsbOutOfMemory = 0x2000000C;
 inline constexpr UsbStatus kUsbNotStarted = 0x2000000D;
+inline constexpr UsbStatus kUsbAborted = 0x2000000E;  // the pipe was aborted (UsbAbortPipe)
 
 // Opaque handles. A device handle stays valid after its device is pulled out: every call
 // with it then returns kUsbDeviceGone, and the layer frees it when no call uses it any more.
@@ -106,6 +107,12 @@ UsbStatus UsbGetDeviceInfo(UsbDeviceHandle device, UsbDeviceDescription* descrip
 UsbStatus UsbTransfer(UsbDeviceHandle device, std::uint32_t pipe, bool read, std::uint32_t options,
                       void* buffer, std::uint32_t bufferSize, std::uint32_t* transferred,
                       const std::uint8_t* setupPacket, std::uint32_t timeoutMs);
+// Ends the transfers pending on `pipe` at once with kUsbAborted, and every later one as well
+// until UsbResumePipe: a transfer submitted just after the abort cannot slip through.
+UsbStatus UsbAbortPipe(UsbDeviceHandle device, std::uint32_t pipe);
+UsbStatus UsbResumePipe(UsbDeviceHandle device, std::uint32_t pipe);
+// Clears a halt (stall) of the endpoint `pipe`.
+UsbStatus UsbClearHalt(UsbDeviceHandle device, std::uint32_t pipe);
 
 // An event stays signalled, waking every waiter, until UsbEventReset.
 UsbStatus UsbEventCreate(UsbEventHandle* event);

@@ -24,7 +24,7 @@ TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
     EXPECT_EQ(terminal->focusWidget(), Input(terminal));
 
     TypeLine(terminal, "abc");
-    EXPECT_EQ(unit->Written(), "abc\r");
+    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "abc\r"; }));  // written on the unit's writer thread
     EXPECT_TRUE(Input(terminal)->text().isEmpty());
     EXPECT_EQ(terminal->focusWidget(), Input(terminal));
     unit->QueueData("hello\r\n");
@@ -79,11 +79,11 @@ TEST_F(TerminalWindowTest, EnterSendsTheLineAsLatin1WithOneCarriageReturn) {
         Input(terminal)->setText(c.typed);
         QTest::keyClick(Input(terminal), Qt::Key_Return);
         expected += c.sent;
-        EXPECT_EQ(unit->Written(), expected);
+        EXPECT_TRUE(WaitUntil([&] { return unit->Written() == expected; })) << unit->Written();
         EXPECT_TRUE(Input(terminal)->text().isEmpty());
     }
     QTest::mouseClick(SendButton(terminal), Qt::LeftButton);
-    EXPECT_EQ(unit->Written(), expected + "\r");
+    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == expected + "\r"; })) << unit->Written();
 }
 
 TEST_F(TerminalWindowTest, ReceivedTextShowsAsLatin1UpToTheFirstZeroByte) {
@@ -138,8 +138,7 @@ TEST_F(TerminalWindowTest, TwoTerminalsEachGetTheirOwnUnitsText) {
 
     TypeLine(first, "to alpha");
     TypeLine(second, "to bravo");
-    EXPECT_EQ(alpha->Written(), "to alpha\r");
-    EXPECT_EQ(bravo->Written(), "to bravo\r");
+    EXPECT_TRUE(WaitUntil([&] { return alpha->Written() == "to alpha\r" && bravo->Written() == "to bravo\r"; }));
     alpha->QueueData("from alpha");
     bravo->QueueData("from bravo");
     ASSERT_TRUE(WaitUntil([&] { return Shows(first, "from alpha") && Shows(second, "from bravo"); }));
@@ -172,7 +171,7 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
 
     QTest::keyClicks(QApplication::focusWidget(), "ok");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(alpha->Written(), "ok\r");
+    EXPECT_TRUE(WaitUntil([&] { return alpha->Written() == "ok\r"; }));
     EXPECT_EQ(bravo->Written(), "");
 }
 

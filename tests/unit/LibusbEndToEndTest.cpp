@@ -39,10 +39,10 @@ protected:
         UsbSelectBackend(UsbBackendKind::Simulated);
     }
 
-    EmulatedUsbUnit* AddUnit(const std::string& name) {
+    EmulatedUsbUnit* AddUnit(const std::string& name, std::uint16_t maxPacketSize = 64) {
         // The emulated unit is of the first model the driver serves.
         EmulatedUsbUnit* unit =
-            bus->Add({kUnitModels[0].vendorId, kUnitModels[0].productId, name});
+            bus->Add({kUnitModels[0].vendorId, kUnitModels[0].productId, name, maxPacketSize});
         if (unit != nullptr) present.push_back(unit);
         return unit;
     }
@@ -107,7 +107,7 @@ TEST_F(LibusbEndToEndTest, OpenUnitTalksGoesAwayAndComesBackUnderTheSameName) {
     unit->QueueData("Welcome\r\n");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\n"; }));
     registry->SendToSystem(*id, "dir\r", 4);
-    EXPECT_EQ(unit->Written(), "dir\r");
+    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "dir\r"; }));
 
     // Removal of the open unit ends its reader: told once by the removal, once by the reader.
     RemoveUnit(unit);
@@ -125,7 +125,7 @@ TEST_F(LibusbEndToEndTest, OpenUnitTalksGoesAwayAndComesBackUnderTheSameName) {
     again->QueueData("back");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\nback"; }));
     registry->SendToSystem(*id, "ver\r", 4);
-    EXPECT_EQ(again->Written(), "ver\r");
+    EXPECT_TRUE(WaitUntil([&] { return again->Written() == "ver\r"; }));
 }
 
 TEST_F(LibusbEndToEndTest, ReaderWaitsThroughTimeOutsAndCloseEndsIt) {
@@ -143,6 +143,84 @@ TEST_F(LibusbEndToEndTest, ReaderWaitsThroughTimeOutsAndCloseEndsIt) {
     registry->CloseSystem(*id);
     EXPECT_FALSE(registry->IsSystemOpen(*id));
     EXPECT_TRUE(state.States().empty());
+}
+
+TEST_F(LibusbEndToEndTest, CloseEndsThePendingReadAndLaterDataGoesToTheNextTerminal) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Closing");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(StartUsbDriver(context));
+    const auto id = WaitForSystem("PBX Closing");
+    ASSERT_TRUE(id);
+    for (int round = 0; round < 5; ++round) {
+        Open(*id);
+        registry->CloseSystem(*id);  // the stop aborts the read the reader has pending
+        EXPECT_FALSE(registry->IsSystemOpen(*id));
+    }
+    unit->QueueData("for the next one");
+    RecordingSystemObserver next;
+    registry->SetSystemObserver(*id, &next);
+    registry->SetConnectionStateObserver(*id, &state);
+    registry->OpenSystem(*id);
+    ASSERT_TRUE(WaitUntil([&] { return next.Text() == "for the next one"; }));
+    EXPECT_EQ(data.BlockCount(), 0u);
+    EXPECT_TRUE(state.States().empty());
+}
+
+TEST_F(LibusbEndToEndTest, StalledReadPipeIsClearedOnceAndTheUnitReadsOn) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Halted Once");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(StartUsbDriver(context));
+    const auto id = WaitForSystem("PBX Halted Once");
+    ASSERT_TRUE(id);
+    unit->HaltReadEndpoint(true);
+    Open(*id);
+    ASSERT_TRUE(WaitUntil([&] { return unit->ClearHaltRequests() == 1; }));
+    unit->QueueData("after the halt");
+    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "after the halt"; }));
+    EXPECT_EQ(unit->ClearHaltRequests(), 1);
+    EXPECT_TRUE(state.States().empty());
+}
+
+TEST_F(LibusbEndToEndTest, ReadPipeThatStaysHaltedEndsTheReaderAsNotConnected) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Halted");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(StartUsbDriver(context));
+    const auto id = WaitForSystem("PBX Halted");
+    ASSERT_TRUE(id);
+    unit->HaltReadEndpoint(false);
+    Open(*id);
+    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 1; }));
+    EXPECT_EQ(state.States(), std::vector<bool>{false});
+    EXPECT_EQ(unit->ClearHaltRequests(), 1);
+    EXPECT_EQ(data.BlockCount(), 0u);
+    EXPECT_TRUE(registry->IsSystemOpen(*id));
+}
+
+TEST_F(LibusbEndToEndTest, ReadPipeWithPacketSizeZeroEndsTheReaderAtOnce) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Zero", 0);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(StartUsbDriver(context));
+    const auto id = WaitForSystem("PBX Zero");
+    ASSERT_TRUE(id);
+    unit->QueueData("never read");
+    Open(*id);
+    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 1; }));
+    EXPECT_EQ(state.States(), std::vector<bool>{false});
+    EXPECT_EQ(data.BlockCount(), 0u);
+}
+
+TEST_F(LibusbEndToEndTest, EmptyReadsHandNothingToTheTerminal) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Empty");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(StartUsbDriver(context));
+    const auto id = WaitForSystem("PBX Empty");
+    ASSERT_TRUE(id);
+    unit->QueueData("");
+    unit->QueueData("");
+    unit->QueueData("text");
+    Open(*id);
+    ASSERT_TRUE(WaitUntil([&] { return data.BlockCount() > 0; }));
+    EXPECT_EQ(data.Blocks(), std::vector<std::string>{"text"});
 }
 
 }  // namespace

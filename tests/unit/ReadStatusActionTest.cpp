@@ -29,6 +29,7 @@ struct Outcome {
     int endedAtRead = 0;  // 1-based; 0 when the reader would go on
     int errorCount = 0;
     int delivered = 0;
+    int haltsCleared = 0;
 };
 
 Outcome Feed(const std::vector<UsbStatus>& statuses) {
@@ -37,6 +38,7 @@ Outcome Feed(const std::vector<UsbStatus>& statuses) {
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         const ReadStatusAction action = counter.Account(statuses[i]);
         if (action == ReadStatusAction::Deliver) ++outcome.delivered;
+        if (action == ReadStatusAction::ClearHalt) ++outcome.haltsCleared;
         if (action == ReadStatusAction::EndReading) {
             outcome.endedAtRead = static_cast<int>(i) + 1;
             break;
@@ -69,7 +71,17 @@ TEST(ReadStatusActionTest, StatusesAndErrorCountingDecideWhenTheReaderEnds) {
     const Case cases[] = {
         {"successes are delivered and never end", Repeat(kUsbSuccess, 100), 0, 0, 100},
         {"time-outs deliver nothing and count nothing", Repeat(kUsbTimeout, 100), 0, 0, 0},
-        {"one error repeated 1000 times counts once", Repeat(kErrorA, 1000), 0, 1, 0},
+        {"one error repeated up to the repeat limit counts once",
+         Repeat(kErrorA, ReadErrorCounter::kRepeatLimit - 1), 0, 1, 0},
+        {"one error repeated 1000 times ends at the repeat limit", Repeat(kErrorB, 1000),
+         ReadErrorCounter::kRepeatLimit, 1, 0},
+        {"a halted pipe that stays halted ends at the repeat limit", Repeat(kUsbStall, 1000),
+         ReadErrorCounter::kRepeatLimit, 1, 0},
+        {"a repeat run starts again after another status",
+         Then(Repeat(kErrorB, ReadErrorCounter::kRepeatLimit - 1),
+              Then({kUsbSuccess}, Repeat(kErrorB, ReadErrorCounter::kRepeatLimit - 1))),
+         0, 2, 1},
+        {"aborted reads (a stop) count nothing", Repeat(kUsbAborted, 1000), 0, 0, 0},
         {"two alternating errors end on the 30th read", Alternate(kErrorA, kErrorB, 40), 30, 30, 0},
         {"29 alternating errors go on", Alternate(kErrorA, kErrorB, 29), 0, 29, 0},
         {"an error after a success counts again", errorAfterEachSuccess, 59, 30, 29},
@@ -94,6 +106,23 @@ TEST(ReadStatusActionTest, StatusesAndErrorCountingDecideWhenTheReaderEnds) {
         EXPECT_EQ(outcome.endedAtRead, c.endedAtRead);
         EXPECT_EQ(outcome.errorCount, c.errorCount);
         EXPECT_EQ(outcome.delivered, c.delivered);
+    }
+}
+
+TEST(ReadStatusActionTest, OnlyTheFirstStallAsksForTheHaltToBeCleared) {
+    const struct {
+        std::string what;
+        std::vector<UsbStatus> statuses;
+        int haltsCleared;
+    } cases[] = {
+        {"no stall", Alternate(kUsbIoError, kUsbOverflow, 10), 0},
+        {"a stall", {kUsbStall}, 1},
+        {"a stall repeated", Repeat(kUsbStall, 50), 1},
+        {"stalls between successes", Then({kUsbStall, kUsbSuccess}, {kUsbStall, kUsbSuccess}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Feed(c.statuses).haltsCleared, c.haltsCleared);
     }
 }
 

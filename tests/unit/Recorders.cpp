@@ -69,3 +69,18 @@ bool RecordingReceiveObserver::AllTerminated() const {
     std::lock_guard lock(mutex);
     return allTerminated;
 }
+
+void RecordingSendFailures::OnSendFailed(SendFailure reason) {
+    std::lock_guard lock(mutex);
+    reasons.push_back(reason);
+}
+
+std::vector<SendFailure> RecordingSendFailures::Reasons() const {
+    std::lock_guard lock(mutex);
+    return reasons;
+}
+
+std::size_t RecordingSendFailures::Count() const {
+    std::lock_guard lock(mutex);
+    return reasons.size();
+}

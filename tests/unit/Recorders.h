@@ -10,6 +10,7 @@
 
 #include "unit/ConnectionStateObserver.h"
 #include "unit/ReceiveObserver.h"
+#include "unit/SendFailureObserver.h"
 #include "unit/SystemObserver.h"
 #include "usb/UnitListWindow.h"
 
@@ -53,6 +54,17 @@ private:
     mutable std::mutex mutex;
     std::vector<std::string> blocks;
     bool allTerminated = true;
+};
+
+class RecordingSendFailures final : public SendFailureObserver {
+public:
+    void OnSendFailed(SendFailure reason) override;
+    std::vector<SendFailure> Reasons() const;
+    std::size_t Count() const;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<SendFailure> reasons;
 };
 
 class RecordingUnitListWindow final : public UnitListWindow {

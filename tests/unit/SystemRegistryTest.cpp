@@ -163,4 +163,36 @@ TEST_F(SystemRegistryTest, DestroyedRegistryComesBackEmpty) {
     EXPECT_FALSE(registry->IsSystemAttached(id));
 }
 
+TEST_F(SystemRegistryTest, ReleasedBytesLowerTheBacklogNeverBelowZero) {
+    System* unit = Add("PBX-1", &deviceA);
+    System* other = Add("PBX-2", &deviceB);
+    unit->connection.AddToReceiveBacklog(1000);
+    other->connection.AddToReceiveBacklog(50);
+    const struct {
+        const char* what;
+        SystemId id;
+        std::size_t bytes;
+        std::size_t left;
+    } steps[] = {
+        {"part", unit->id, 400, 600},
+        {"unknown id", unit->id + 1, 600, 600},
+        {"more than is left", unit->id, 5000, 0},
+        {"nothing left", unit->id, 1, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        registry->ReleaseReceived(step.id, step.bytes);
+        EXPECT_EQ(unit->connection.ReceiveBacklog(), step.left);
+        EXPECT_EQ(other->connection.ReceiveBacklog(), 50u);
+    }
+}
+
+TEST_F(SystemRegistryTest, OpenStartsWithAnEmptyBacklog) {
+    System* unit = Add("PBX-1", &deviceA);
+    registry->OnDeviceDetached(&deviceA);  // no device: no reader starts
+    unit->connection.AddToReceiveBacklog(1234);
+    registry->OpenSystem(unit->id);
+    EXPECT_EQ(unit->connection.ReceiveBacklog(), 0u);
+}
+
 }  // namespace

@@ -86,4 +86,15 @@ TEST(SystemTest, ConnectionStateIsForwardedOnlyWhileAnObserverIsSet) {
     EXPECT_EQ(observer.States(), (std::vector<bool>{true, false}));
 }
 
+TEST(SystemTest, BacklogGrowsOnlyByBlocksHandedToAnObserver) {
+    RecordingSystemObserver observer;
+    System system;
+    system.OnReceive("dropped", 7);
+    EXPECT_EQ(system.connection.ReceiveBacklog(), 0u);
+    system.systemObserver = &observer;
+    system.OnReceive("abc", 3);
+    system.OnReceive("de", 2);
+    EXPECT_EQ(system.connection.ReceiveBacklog(), 5u);
+}
+
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Recorders.h"
 #include "SimulatedBus.h"
+#include "usb/ReadStatusAction.h"
 #include "usb/USBConnection.h"
 
 namespace {
@@ -66,12 +68,41 @@ TEST_F(USBConnectionTest, DeliversEachPacketTerminatedAndInOrder) {
     EXPECT_TRUE(received.AllTerminated());
 }
 
-TEST_F(USBConnectionTest, SuccessfulReadOfZeroBytesIsDelivered) {
+TEST_F(USBConnectionTest, EmptyReadHandsNothingOn) {
+    unit->QueueData("");
+    unit->QueueData("x");
     unit->QueueData("");
     unit->QueueStatus(kUsbDeviceGone);
     connection.Start();
     ASSERT_TRUE(ReaderEnded());
-    EXPECT_EQ(received.Blocks(), std::vector<std::string>{""});
+    EXPECT_EQ(received.Blocks(), std::vector<std::string>{"x"});
+}
+
+TEST_F(USBConnectionTest, StalledReadPipeIsClearedOnceAndReadsOn) {
+    unit->HaltReadPipe(true);
+    unit->QueueData("after the halt");
+    connection.Start();
+    ASSERT_TRUE(WaitUntil([&] { return received.BlockCount() == 1; }));
+    EXPECT_EQ(received.Blocks(), std::vector<std::string>{"after the halt"});
+    EXPECT_EQ(unit->ClearHaltRequests(), 1);
+    EXPECT_EQ(state.Count(), 0u);
+}
+
+TEST_F(USBConnectionTest, ReadPipeThatStaysHaltedEndsTheReaderAsNotConnected) {
+    unit->HaltReadPipe(false);
+    unit->QueueData("never read");
+    connection.Start();
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(unit->ClearHaltRequests(), 1);
+    EXPECT_EQ(received.BlockCount(), 0u);
+}
+
+TEST_F(USBConnectionTest, ReadPipeWithPacketSizeZeroEndsTheReaderAtOnce) {
+    Plug(SimulatedBus::MakeUnit(SimulatedUnit::Utf16Name("Empty"), 0));
+    unit->QueueData("never read");
+    ASSERT_EQ(connection.Start(), 0);
+    ASSERT_TRUE(ReaderEnded());
+    EXPECT_EQ(received.BlockCount(), 0u);
 }
 
 TEST_F(USBConnectionTest, FullPacketOfTheLargestSizeFitsWithItsTerminator) {
@@ -106,7 +137,10 @@ TEST_F(USBConnectionTest, ErrorStatusesEndTheReaderOnlyAtTheLimitOrOnADeviceStat
         bool readsOn;  // the data queued after the statuses is still read
     };
     const Case cases[] = {
-        {"one error 1000 times in a row counts once", std::vector<UsbStatus>(1000, kErrorA), true},
+        {"one error repeated below the repeat limit counts once",
+         std::vector<UsbStatus>(ReadErrorCounter::kRepeatLimit - 1, kErrorB), true},
+        {"one error 1000 times in a row ends at the repeat limit",
+         std::vector<UsbStatus>(1000, kErrorB), false},
         {"29 alternating errors", Alternating(29), true},
         {"30 alternating errors", Alternating(30), false},
         {"time-outs count nothing", std::vector<UsbStatus>(40, kUsbTimeout), true},
@@ -146,7 +180,7 @@ TEST_F(USBConnectionTest, StopNeverStartedReturnsAtOnce) {
 TEST_F(USBConnectionTest, StopWhileAReadIsPendingEndsTheReader) {
     connection.Start();
     ASSERT_TRUE(connection.readerStarted);
-    connection.Stop();  // the pending read times out, then the request is seen
+    connection.Stop();  // the stop ends the pending read at once
     EXPECT_FALSE(connection.readerStarted);
     EXPECT_FALSE(connection.stopRequested);
     EXPECT_EQ(state.States(), std::vector<bool>{false});
@@ -197,45 +231,90 @@ TEST_F(USBConnectionTest, StartWithoutDeviceStartsNothing) {
     EXPECT_FALSE(connection.readerStarted);
 }
 
-TEST_F(USBConnectionTest, SendWritesTheBytesInOneTransfer) {
+TEST_F(USBConnectionTest, SendWritesEachLineInOneTransferInOrder) {
     connection.Send("ATZ\r", 4);
     connection.Send(std::string("a\0b", 3).c_str(), 3);
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written().size() == 7; }));
     EXPECT_EQ(unit->Written(), std::string("ATZ\ra\0b", 7));
 }
 
-TEST_F(USBConnectionTest, SendWritesNothingWithoutDeviceOrBytes) {
+TEST_F(USBConnectionTest, SendWithoutDeviceOrBytesWritesNothing) {
     struct Case {
         const char* what;
         DeviceNode* device;
         int length;
+        std::vector<SendFailure> reported;
     };
     DeviceNode noHandle;
     const Case cases[] = {
-        {"length 0", &node, 0},
-        {"negative length", &node, -1},
-        {"no device", nullptr, 3},
-        {"device without handle", &noHandle, 3},
+        {"length 0", &node, 0, {}},
+        {"negative length", &node, -1, {}},
+        {"no device", nullptr, 3, {SendFailure::NotConnected}},
+        {"device without handle", &noHandle, 3, {SendFailure::NotConnected}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        RecordingSendFailures failures;
+        connection.SetSendFailureObserver(&failures);
         connection.device = c.device;
         connection.Send("abc", c.length);
-        EXPECT_EQ(unit->Written(), "");
+        EXPECT_EQ(failures.Reasons(), c.reported);
+        connection.SetSendFailureObserver(nullptr);
+    }
+    // A line sent afterwards is the first that arrives: nothing of the above was queued.
+    connection.device = &node;
+    connection.Send("ok", 2);
+    ASSERT_TRUE(WaitUntil([&] { return !unit->Written().empty(); }));
+    EXPECT_EQ(unit->Written(), "ok");
+}
+
+TEST_F(USBConnectionTest, LineToAUnitThatNeverAcceptsIsReportedAsTimedOutOnce) {
+    RecordingSendFailures failures;
+    connection.SetSendFailureObserver(&failures);
+    unit->SetRefuseWrites(true);
+    connection.Send("stuck", 5);  // returns at once: the writer thread waits, not the caller
+    ASSERT_TRUE(WaitUntil([&] { return !failures.Reasons().empty(); }, 15s));
+    unit->SetRefuseWrites(false);
+    connection.Send("next", 4);
+    ASSERT_TRUE(WaitUntil([&] { return !unit->Written().empty(); }));
+    EXPECT_EQ(unit->Written(), "next");
+    EXPECT_EQ(failures.Reasons(), std::vector<SendFailure>{SendFailure::TimedOut});
+}
+
+TEST_F(USBConnectionTest, FailedWriteStatusesAreReportedByKind) {
+    const struct {
+        UsbStatus status;
+        SendFailure reported;
+    } cases[] = {
+        {kUsbTimeout, SendFailure::TimedOut},
+        {kUsbStall, SendFailure::Stalled},
+        {kUsbDeviceGone, SendFailure::NotConnected},
+        {kUsbDeviceNotFound, SendFailure::NotConnected},
+        {kUsbDeviceNotConnected, SendFailure::NotConnected},
+        {kUsbDeviceNotResponding, SendFailure::NotConnected},
+        {kUsbIoError, SendFailure::Failed},
+        {kUsbOverflow, SendFailure::Failed},
+        {kUsbAborted, SendFailure::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(LineWriter::FailureFromStatus(c.status), c.reported);
     }
 }
 
-TEST_F(USBConnectionTest, SendToAUnitThatNeverAcceptsGivesUp) {
+TEST_F(USBConnectionTest, DropAbortsTheWriteInFlightAndTheQueuedLinesWithoutReport) {
+    RecordingSendFailures failures;
+    connection.SetSendFailureObserver(&failures);
     unit->SetRefuseWrites(true);
-    std::atomic<bool> returned{false};
-    std::thread writer([&] {
-        connection.Send("stuck", 5);
-        returned = true;
-    });
-    const bool gaveUp = WaitUntil([&] { return returned.load(); }, 15s);
-    if (!gaveUp) unit->PullOut();  // frees the writer so the test can end
-    writer.join();
-    EXPECT_TRUE(gaveUp);
-    EXPECT_EQ(unit->Written(), "");
+    connection.Send("one", 3);
+    connection.Send("two", 3);
+    connection.DropQueuedWrites();  // the 5 s time-out is not waited out
+    unit->SetRefuseWrites(false);
+    connection.SetSendFailureObserver(&failures);
+    connection.Send("three", 5);
+    ASSERT_TRUE(WaitUntil([&] { return !unit->Written().empty(); }));
+    EXPECT_EQ(unit->Written(), "three");
+    EXPECT_TRUE(failures.Reasons().empty());
 }
 
 }  // namespace

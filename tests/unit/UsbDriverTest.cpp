@@ -1,6 +1,7 @@
 // Arrival and removal of units through the USB callbacks into the registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -185,7 +186,7 @@ TEST_F(OpenUnitTest, OpenUnitDeliversItsTextAndTakesWhatIsSent) {
     EXPECT_TRUE(registry->IsSystemOpen(id));
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\n"; }));
     registry->SendToSystem(id, "LIST\r", 5);
-    EXPECT_EQ(unit->Written(), "LIST\r");
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "LIST\r"; }));
     unit->QueueData("OK");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\nOK"; }));
     EXPECT_TRUE(state.States().empty());
@@ -204,7 +205,7 @@ TEST_F(OpenUnitTest, CloseEndsTheReaderWithoutTellingTheClosingTerminal) {
 
 TEST_F(OpenUnitTest, CloseWhileAReadIsPendingLeavesLaterDataToTheNextOpen) {
     Open(id, &data, &state);
-    registry->CloseSystem(id);  // waits for the pending read's time-out
+    registry->CloseSystem(id);  // ends the pending read
     unit->QueueData("for the next terminal");
     Open(id, &nextData, &nextState);
     ASSERT_TRUE(WaitUntil([&] { return nextData.BlockCount() == 1; }));
@@ -239,7 +240,7 @@ TEST_F(OpenUnitTest, ReturningOpenUnitReadsAndWritesOnItsNewDevice) {
     unit->QueueData("back");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "back"; }));
     registry->SendToSystem(id, "hi\r", 3);
-    EXPECT_EQ(unit->Written(), "hi\r");
+    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "hi\r"; }));
 }
 
 TEST_F(OpenUnitTest, ReturningOpenUnitEndsWithExactlyOneReader) {
@@ -290,6 +291,113 @@ TEST_F(OpenUnitTest, DestroyingTheRegistryStopsTheReadersOfOpenUnits) {
     EXPECT_TRUE(NoReaderRuns());
     EXPECT_TRUE(state.States().empty());
     registry = SystemRegistry::Instance();
+}
+
+// Lines to a unit: queued, written in order on the connection's writer thread, and each line
+// that is not written reported once.
+class SendTest : public OpenUnitTest {
+protected:
+    void OpenWithReports() {
+        registry->SetSendFailureObserver(id, &failures);
+        Open(id, &data, &state);
+    }
+
+    void Send(const std::string& line) {
+        registry->SendToSystem(id, line.data(), static_cast<int>(line.size()));
+    }
+
+    RecordingSendFailures failures;
+};
+
+TEST_F(SendTest, LinesToAUnitThatAcceptsNothingWaitAndThenGoOutInOrder) {
+    OpenWithReports();
+    unit->SetRefuseWrites(true);
+    // A send that waited for the unit would time out here and lose the line.
+    Send("one\r");
+    Send("two\r");
+    Send("three\r");
+    EXPECT_EQ(unit->Written(), "");
+    unit->SetRefuseWrites(false);
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "one\rtwo\rthree\r"; }));
+    EXPECT_EQ(failures.Count(), 0u);
+}
+
+TEST_F(SendTest, ManyLinesArriveWholeAndInOrder) {
+    OpenWithReports();
+    std::string expected;
+    for (int i = 0; i < 500; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\r";
+        Send(line);
+        expected += line;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written().size() == expected.size(); }));
+    EXPECT_EQ(unit->Written(), expected);
+    EXPECT_EQ(failures.Count(), 0u);
+}
+
+TEST_F(SendTest, LineToADetachedUnitIsReportedNotConnected) {
+    OpenWithReports();
+    unit->PullOut();
+    ASSERT_TRUE(WaitForPosts(2));
+    Send("lost\r");
+    EXPECT_EQ(failures.Reasons(), std::vector<SendFailure>{SendFailure::NotConnected});
+    EXPECT_EQ(unit->Written(), "");
+}
+
+TEST_F(SendTest, PullingOutReportsTheWriteInFlightAndEveryQueuedLineOnce) {
+    OpenWithReports();
+    unit->SetRefuseWrites(true);
+    Send("a\r");
+    Send("b\r");
+    Send("c\r");
+    unit->PullOut();
+    ASSERT_TRUE(WaitForPosts(2));
+    // The removal has reported every line by the time it is done.
+    EXPECT_EQ(failures.Reasons(), std::vector<SendFailure>(3, SendFailure::NotConnected));
+    EXPECT_EQ(unit->Written(), "");
+}
+
+TEST_F(SendTest, CloseAbortsTheWriteInFlightAndDropsTheQueuedLinesWithoutReport) {
+    OpenWithReports();
+    unit->SetRefuseWrites(true);
+    Send("a\r");
+    Send("b\r");
+    registry->CloseSystem(id);
+    EXPECT_EQ(failures.Count(), 0u);
+    unit->SetRefuseWrites(false);
+
+    // The next terminal's first line is the first to arrive.
+    RecordingSendFailures nextFailures;
+    registry->SetSendFailureObserver(id, &nextFailures);
+    Open(id, &nextData, &nextState);
+    Send("next\r");
+    ASSERT_TRUE(WaitUntil([&] { return !unit->Written().empty(); }));
+    EXPECT_EQ(unit->Written(), "next\r");
+    EXPECT_EQ(failures.Count(), 0u);
+    EXPECT_EQ(nextFailures.Count(), 0u);
+}
+
+TEST_F(SendTest, EveryLineIsWrittenOrReportedExactlyOnceWhileTheUnitComesAndGoes) {
+    OpenWithReports();
+    std::atomic<bool> sending{true};
+    std::thread plugging([&] {
+        while (sending.load()) {
+            unit->PullOut();
+            unit->PlugIn();
+        }
+    });
+    constexpr int kLines = 2000;
+    for (int i = 0; i < kLines; ++i) Send("L" + std::to_string(i) + "\r");
+    sending = false;
+    plugging.join();
+    const auto linesWritten = [&] {
+        const std::string written = unit->Written();
+        return static_cast<std::size_t>(std::count(written.begin(), written.end(), '\r'));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return linesWritten() + failures.Count() == kLines; }));
+    EXPECT_EQ(linesWritten() + failures.Count(), static_cast<std::size_t>(kLines));
+    for (const SendFailure reason : failures.Reasons())
+        EXPECT_EQ(reason, SendFailure::NotConnected);
 }
 
 }  // namespace

@@ -100,6 +100,23 @@ void EmulatedUsbUnit::MarkGone() {
     pendingReads.clear();
 }
 
+void EmulatedUsbUnit::HaltReadEndpoint(bool clearable) {
+    std::lock_guard lock(mutex);
+    readHalted = true;
+    haltClearable = clearable;
+    for (UMockdevIoctlData* urb : pendingReads) {
+        Urb(urb)->status = -EPIPE;
+        Urb(urb)->actual_length = 0;
+        completed.push_back(urb);
+    }
+    pendingReads.clear();
+}
+
+int EmulatedUsbUnit::ClearHaltRequests() const {
+    std::lock_guard lock(mutex);
+    return clearHaltRequests;
+}
+
 bool EmulatedUsbUnit::DeliverQueuedData(UMockdevIoctlData* urb) {
     if (readQueue.empty()) return false;
     std::string& block = readQueue.front();
@@ -147,10 +164,19 @@ gboolean EmulatedUsbUnit::HandleIoctl(UMockdevIoctlClient* client) {
             umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
         }
+        case USBDEVFS_CLEAR_HALT: {
+            // Only the read endpoint is ever halted.
+            std::lock_guard lock(mutex);
+            if (!gone) {
+                ++clearHaltRequests;
+                if (haltClearable) readHalted = false;
+            }
+            umockdev_ioctl_client_complete(client, gone ? -1 : 0, gone ? ENODEV : 0);
+            return TRUE;
+        }
         case USBDEVFS_CLAIMINTERFACE:
         case USBDEVFS_RELEASEINTERFACE:
         case USBDEVFS_SETINTERFACE:
-        case USBDEVFS_CLEAR_HALT:
         case USBDEVFS_RESETEP: {
             std::lock_guard lock(mutex);
             umockdev_ioctl_client_complete(client, gone ? -1 : 0, gone ? ENODEV : 0);
@@ -216,7 +242,10 @@ void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg
         request->actual_length = request->buffer_length;
         completed.push_back(urb);
     } else if (request->endpoint == kReadEndpoint) {
-        if (DeliverQueuedData(urb))
+        if (readHalted) {
+            request->status = -EPIPE;
+            completed.push_back(urb);
+        } else if (DeliverQueuedData(urb))
             completed.push_back(urb);
         else
             pendingReads.push_back(urb);

@@ -36,6 +36,10 @@ public:
     std::string Written() const;
     // Fails every pending and later request as a pulled-out device does.
     void MarkGone();
+    // Halts the read endpoint: reads fail with a stall until a clear-halt request, which ends
+    // the halt only when `clearable`.
+    void HaltReadEndpoint(bool clearable);
+    int ClearHaltRequests() const;
 
 private:
     static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer user);
@@ -59,4 +63,7 @@ private:
     std::vector<UMockdevIoctlData*> pendingReads;  // submitted bulk reads without data yet
     std::deque<UMockdevIoctlData*> completed;      // ready to be reaped
     bool gone = false;
+    bool readHalted = false;
+    bool haltClearable = false;
+    int clearHaltRequests = 0;
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <list>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -239,6 +242,156 @@ TEST_P(LibusbUmockdevTest, UninitEndsAPendingReadAndLeavesTheHandleGone) {
 
     EXPECT_EQ(status, kUsbDeviceGone);
     EXPECT_EQ(recorder.Count(), 1u);
+}
+
+// What the transport does on an arrival (select the interface, read the name), with a place
+// at which the test may pull the unit out while the arrival is being handled.
+class AttachUnderRemoval {
+public:
+    enum Point { BeforeSelect, AfterSelect, AfterName, NoPause };
+
+    // Sets where the next arrival pauses until Resume.
+    void PauseAt(Point point) {
+        std::lock_guard lock(mutex);
+        pauseAt = point;
+        reached = false;
+        resumed = false;
+    }
+    bool WaitUntilPaused() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return reached; });
+    }
+    // Waits until `count` arrivals in all have been handled to the end.
+    bool WaitUntilHandled(int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return handled >= count; });
+    }
+    void Resume() {
+        {
+            std::lock_guard lock(mutex);
+            resumed = true;
+        }
+        changed.notify_all();
+    }
+    // The device of the first arrival that was named `name`, once there is one.
+    UsbDeviceHandle WaitForNamed(const std::string& name) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return named.count(name) > 0; });
+        return named.count(name) > 0 ? named[name] : nullptr;
+    }
+
+    bool Attach(UsbDeviceHandle device, const UsbDeviceDescription& description) {
+        Pause(BeforeSelect);
+        const bool selected = UsbSetInterface(device, description.interfaceNumber, 0) == kUsbSuccess;
+        Pause(AfterSelect);
+        std::uint8_t buffer[64];
+        std::uint32_t count = 0;
+        const bool hasName =
+            UsbGetStringDescriptor(device, 4, buffer, sizeof buffer, 0, &count) == kUsbSuccess;
+        Pause(AfterName);
+        std::string name;
+        for (std::uint32_t i = 0; hasName && i + 1 < count; i += 2)
+            name.push_back(static_cast<char>(buffer[i]));
+        {
+            std::lock_guard lock(mutex);
+            if (selected && hasName) named.emplace(name, device);
+            ++handled;
+        }
+        changed.notify_all();
+        return selected;
+    }
+
+private:
+    void Pause(Point point) {
+        std::unique_lock lock(mutex);
+        if (point != pauseAt || reached) return;
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return resumed; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Point pauseAt = NoPause;
+    bool reached = false;
+    bool resumed = false;
+    int handled = 0;
+    std::map<std::string, UsbDeviceHandle> named;
+};
+
+// A unit pulled out while its arrival is handled must never bring the layer down (libusb 1.0.26
+// aborted the process when the device vanished during the alternate-setting request).
+TEST_P(LibusbUmockdevTest, UnitsPulledOutDuringTheirAttachLeaveTheLayerWorking) {
+    AttachUnderRemoval attach;
+    recorder.decide = [&](UsbDeviceHandle device, const UsbDeviceDescription& description) {
+        return attach.Attach(device, description);
+    };
+    ASSERT_EQ(StartDriver(), kUsbSuccess);
+
+    // Pulled out at each point of the arrival in turn.
+    const AttachUnderRemoval::Point points[] = {AttachUnderRemoval::BeforeSelect,
+                                                AttachUnderRemoval::AfterSelect,
+                                                AttachUnderRemoval::AfterName};
+    int paused = 0;
+    for (int cycle = 0; cycle < 6; ++cycle) {
+        for (const AttachUnderRemoval::Point point : points) {
+            SCOPED_TRACE(point);
+            attach.PauseAt(point);
+            EmulatedUsbUnit* unit = bus->Add({kVendor, kProduct, "Bounce"});
+            ASSERT_NE(unit, nullptr);
+            ASSERT_TRUE(attach.WaitUntilPaused());
+            bus->Remove(unit);
+            attach.Resume();
+            ASSERT_TRUE(attach.WaitUntilHandled(++paused));
+        }
+    }
+    attach.PauseAt(AttachUnderRemoval::NoPause);
+    // umockdev gives up when its events are not taken fast enough: after each round, a marker
+    // unit that arrives shows that the layer has taken every event before it.
+    int markers = 0;
+    const auto layerCaughtUp = [&] {
+        const std::string name = "Marker " + std::to_string(++markers);
+        EmulatedUsbUnit* marker = bus->Add({kVendor, kProduct, name});
+        const bool arrived = marker != nullptr && attach.WaitForNamed(name) != nullptr;
+        if (marker != nullptr) bus->Remove(marker);
+        return arrived;
+    };
+    // Plugged in and pulled out at once, again and again.
+    for (int round = 0; round < 6; ++round) {
+        for (int cycle = 0; cycle < 5; ++cycle) {
+            EmulatedUsbUnit* unit = bus->Add({kVendor, kProduct, "Flicker"});
+            ASSERT_NE(unit, nullptr);
+            bus->Remove(unit);
+        }
+        ASSERT_TRUE(layerCaughtUp());
+    }
+    // A storm of three units.
+    for (int round = 0; round < 10; ++round) {
+        EmulatedUsbUnit* storm[3];
+        for (EmulatedUsbUnit*& unit : storm) {
+            unit = bus->Add({kVendor, kProduct, "Storm"});
+            ASSERT_NE(unit, nullptr);
+        }
+        for (EmulatedUsbUnit* unit : storm) bus->Remove(unit);
+        ASSERT_TRUE(layerCaughtUp());
+    }
+
+    // The layer still lists, connects and sends.
+    EmulatedUsbUnit* survivor = AddUnit("Survivor");
+    ASSERT_NE(survivor, nullptr);
+    const UsbDeviceHandle device = attach.WaitForNamed("Survivor");
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(UsbSetInterface(device, 0, 0), kUsbSuccess);
+    survivor->QueueData("still here");
+    std::string received;
+    ASSERT_EQ(Read(device, received, kShortWaitMs), kUsbSuccess);
+    EXPECT_EQ(received, "still here");
+    std::string line = "dir\r";
+    std::uint32_t transferred = 0;
+    ASSERT_EQ(UsbTransfer(device, kWritePipe, false, 0, line.data(),
+                          static_cast<std::uint32_t>(line.size()), &transferred, nullptr, 5000),
+              kUsbSuccess);
+    EXPECT_EQ(survivor->Written(), "dir\r");
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceWatches, LibusbUmockdevTest,
