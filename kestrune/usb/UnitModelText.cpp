@@ -8,8 +8,11 @@ namespace {
 constexpr std::size_t kMaxEchoed = 40;  // a bad id is quoted, but never at any length
 
 std::string Quoted(std::string_view text) {
-    if (text.size() <= kMaxEchoed) return "\"" + std::string(text) + "\"";
-    return "\"" + std::string(text.substr(0, kMaxEchoed)) + "...\"";
+    std::string quoted(1, '"');
+    quoted.append(text.substr(0, kMaxEchoed));
+    if (text.size() > kMaxEchoed) quoted.append("...");
+    quoted.push_back('"');
+    return quoted;
 }
 
 int HexDigit(char c) {
