@@ -123,9 +123,12 @@ bool DeviceAttachCallback(UsbDeviceHandle device, const UsbDeviceDescription* de
     if (description == nullptr) return false;
     const UsbStatus selected = UsbSetInterface(device, description->interfaceNumber, 0);
     if (selected != kUsbSuccess) {
-        ReportRefused({description->vendorId, description->productId, description->busNumber,
-                       description->deviceAddress, selected},
-                      nullptr);
+        // A unit pulled out while it arrives is no problem of the user's.
+        if (selected != kUsbDeviceGone) {
+            ReportRefused({description->vendorId, description->productId,
+                           description->busNumber, description->deviceAddress, selected},
+                          nullptr);
+        }
         return false;
     }
 

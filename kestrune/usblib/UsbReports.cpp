@@ -22,6 +22,8 @@ void ReportRefusedDevice(const UsbRefusedDevice& device) {
                      "refused %04x:%04x on bus %03u device %03u: %s", device.vendorId,
                      device.productId, device.busNumber, device.deviceAddress,
                      UsbStatusText(device.status));
+    // A device that went away while it was being opened needs no word to the user.
+    if (device.status == kUsbDeviceGone) return;
     UsbRefusalCallback callback = nullptr;
     void* userData = nullptr;
     {

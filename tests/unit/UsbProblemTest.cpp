@@ -107,6 +107,24 @@ TEST_F(UsbProblemTest, AUnitThatCannotBeOpenedOrClaimedIsReportedWithWhereItIsAn
     EXPECT_EQ(problemWindow.Problems().size(), std::size(cases));
 }
 
+TEST_F(UsbProblemTest, AUnitThatWentAwayWhileBeingOpenedIsNoProblemToReport) {
+    auto fine = MakeUnit("Fine");
+    fine->PlugIn();
+    ASSERT_TRUE(StartUsbDriver(context));
+    SimulatedUnit::Config gone = UnitConfig(SimulatedUnit::Utf16Name("Gone"));
+    gone.openFailure = kUsbDeviceGone;
+    auto vanished = MakeUnit(gone);
+    vanished->PlugIn();
+    // Reports keep their order: once the locked unit's is in, the vanished one's would be too.
+    SimulatedUnit::Config locked = UnitConfig(SimulatedUnit::Utf16Name("Locked"));
+    locked.openFailure = kUsbAccessDenied;
+    auto lockedUnit = MakeUnit(locked);
+    lockedUnit->PlugIn();
+    ASSERT_TRUE(WaitForProblems(1));
+    ASSERT_EQ(problemWindow.Problems().size(), 1u);
+    EXPECT_NE(problemWindow.Problems()[0].find("permission denied"), std::string::npos);
+}
+
 TEST_F(UsbProblemTest, TheModelsInForceSelectTheUnitsWhateverTheirNumber) {
     SetUnitModelsInForce({{0x1234, 0x0001}, {0x1234, 0x0002}, {0xabcd, 0xef01}});
     std::vector<std::shared_ptr<SimulatedUnit>> units;
