@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,27 +135,43 @@ TEST(ProgramRunTest, TheSettingsFileNamesTheUnitsAndTheCommandLineComesFirst) {
 }
 
 TEST(ProgramRunTest, SigtermAndSigintEndTheProgramLikeExit) {
-    for (const int signalNumber : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signalNumber);
+    // The log says when the USB library runs; --verbose or Qt's rules switch it on.
+    const struct {
+        int signalNumber;
+        QStringList arguments;
+        const char* loggingRules;
+    } cases[] = {
+        {SIGTERM, {"--simulate=2", "--verbose"}, nullptr},
+        {SIGINT, {"--simulate=2"}, "kestrune.*.debug=true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signalNumber);
         QProcessEnvironment environment = WithoutDisplay();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (c.loggingRules != nullptr)
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QLatin1String(c.loggingRules));
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setReadChannel(QProcess::StandardError);
-        process.start(QStringLiteral(KESTRUNE_PROGRAM), {"--simulate=2", "--verbose"});
+        process.start(QStringLiteral(KESTRUNE_PROGRAM), c.arguments);
         ASSERT_TRUE(process.waitForStarted(kGenerousMs));
-        // The USB library has started, so the exit has something to stop.
         QByteArray err;
         while (!err.contains("USB library started") && process.waitForReadyRead(kGenerousMs))
             err += process.readAllStandardError();
         ASSERT_TRUE(err.contains("USB library started")) << err.toStdString();
-        ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
+        ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), c.signalNumber), 0);
         ASSERT_TRUE(process.waitForFinished(kGenerousMs));
         err += process.readAllStandardError();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
-        EXPECT_TRUE(err.contains("exit requested by a signal")) << err.toStdString();
-        EXPECT_TRUE(err.contains("USB library stopped")) << err.toStdString();
+        const QString log = QString::fromUtf8(err);
+        EXPECT_TRUE(log.contains(QRegularExpression(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} kestrune\\.usb: "
+                           "USB library started for 1209:0001,1209:0002$"),
+            QRegularExpression::MultilineOption)))
+            << err.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("kestrune.ui: exit requested by a signal"))) << err.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("kestrune.usb: USB library stopped"))) << err.toStdString();
     }
 }
 
