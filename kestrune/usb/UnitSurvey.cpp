@@ -19,12 +19,18 @@ struct Collector {
     std::mutex mutex;
     std::condition_variable reported;
     std::vector<SurveyedUnit> units;
+    int inProgress = 0;  // units being opened and named: the survey waits for them
     std::chrono::steady_clock::time_point lastReport;
 
-    void Add(SurveyedUnit unit) {
+    void Begin() {
+        std::lock_guard lock(mutex);
+        ++inProgress;
+    }
+    void Add(SurveyedUnit unit, bool begun) {
         {
             std::lock_guard lock(mutex);
             units.push_back(std::move(unit));
+            if (begun) --inProgress;
             lastReport = std::chrono::steady_clock::now();
         }
         reported.notify_all();
@@ -34,6 +40,8 @@ struct Collector {
 // Opens (claims) the unit, names it, and lets it go again.
 bool OnAttach(UsbDeviceHandle device, const UsbDeviceDescription* description, void* userData) {
     if (description == nullptr) return false;
+    auto& collector = *static_cast<Collector*>(userData);
+    collector.Begin();
     SurveyedUnit unit{{}, description->vendorId, description->productId, description->busNumber,
                       description->deviceAddress, kUsbSuccess};
     unit.status = UsbSetInterface(device, description->interfaceNumber, 0);
@@ -45,14 +53,15 @@ bool OnAttach(UsbDeviceHandle device, const UsbDeviceDescription* description, v
         named.device = nullptr;
         unit.name = named.name.c_str();  // the list, too, ends a name at its first zero
     }
-    static_cast<Collector*>(userData)->Add(std::move(unit));
+    collector.Add(std::move(unit), true);
     return false;
 }
 
 void OnRefused(const UsbRefusedDevice& device, void* userData) {
     static_cast<Collector*>(userData)->Add({{}, device.vendorId, device.productId,
                                             device.busNumber, device.deviceAddress,
-                                            device.status});
+                                            device.status},
+                                           false);
 }
 
 }  // namespace
@@ -85,7 +94,8 @@ UnitSurvey SurveyUnits(const std::vector<UnitModel>& models, std::chrono::millis
         std::unique_lock lock(collector.mutex);
         while (true) {
             auto until = deadline;
-            if (!collector.units.empty()) until = std::min(deadline, collector.lastReport + kQuietSpell);
+            if (!collector.units.empty() && collector.inProgress == 0)
+                until = std::min(deadline, collector.lastReport + kQuietSpell);
             if (std::chrono::steady_clock::now() >= until) break;
             collector.reported.wait_until(lock, until);
         }
