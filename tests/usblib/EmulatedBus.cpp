@@ -42,6 +42,8 @@ void EmulatedBus::Remove(EmulatedUsbUnit* unit) {
 }
 
 bool EmulatedBus::DenyAccess(EmulatedUsbUnit* unit) {
-    const std::string node = std::string(umockdev_testbed_get_root_dir(testbed)) + unit->DeviceNode();
+    gchar* root = umockdev_testbed_get_root_dir(testbed);
+    const std::string node = std::string(root) + unit->DeviceNode();
+    g_free(root);
     return chmod(node.c_str(), 0) == 0;
 }
