@@ -13,21 +13,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j "$(nproc)" --target Kestrune userSettingsUpdate
 program=$build/kestrune/ui/Kestrune
 
-cache_value() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
+# A unit is attached when Kestrune --list sees one (even one it may not open: the program then
+# says why) or cannot start USB at all (the program then says so too).
 unit_attached() {
-  local pairs=() n dev vendor product
-  for n in 1 2; do
-    pairs+=("$(printf '%04x:%04x' "$(cache_value KESTRUNE_UNIT${n}_VENDOR_ID)" \
-                                     "$(cache_value KESTRUNE_UNIT${n}_PRODUCT_ID)")")
-  done
-  for dev in /sys/bus/usb/devices/*; do
-    [ -r "$dev/idVendor" ] || continue
-    vendor=$(cat "$dev/idVendor"); product=$(cat "$dev/idProduct")
-    for pair in "${pairs[@]}"; do
-      [ "$vendor:$product" = "$pair" ] && return 0
-    done
-  done
-  return 1
+  local listed
+  listed=$("$program" --list --wait=1 2>/dev/null || true)
+  [ -n "$listed" ] && ! grep -q '^No unit found' <<<"$listed"
 }
 
 # Qt wants a private runtime folder; a bare Xvfb or a container session has none.

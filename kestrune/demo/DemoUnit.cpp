@@ -17,8 +17,10 @@ constexpr std::chrono::milliseconds kPacingSlice(20);
 DemoUnit::DemoUnit(const std::string& name, int model, std::chrono::milliseconds statusInterval)
     : m_name(name), m_statusInterval(statusInterval), m_console(name) {
     SimulatedUnit::Config config;
-    config.vendorId = kUnitModels[model % 2].vendorId;
-    config.productId = kUnitModels[model % 2].productId;
+    const std::vector<UnitModel> models = UnitModelsInForce();
+    const UnitModel& chosen = models[static_cast<std::size_t>(model) % models.size()];
+    config.vendorId = chosen.vendorId;
+    config.productId = chosen.productId;
     config.nameDescriptor = SimulatedUnit::Utf16Name(name);
     m_unit = SimulatedUsb::CreateUnit(config);
     m_unit->SetResponder([this](SimulatedUnit& unit, std::string_view written) {

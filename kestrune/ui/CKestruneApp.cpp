@@ -4,6 +4,7 @@
 
 #include "ui/CKestruneDlg.h"
 #include "ui/ResourceScript.h"
+#include "ui/SignalExit.h"
 #include "unit/SystemRegistry.h"
 
 CKestruneApp theApp;
@@ -16,6 +17,7 @@ bool CKestruneApp::InitInstance() {
     {
         CKestruneDlg dlg;
         m_pMainWnd = &dlg;
+        const SignalExit signalExit([&dlg] { dlg.ExitOnRequest(); });
         dlg.DoModal();
         m_pMainWnd = nullptr;
     }

@@ -2,21 +2,32 @@
 
 #include <string>
 
+#include <cstdio>
+
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <QWindow>
 
 #include "ui/CAboutDlg.h"
 #include "ui/DeviceTerminal.h"
+#include "ui/Logging.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UsbDriver.h"
+#include "usb/UsbProblemText.h"
 
 namespace {
 
 constexpr int kSystemIdRole = Qt::UserRole;
+// How long OnStartUsb waits, at most, for the window system to show the window.
+constexpr int kDrawWaitMs = 20;
+constexpr int kMaxDrawWaits = 100;
 
 // The id stored with the selected unit; with nothing selected, an id no unit has.
 SystemId SelectedSystemId(const QListWidget& list) {
@@ -38,6 +49,41 @@ CKestruneDlg::CKestruneDlg() : TemplateDialog(IDD_UNIT_LIST), m_hIcon(LoadAppIco
 CKestruneDlg::~CKestruneDlg() = default;
 
 void CKestruneDlg::PostSystemsChanged() { PostWindowMessage(this, WM_SYSTEMS_CHANGED, 0, 0); }
+
+void CKestruneDlg::PostUsbProblem(const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    QMetaObject::invokeMethod(this, [this, shown] { ShowUsbProblem(shown); }, Qt::QueuedConnection);
+}
+
+void CKestruneDlg::ShowUsbProblem(const QString& text) {
+    if (m_usbProblemShown) return;
+    m_usbProblemShown = true;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("usbProblem"));
+    box->open();
+}
+
+void CKestruneDlg::ExitOnRequest() {
+    qCDebug(lcUi) << "exit requested by a signal";
+    // A modal box (About) runs a loop of its own: end it first so that this window's ends too.
+    for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this;
+         modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->done(QDialog::Rejected);
+        } else {
+            modal->close();
+        }
+        if (QApplication::activeModalWidget() == modal) break;
+    }
+    OnExit();
+}
+
+bool CKestruneDlg::IsDrawn() const {
+    const QWindow* window = windowHandle();
+    return window != nullptr && window->isExposed();
+}
 
 void CKestruneDlg::DoDataExchange() {
     m_unitList = Item<QListWidget>(IDC_UNIT_LIST);
@@ -161,7 +207,24 @@ LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
 }
 
 LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
-    StartUsbDriver(m_usbDriver);
+    // The start may wait 10 s for a first unit: let the user see the window meanwhile.
+    if (!IsDrawn() && m_drawWaits < kMaxDrawWaits) {
+        ++m_drawWaits;
+        QTimer::singleShot(kDrawWaitMs, this, [this] { PostWindowMessage(this, WM_START_USB, 0, 0); });
+        return 1;
+    }
+    repaint();
+    QGuiApplication::sync();
+    qCDebug(lcUi) << "unit list window drawn; starting the USB library";
+    if (!StartUsbDriver(m_usbDriver) && !m_usbDriver.startFailure.empty()) {
+        const std::string text = UsbStartFailureText(m_usbDriver.startFailure);
+        std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"),
+                                    QString::fromStdString(text), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("usbStartFailure"));
+        box->open();
+    }
     return 1;
 }
 

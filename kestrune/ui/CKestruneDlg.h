@@ -2,6 +2,8 @@
 // unit, owns the USB driver state, and ends the program on "Exit".
 #pragma once
 
+#include <string>
+
 #include <QIcon>
 
 #include "ui/TemplateDialog.h"
@@ -21,6 +23,10 @@ public:
 
     // Any thread.
     void PostSystemsChanged() override;
+    // Any thread; the first problem of a run is shown in a message box, every one on stderr.
+    void PostUsbProblem(const std::string& text) override;
+    // Ends the program the way "Exit" does (SIGTERM, SIGINT); closes a modal box first.
+    void ExitOnRequest();
 
 protected:
     void DoDataExchange() override;
@@ -39,9 +45,13 @@ private:
     void OnUnitSelectionChanged();
     void OnUnitDoubleClicked(QListWidgetItem* item);
     bool IsConnectable(SystemId id) const;
+    void ShowUsbProblem(const QString& text);
+    bool IsDrawn() const;
 
     QIcon m_hIcon;
     QListWidget* m_unitList = nullptr;
     UsbDriverContext m_usbDriver;
     QPushButton* m_connectButton = nullptr;
+    int m_drawWaits = 0;               // times OnStartUsb waited for the window to be drawn
+    bool m_usbProblemShown = false;    // a refused unit is shown once per run
 };

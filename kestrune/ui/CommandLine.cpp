@@ -1,39 +1,118 @@
 #include "ui/CommandLine.h"
 
+#include <string>
+
+#include "ui/Version.h"
+
+namespace {
+
+constexpr int kMaxQuoted = 40;  // an unknown argument is echoed, but never at any length
+
+QString Quoted(const QString& argument) {
+    if (argument.size() <= kMaxQuoted) return argument;
+    return argument.left(kMaxQuoted) + QStringLiteral("... (%1 characters)").arg(argument.size());
+}
+
+// The number after `prefix`, when it lies in [low, high].
+bool ReadNumber(const QString& argument, qsizetype prefixLength, int low, int high, int& value) {
+    bool number = false;
+    const int read = argument.mid(prefixLength).toInt(&number);
+    if (!number || read < low || read > high) return false;
+    value = read;
+    return true;
+}
+
+CommandLine Refused(QString error) {
+    CommandLine result;
+    result.valid = false;
+    result.error = std::move(error);
+    return result;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
     CommandLine result;
+    bool waitGiven = false;
+    bool list = false;
+    bool udevRule = false;
+    bool help = false;
+    bool version = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            result.help = true;
+            help = true;
+        } else if (argument == QLatin1String("--version")) {
+            version = true;
         } else if (argument == QLatin1String("--simulate")) {
             result.simulatedUnits = kDefaultSimulatedUnits;
         } else if (argument.startsWith(QLatin1String("--simulate="))) {
-            bool number = false;
-            const int count = argument.mid(11).toInt(&number);
-            if (!number || count < 1 || count > kMaxSimulatedUnits) {
-                result.valid = false;
-                result.error = QStringLiteral("--simulate takes a number of units from 1 to %1").arg(kMaxSimulatedUnits);
-                return result;
-            }
-            result.simulatedUnits = count;
+            if (!ReadNumber(argument, 11, 1, kMaxSimulatedUnits, result.simulatedUnits))
+                return Refused(QStringLiteral("--simulate takes a number of units from 1 to %1")
+                                   .arg(kMaxSimulatedUnits));
+        } else if (argument == QLatin1String("--list")) {
+            list = true;
+        } else if (argument.startsWith(QLatin1String("--wait="))) {
+            if (!ReadNumber(argument, 7, 0, kMaxListWaitSeconds, result.waitSeconds))
+                return Refused(QStringLiteral("--wait takes a number of seconds from 0 to %1")
+                                   .arg(kMaxListWaitSeconds));
+            waitGiven = true;
+        } else if (argument.startsWith(QLatin1String("--ids="))) {
+            std::string error;
+            if (!ParseUnitModels(argument.mid(6).toStdString(), result.unitModels, error))
+                return Refused(QStringLiteral("--ids: %1").arg(QString::fromStdString(error)));
+        } else if (argument == QLatin1String("--udev-rule")) {
+            udevRule = true;
+        } else if (argument == QLatin1String("--verbose")) {
+            result.verbose = true;
         } else {
-            result.valid = false;
-            result.error = QStringLiteral("unknown argument: %1").arg(argument);
-            return result;
+            return Refused(QStringLiteral("unknown argument: %1").arg(Quoted(argument)));
         }
+    }
+    if (list && udevRule) return Refused(QStringLiteral("--list and --udev-rule do not go together"));
+    if (waitGiven && !list) return Refused(QStringLiteral("--wait goes only with --list"));
+    if (help) {
+        result.mode = ProgramMode::Help;
+    } else if (version) {
+        result.mode = ProgramMode::Version;
+    } else if (list) {
+        result.mode = ProgramMode::List;
+    } else if (udevRule) {
+        result.mode = ProgramMode::UdevRule;
     }
     return result;
 }
 
+CommandLine ParseCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    return ParseCommandLine(arguments);
+}
+
 QString UsageText() {
     return QStringLiteral(
-        "Usage: Kestrune [--simulate[=N]]\n"
-        "A text terminal to telephone-system units attached by USB.\n"
-        "\n"
-        "  --simulate[=N]  demo mode: N virtual units (default %1, at most %2) and a\n"
-        "                  Simulator window that plugs them in and out and streams text\n"
-        "  -h, --help      this text\n")
+               "Usage: Kestrune [--simulate[=N]] [--ids=VID:PID[,VID:PID...]] [--verbose]\n"
+               "       Kestrune --list [--wait=SECONDS] [--simulate[=N]] [--ids=...]\n"
+               "       Kestrune --udev-rule [--ids=...]\n"
+               "Kestrune %1: a text terminal to telephone-system units attached by USB.\n"
+               "\n"
+               "  --simulate[=N]   demo mode: N virtual units (default %2, at most %3) and a\n"
+               "                   Simulator window that plugs them in and out and streams text\n"
+               "  --ids=LIST       the unit models to serve, as hex VID:PID pairs separated by\n"
+               "                   commas (default: the settings file's ids=, else %4)\n"
+               "  --list           print each matching unit and whether it can be opened, then\n"
+               "                   exit (0: at least one could be opened, 1: none); no display\n"
+               "  --wait=SECONDS   how long --list waits for units (default 3)\n"
+               "  --udev-rule      print the udev rule that gives access to the units\n"
+               "  --verbose        log USB, unit and window events to stderr\n"
+               "  --version        the version\n"
+               "  -h, --help       this text\n"
+               "\n"
+               "Settings file: $XDG_CONFIG_HOME/kestrune/kestrune.conf (~/.config/...), a line\n"
+               "ids=VID:PID[,VID:PID...]. Argument errors exit with status 2.\n")
+        .arg(QStringLiteral(KESTRUNE_VERSION))
         .arg(kDefaultSimulatedUnits)
-        .arg(kMaxSimulatedUnits);
+        .arg(kMaxSimulatedUnits)
+        .arg(QString::fromStdString(
+            FormatUnitModels(std::vector<UnitModel>(std::begin(kUnitModels), std::end(kUnitModels)))));
 }

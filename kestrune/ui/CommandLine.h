@@ -1,19 +1,31 @@
-// The program's command line: `Kestrune [--simulate[=N]] [--help]`.
+// The program's command line, read before the toolkit starts so that every answer to it
+// (help, errors, --list, --udev-rule) needs no display.
 #pragma once
+
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "usb/UnitModels.h"
+
+enum class ProgramMode { Window, Help, Version, List, UdevRule };
+
 struct CommandLine {
     bool valid = true;
-    bool help = false;
-    int simulatedUnits = 0;  // 0: real units; otherwise demo mode with this many virtual units
-    QString error;
+    QString error;  // when not valid: what was wrong, in one line
+    ProgramMode mode = ProgramMode::Window;
+    int simulatedUnits = 0;  // 0: real units; otherwise this many virtual units
+    int waitSeconds = 3;     // --list: how long to wait for units
+    bool verbose = false;
+    std::vector<UnitModel> unitModels;  // --ids; empty when not given
 };
 
 inline constexpr int kDefaultSimulatedUnits = 2;
 inline constexpr int kMaxSimulatedUnits = 16;
+inline constexpr int kMaxListWaitSeconds = 600;
 
-// `arguments` as QCoreApplication::arguments() gives them, program name first.
+// `arguments` program name first, as argv gives them.
 CommandLine ParseCommandLine(const QStringList& arguments);
+CommandLine ParseCommandLine(int argc, char** argv);
 QString UsageText();

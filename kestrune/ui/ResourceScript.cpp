@@ -3,12 +3,13 @@
 #include <array>
 
 #include "ui/Resource.h"
+#include "ui/Version.h"
 
 namespace {
 
 constexpr std::array kAboutControls{
     ControlTemplate{IDC_STATIC, ControlKind::StaticIcon, "", {11, 17, 20, 20}, false},
-    ControlTemplate{IDC_STATIC, ControlKind::StaticText, "Kestrune Version 1.0", {40, 10, 119, 8}, false},
+    ControlTemplate{IDC_STATIC, ControlKind::StaticText, "Kestrune Version " KESTRUNE_VERSION_SHORT, {40, 10, 119, 8}, false},
     ControlTemplate{IDC_STATIC, ControlKind::StaticText, "USB terminal for PBX units", {40, 25, 119, 8}, false},
     ControlTemplate{IDOK, ControlKind::DefPushButton, "OK", {178, 7, 50, 16}, true},
 };

@@ -1,33 +1,87 @@
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 
 #include "ui/CKestruneApp.h"
 #include "ui/CommandLine.h"
+#include "ui/Logging.h"
+#include "ui/UnitIdsFile.h"
+#include "ui/Version.h"
+#include "ui/demo/DemoUnit.h"
 #include "ui/demo/SimulatorWindow.h"
+#include "usb/UnitModels.h"
+#include "usb/UnitSurvey.h"
 #include "usblib/UsbBackend.h"
 
-int main(int argc, char** argv) {
-    // Help needs no display: answer it before Qt looks for one.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(qPrintable(UsageText()), stdout);
-            return 0;
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The command line's ids, else the settings file's, else the build's.
+bool ChooseUnitModels(const CommandLine& commandLine) {
+    std::vector<UnitModel> models = commandLine.unitModels;
+    if (models.empty()) {
+        QString error;
+        if (!ReadUnitIdsFile(UnitIdsFilePath(), models, error)) {
+            std::fprintf(stderr, "Kestrune: %s\n", qPrintable(error));
+            return false;
         }
     }
+    SetUnitModelsInForce(std::move(models));
+    return true;
+}
+
+// Kestrune --list: no window, no display.
+int ListUnits(const CommandLine& commandLine) {
+    std::vector<std::unique_ptr<DemoUnit>> demoUnits;
+    if (commandLine.simulatedUnits > 0) {
+        UsbSelectBackend(UsbBackendKind::Simulated);
+        for (int i = 1; i <= commandLine.simulatedUnits; ++i) {
+            demoUnits.push_back(std::make_unique<DemoUnit>("Demo PBX " + std::to_string(i), i - 1));
+            demoUnits.back()->PlugIn();
+        }
+    }
+    const UnitSurvey survey =
+        SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
+    return PrintSurvey(survey, stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Every answer to the command line comes before the toolkit looks for a display.
+    const CommandLine commandLine = ParseCommandLine(argc, argv);
+    if (!commandLine.valid) {
+        std::fprintf(stderr, "Kestrune: %s\n\n%s", qPrintable(commandLine.error), qPrintable(UsageText()));
+        return kUsageError;
+    }
+    switch (commandLine.mode) {
+        case ProgramMode::Help:
+            std::fputs(qPrintable(UsageText()), stdout);
+            return 0;
+        case ProgramMode::Version:
+            std::puts("Kestrune " KESTRUNE_VERSION);
+            return 0;
+        default:
+            break;
+    }
+    SetUpLogging(commandLine.verbose);
+    if (!ChooseUnitModels(commandLine)) return kUsageError;
+    if (commandLine.mode == ProgramMode::UdevRule) {
+        std::fputs(UdevRuleText(UnitModelsInForce()).c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.mode == ProgramMode::List) return ListUnits(commandLine);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTRUNE_VERSION));
     // The unit list window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    const CommandLine commandLine = ParseCommandLine(QCoreApplication::arguments());
-    if (!commandLine.valid) {
-        std::fprintf(stderr, "Kestrune: %s\n%s", qPrintable(commandLine.error), qPrintable(UsageText()));
-        return 2;
-    }
 
     std::unique_ptr<SimulatorWindow> simulator;
     if (commandLine.simulatedUnits > 0) {

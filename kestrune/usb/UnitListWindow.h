@@ -2,10 +2,15 @@
 // message and never by a direct call, that the set of units has changed.
 #pragma once
 
+#include <string>
+
 class UnitListWindow {
 public:
     // Posts WM_SYSTEMS_CHANGED (wParam 0, lParam 0); safe from any thread, returns at once.
     virtual void PostSystemsChanged() = 0;
+    // A USB problem the user must hear of (a unit that cannot be opened); any thread, returns
+    // at once.
+    virtual void PostUsbProblem(const std::string& /*text*/) {}
 
 protected:
     ~UnitListWindow() = default;

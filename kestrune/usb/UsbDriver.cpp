@@ -1,20 +1,32 @@
 #include "usb/UsbDriver.h"
 
-#include <iterator>
+#include <cstdio>
 #include <new>
 
+#include "diagnostics/Log.h"
 #include "unit/System.h"
 #include "unit/SystemRegistry.h"
 #include "usb/SystemNaming.h"
 #include "usb/UnitListWindow.h"
 #include "usb/UnitModels.h"
+#include "usb/UsbProblemText.h"
 
 namespace {
 
 constexpr std::uint32_t kFirstUnitWaitSeconds = 10;
 
+using diagnostics::Log;
+using diagnostics::LogCategory;
+
 void PostSystemsChanged() {
     if (g_pMainDialog != nullptr) g_pMainDialog->PostSystemsChanged();
+}
+
+// One line on stderr per refused unit; the window decides how often to show it.
+void ReportRefused(const UsbRefusedDevice& device, void* /*userData*/) {
+    const std::string text = RefusedUnitText(device);
+    std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
+    if (g_pMainDialog != nullptr) g_pMainDialog->PostUsbProblem(text);
 }
 
 void AppendDevice(UsbDriverContext& context, DeviceNode* node) {
@@ -48,34 +60,52 @@ bool StartUsbDriver(UsbDriverContext& context) {
     context.deviceListMutex = nullptr;
     context.deviceList = nullptr;
     context.driverHandle = nullptr;
+    context.startFailure.clear();
 
     if (UsbEventCreate(&context.attachEvent) != kUsbSuccess) {
         context.attachEvent = nullptr;
+        context.startFailure = "no event could be created";
         return false;
     }
     if (UsbMutexCreate(&context.deviceListMutex) != kUsbSuccess) {
         context.deviceListMutex = nullptr;
+        context.startFailure = "no mutex could be created";
         return false;
     }
-    for (std::size_t i = 0; i < std::size(context.matchTable); ++i) {
-        context.matchTable[i] = UsbMatchEntry{};
-        context.matchTable[i].vendorId = kUnitModels[i].vendorId;
-        context.matchTable[i].productId = kUnitModels[i].productId;
+    context.matchTable.clear();
+    for (const UnitModel& model : UnitModelsInForce()) {
+        UsbMatchEntry entry{};
+        entry.vendorId = model.vendorId;
+        entry.productId = model.productId;
+        context.matchTable.push_back(entry);
     }
     context.eventTable =
         UsbEventTable{&DeviceAttachCallback, &DeviceDetachCallback, nullptr, &context};
-    if (UsbInit(&context.driverHandle, context.matchTable, std::size(context.matchTable),
-                &context.eventTable, kUsbAcceptControl) != kUsbSuccess) {
+    UsbSetRefusalCallback(&ReportRefused, nullptr);
+    const UsbStatus started =
+        UsbInit(&context.driverHandle, context.matchTable.data(),
+                static_cast<std::uint32_t>(context.matchTable.size()), &context.eventTable,
+                kUsbAcceptControl);
+    if (started != kUsbSuccess) {
         context.driverHandle = nullptr;
+        context.startFailure = UsbInitFailureReason();
+        if (context.startFailure.empty()) context.startFailure = UsbStatusText(started);
+        Log(LogCategory::Usb, "USB library start failed: %s", context.startFailure.c_str());
         return false;
     }
-    return UsbEventWait(context.attachEvent, kFirstUnitWaitSeconds) == kUsbSuccess;
+    Log(LogCategory::Usb, "USB library started for %s",
+        FormatUnitModels(UnitModelsInForce()).c_str());
+    const bool arrived = UsbEventWait(context.attachEvent, kFirstUnitWaitSeconds) == kUsbSuccess;
+    if (!arrived) Log(LogCategory::Usb, "no unit within %u s", kFirstUnitWaitSeconds);
+    return arrived;
 }
 
 void StopUsbDriver(UsbDriverContext& context) {
     if (context.driverHandle != nullptr) {
         UsbUninit(context.driverHandle);
         context.driverHandle = nullptr;
+        UsbSetRefusalCallback(nullptr, nullptr);
+        Log(LogCategory::Usb, "USB library stopped");
     }
     if (context.attachEvent != nullptr) {
         UsbEventClose(context.attachEvent);
@@ -91,7 +121,16 @@ bool DeviceAttachCallback(UsbDeviceHandle device, const UsbDeviceDescription* de
                           void* userData) {
     auto& context = *static_cast<UsbDriverContext*>(userData);
     if (description == nullptr) return false;
-    if (UsbSetInterface(device, description->interfaceNumber, 0) != kUsbSuccess) return false;
+    const UsbStatus selected = UsbSetInterface(device, description->interfaceNumber, 0);
+    if (selected != kUsbSuccess) {
+        // A unit pulled out while it arrives is no problem of the user's.
+        if (selected != kUsbDeviceGone) {
+            ReportRefused({description->vendorId, description->productId,
+                           description->busNumber, description->deviceAddress, selected},
+                          nullptr);
+        }
+        return false;
+    }
 
     auto* node = new (std::nothrow) DeviceNode{nullptr, device};
     if (node == nullptr) return false;
@@ -102,6 +141,11 @@ bool DeviceAttachCallback(UsbDeviceHandle device, const UsbDeviceDescription* de
     if (system != nullptr) {
         system->device = node;
         NameSystemFromDevice(*system);
+        Log(LogCategory::Usb, "arrival %s named \"%s\"",
+            UnitLocationText(description->vendorId, description->productId,
+                             description->busNumber, description->deviceAddress)
+                .c_str(),
+            PrintableUnitName(system->name).c_str());
         SystemRegistry::Instance()->AddSystem(system);
     }
     PostSystemsChanged();
@@ -112,6 +156,7 @@ void DeviceDetachCallback(UsbDeviceHandle device, void* userData) {
     auto& context = *static_cast<UsbDriverContext*>(userData);
     // The list's mutex is released before the registry's is taken: they are never held together.
     DeviceNode* node = UnlinkDevice(context, device);
+    Log(LogCategory::Usb, "removal of %s device", node != nullptr ? "an accepted" : "an unknown");
     if (node != nullptr) {
         SystemRegistry::Instance()->OnDeviceDetached(node);
         delete node;

@@ -2,6 +2,9 @@
 // accepted devices with its mutex, the match and event tables, and the driver handle.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "usb/DeviceNode.h"
 #include "usblib/UsbLib.h"
 
@@ -16,7 +19,8 @@ struct UsbDriverContext {
     UsbEventHandle attachEvent = nullptr;      // signalled by every accepted arrival
     UsbMutexHandle deviceListMutex = nullptr;  // guards deviceList
     DeviceNode* deviceList = nullptr;          // accepted devices that are present, oldest first
-    UsbMatchEntry matchTable[2] = {};
+    std::vector<UsbMatchEntry> matchTable;  // one entry per unit model in force
     UsbEventTable eventTable = {};
     UsbDriverHandle driverHandle = nullptr;
+    std::string startFailure;  // why the library did not start; empty when it did
 };

@@ -5,6 +5,7 @@
 #include "usblib/LibusbBackend.h"
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <new>
@@ -14,6 +15,7 @@
 #include "usblib/BackendEntry.h"
 #include "usblib/DeviceArchive.h"
 #include "usblib/LibusbStatus.h"
+#include "usblib/UsbReports.h"
 
 namespace libusb_backend {
 
@@ -62,6 +64,23 @@ void ReadFirstInterface(libusb_device* device, UsbDeviceIdentity& identity, Firs
     }
     libusb_free_config_descriptor(config);
 }
+
+// Why libusb could not start, with the likeliest cause when the USB file system is missing.
+std::string InitFailureText(int error) {
+    std::string text = std::string("libusb could not start: ") + libusb_strerror(error);
+    if (access("/dev/bus/usb", F_OK) != 0) text += " (no USB device folder /dev/bus/usb)";
+    return text;
+}
+
+void ReportOpenFailure(libusb_device* device, const UsbDeviceIdentity& identity, int error) {
+    UsbRefusedDevice refused;
+    refused.vendorId = identity.vendorId;
+    refused.productId = identity.productId;
+    refused.busNumber = libusb_get_bus_number(device);
+    refused.deviceAddress = libusb_get_device_address(device);
+    refused.status = StatusFromLibusbError(error);
+    ReportRefusedDevice(refused);
+}
 }  // namespace
 
 void ForceDeviceListPolling(bool force) {
@@ -72,6 +91,7 @@ UsbStatus Driver::Start() {
     const int initialised = libusb_init(&context);
     if (initialised < 0) {
         context = nullptr;
+        SetInitFailureReason(InitFailureText(initialised));
         return StatusFromLibusbError(initialised);
     }
     try {
@@ -183,10 +203,16 @@ void Driver::HandleArrival(const DeviceReference& reference) {
     entry = Known{reference, nullptr, false};
     libusb_device_handle* handle = nullptr;
     // A device we may not open (no access) is remembered, so that polling does not retry it.
-    if (libusb_open(usbDevice, &handle) != LIBUSB_SUCCESS) return;
+    const int opened = libusb_open(usbDevice, &handle);
+    if (opened != LIBUSB_SUCCESS) {
+        ReportOpenFailure(usbDevice, identity, opened);
+        return;
+    }
     UsbDeviceDescription description;
     description.vendorId = identity.vendorId;
     description.productId = identity.productId;
+    description.busNumber = libusb_get_bus_number(usbDevice);
+    description.deviceAddress = libusb_get_device_address(usbDevice);
     {
         std::lock_guard lock(liveMutex);
         ++liveDevices;

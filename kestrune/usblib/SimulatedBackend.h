@@ -57,7 +57,7 @@ public:
 
 class UnitImpl final : public SimulatedUnit, public std::enable_shared_from_this<UnitImpl> {
 public:
-    explicit UnitImpl(const Config& config) : config(config) {}
+    explicit UnitImpl(const Config& config) : config(config), deviceAddress(NextDeviceAddress()) {}
 
     const Config& GetConfig() const override { return config; }
     void QueueData(std::string_view bytes) override;
@@ -100,7 +100,10 @@ private:
         std::size_t offset;
     };
 
+    static std::uint8_t NextDeviceAddress();
+
     const Config config;
+    const std::uint8_t deviceAddress;  // on bus 1, as a hub numbers its devices
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::deque<ScriptItem> script;
@@ -124,6 +127,7 @@ public:
     bool Wants(const UnitImpl& unit) const { return MatchesAny(matchTable, unit.Identity()); }
     void ReportArrival(Device* device, const UsbDeviceDescription& description);
     void ReportRemoval(Device* device);
+    void ReportRefusal(const UsbRefusedDevice& refused);
 
 private:
     const std::vector<UsbMatchEntry> matchTable;

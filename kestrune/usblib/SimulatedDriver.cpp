@@ -1,15 +1,19 @@
 // Drivers, device handles and the virtual bus of the simulated backend.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "usblib/BackendEntry.h"
 #include "usblib/DeviceArchive.h"
 #include "usblib/SimulatedBackend.h"
+#include "usblib/UsbReports.h"
 
 namespace simulated {
 
 namespace {
+std::atomic<UsbStatus> startFailure{kUsbSuccess};
+
 constexpr std::uint32_t kReadPipe = 0x81;
 constexpr std::uint32_t kWritePipe = 0x02;
 constexpr std::uint8_t kNameDescriptorIndex = 4;
@@ -88,6 +92,10 @@ void Driver::ReportRemoval(Device* device) {
     });
 }
 
+void Driver::ReportRefusal(const UsbRefusedDevice& refused) {
+    thread.Post([refused] { ReportRefusedDevice(refused); });
+}
+
 void Driver::Shutdown() {
     const std::vector<Device*> devices = Bus::Instance().RemoveDriver(this);
     thread.Stop();
@@ -100,6 +108,12 @@ Bus& Bus::Instance() {
 }
 
 Device* Bus::Connect(const std::shared_ptr<UnitImpl>& unit, Driver* driver) {
+    if (const UsbStatus failure = unit->GetConfig().openFailure; failure != kUsbSuccess) {
+        const UsbDeviceDescription description = unit->Description();
+        driver->ReportRefusal({description.vendorId, description.productId, description.busNumber,
+                               description.deviceAddress, failure});
+        return nullptr;
+    }
     auto* device = DeviceArchive::Keep(std::make_unique<Device>(unit, driver));
     auto* simulatedDevice = static_cast<Device*>(device);
     unit->devices.push_back(simulatedDevice);
@@ -181,6 +195,10 @@ void Bus::PullOutAll() {
 UsbStatus SimulatedUsbInit(UsbDriver** driver, const UsbMatchEntry* matchTable,
                            std::uint32_t matchCount, const UsbEventTable* events,
                            std::uint32_t options) {
+    if (const UsbStatus failure = simulated::startFailure.load(); failure != kUsbSuccess) {
+        SetInitFailureReason(std::string("simulated USB start failure: ") + UsbStatusText(failure));
+        return failure;
+    }
     auto* created = new (std::nothrow) simulated::Driver(matchTable, matchCount, *events, options);
     if (created == nullptr) return kUsbOutOfMemory;
     if (!created->Start()) {
@@ -191,3 +209,5 @@ UsbStatus SimulatedUsbInit(UsbDriver** driver, const UsbMatchEntry* matchTable,
     *driver = created;
     return kUsbSuccess;
 }
+
+void SimulatedUsb::FailStarts(UsbStatus status) { simulated::startFailure.store(status); }

@@ -1,5 +1,6 @@
 // A virtual unit: its read script, its write record and its plug.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -9,6 +10,7 @@ namespace simulated {
 
 namespace {
 constexpr std::uint8_t kVendorSpecificClass = 0xFF;
+constexpr std::uint8_t kSimulatedBus = 1;
 
 std::chrono::steady_clock::time_point DeadlineAfter(std::uint32_t timeoutMs) {
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -83,7 +85,14 @@ UsbDeviceDescription UnitImpl::Description() const {
     description.alternateSetting = 0;
     description.pipes = {{0x81, UsbPipeType::Bulk, config.maxPacketSize},
                          {0x02, UsbPipeType::Bulk, config.maxPacketSize}};
+    description.busNumber = kSimulatedBus;
+    description.deviceAddress = deviceAddress;
     return description;
+}
+
+std::uint8_t UnitImpl::NextDeviceAddress() {
+    static std::atomic<unsigned> next{0};
+    return static_cast<std::uint8_t>(next.fetch_add(1) % 127 + 1);  // addresses 1 to 127
 }
 
 UsbStatus UnitImpl::Read(const Device& device, void* buffer, std::uint32_t bufferSize,
@@ -170,4 +179,7 @@ std::shared_ptr<SimulatedUnit> SimulatedUsb::CreateUnit(const SimulatedUnit::Con
     return std::make_shared<simulated::UnitImpl>(config);
 }
 
-void SimulatedUsb::Reset() { simulated::Bus::Instance().PullOutAll(); }
+void SimulatedUsb::Reset() {
+    simulated::Bus::Instance().PullOutAll();
+    FailStarts(kUsbSuccess);
+}

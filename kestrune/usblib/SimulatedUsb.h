@@ -22,6 +22,8 @@ public:
         std::uint8_t interfaceNumber = 0;
         bool failSetInterface = false;  // selecting the interface fails: the unit is declined
         bool noDeviceInfo = false;      // the device description cannot be read
+        // Not kUsbSuccess: drivers cannot open the unit and report it refused with this status.
+        UsbStatus openFailure = kUsbSuccess;
     };
 
     // Builds a UTF-16LE descriptor from Latin-1 text, the way a unit reports its name.
@@ -64,6 +66,8 @@ public:
 namespace SimulatedUsb {
 // Units live until the last reference goes; a unit that is plugged in is also held by the layer.
 std::shared_ptr<SimulatedUnit> CreateUnit(const SimulatedUnit::Config& config);
-// Pulls out every unit and forgets them (between tests).
+// Pulls out every unit and forgets them (between tests); starts succeed again.
 void Reset();
+// Not kUsbSuccess: every UsbInit on this backend fails with this status until Reset.
+void FailStarts(UsbStatus status);
 }  // namespace SimulatedUsb

@@ -4,13 +4,18 @@
 
 #include "usblib/BackendEntry.h"
 #include "usblib/UsbHandles.h"
+#include "usblib/UsbReports.h"
 
 UsbStatus UsbInit(UsbDriverHandle* driver, const UsbMatchEntry* matchTable,
                   std::uint32_t matchCount, const UsbEventTable* events, std::uint32_t options) {
     if (driver == nullptr) return kUsbInvalidParameter;
     *driver = nullptr;
     if (events == nullptr || (matchTable == nullptr && matchCount > 0)) return kUsbInvalidParameter;
-    return SelectedInitFunction()(driver, matchTable, matchCount, events, options);
+    SetInitFailureReason({});
+    const UsbStatus status = SelectedInitFunction()(driver, matchTable, matchCount, events, options);
+    if (status != kUsbSuccess && UsbInitFailureReason().empty())
+        SetInitFailureReason(UsbStatusText(status));
+    return status;
 }
 
 void UsbUninit(UsbDriverHandle driver) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using UsbStatus = std::uint32_t;
@@ -69,6 +70,8 @@ struct UsbDeviceDescription {
     std::uint8_t interfaceNumber = 0;
     std::uint8_t alternateSetting = 0;
     std::vector<UsbPipe> pipes;  // endpoints of that setting, in descriptor order
+    std::uint8_t busNumber = 0;  // where the device sits, as lsusb shows it
+    std::uint8_t deviceAddress = 0;
 };
 
 // Called on the layer's own thread, for devices present at start and those that come later.
@@ -126,3 +129,21 @@ UsbStatus UsbMutexCreate(UsbMutexHandle* mutex);
 void UsbMutexLock(UsbMutexHandle mutex);
 void UsbMutexUnlock(UsbMutexHandle mutex);
 void UsbMutexClose(UsbMutexHandle mutex);
+
+// A matching device the layer found but could not open, so never reported to the attach callback.
+struct UsbRefusedDevice {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint8_t busNumber = 0;
+    std::uint8_t deviceAddress = 0;
+    UsbStatus status = kUsbSuccess;  // why (kUsbAccessDenied: no permission on its node)
+};
+using UsbRefusalCallback = void (*)(const UsbRefusedDevice& device, void* userData);
+// Process-wide: every driver reports refused devices here, on its callback thread. Set it before
+// UsbInit; null stops the reports.
+void UsbSetRefusalCallback(UsbRefusalCallback callback, void* userData);
+
+// Why the last UsbInit of the process failed, in words (empty after a success).
+std::string UsbInitFailureReason();
+// A status in words, e.g. "access denied".
+const char* UsbStatusText(UsbStatus status);

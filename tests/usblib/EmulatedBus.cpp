@@ -1,5 +1,9 @@
 #include "EmulatedBus.h"
 
+#include <sys/stat.h>
+
+#include <string>
+
 EmulatedBus* EmulatedBus::instance = nullptr;
 
 namespace {
@@ -35,4 +39,11 @@ void EmulatedBus::Remove(EmulatedUsbUnit* unit) {
     unit->MarkGone();
     umockdev_testbed_uevent(testbed, unit->SysfsPath().c_str(), "remove");
     umockdev_testbed_remove_device(testbed, unit->SysfsPath().c_str());
+}
+
+bool EmulatedBus::DenyAccess(EmulatedUsbUnit* unit) {
+    gchar* root = umockdev_testbed_get_root_dir(testbed);
+    const std::string node = std::string(root) + unit->DeviceNode();
+    g_free(root);
+    return chmod(node.c_str(), 0) == 0;
 }

@@ -21,6 +21,9 @@ public:
     EmulatedUsbUnit* Add(const EmulatedUnitSpec& spec);
     // Pulls it out: the "remove" uevent first, then the device.
     void Remove(EmulatedUsbUnit* unit);
+    // Takes every permission off the unit's device node, as when no udev rule grants access.
+    // Root passes permission bits: see AccessChecks.
+    bool DenyAccess(EmulatedUsbUnit* unit);
 
 private:
     UMockdevTestbed* testbed = nullptr;

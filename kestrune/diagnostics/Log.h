@@ -1,0 +1,19 @@
+// A toolkit-free log seam for the USB and unit layers: off until a program installs a sink and
+// switches categories on. One call, one line; callers log states and counts, never unit data.
+#pragma once
+
+namespace diagnostics {
+
+enum class LogCategory { Usb, Unit, Ui };
+
+using LogSink = void (*)(LogCategory category, const char* line);
+
+// Installs the sink every enabled category writes to (null: none).
+void SetLogSink(LogSink sink);
+void SetLogEnabled(LogCategory category, bool enabled);
+bool LogEnabled(LogCategory category);
+
+// printf-style; does nothing (and formats nothing) while the category is off.
+void Log(LogCategory category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace diagnostics
