@@ -11,7 +11,7 @@
 #include "ui/Logging.h"
 #include "ui/UnitIdsFile.h"
 #include "ui/Version.h"
-#include "ui/demo/DemoUnit.h"
+#include "demo/DemoUnit.h"
 #include "ui/demo/SimulatorWindow.h"
 #include "usb/UnitModels.h"
 #include "usb/UnitSurvey.h"
