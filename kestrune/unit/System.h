@@ -7,6 +7,7 @@
 
 #include "unit/ConnectionStateObserver.h"
 #include "unit/ReceiveObserver.h"
+#include "unit/SendFailureObserver.h"
 #include "unit/SystemId.h"
 #include "unit/SystemObserver.h"
 #include "usb/DeviceNode.h"
@@ -34,6 +35,7 @@ public:
     // Read by the reader thread while CloseSystem may clear it: access it atomically
     // (LoadConnectionStateObserver / StoreConnectionStateObserver) wherever a reader may run.
     ConnectionStateObserver* connectionStateObserver = nullptr;
+    SendFailureObserver* sendFailureObserver = nullptr;
     USBConnection connection;
 
     ConnectionStateObserver* LoadConnectionStateObserver();

@@ -50,6 +50,7 @@ System* SystemRegistry::Find(SystemId id) {
 void SystemRegistry::Close(System& system) {
     // Cleared first, so that the closing terminal is not told about the reader's end.
     system.StoreConnectionStateObserver(nullptr);
+    system.sendFailureObserver = nullptr;
     system.open = false;
     system.connection.Stop();
 }
@@ -135,6 +136,13 @@ void SystemRegistry::CloseSystem(SystemId id) {
 void SystemRegistry::SendToSystem(SystemId id, const char* data, int length) {
     MutexLock lock(mutex);
     if (System* system = Find(id)) system->connection.Send(data, length);
+}
+
+void SystemRegistry::ReleaseReceived(SystemId, std::size_t) {}
+
+void SystemRegistry::SetSendFailureObserver(SystemId id, SendFailureObserver* observer) {
+    MutexLock lock(mutex);
+    if (System* system = Find(id)) system->sendFailureObserver = observer;
 }
 
 void SystemRegistry::OnDeviceDetached(const DeviceNode* device) {

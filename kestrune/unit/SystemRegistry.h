@@ -5,11 +5,13 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "unit/ConnectionStateObserver.h"
+#include "unit/SendFailureObserver.h"
 #include "unit/System.h"
 #include "unit/SystemId.h"
 #include "unit/SystemObserver.h"
@@ -37,6 +39,10 @@ public:
     // Waits for the unit's reader to end: up to its read time-out.
     void CloseSystem(SystemId id);
     void SendToSystem(SystemId id, const char* data, int length);
+    // User-interface thread: the terminal has taken `bytes` of received blocks.
+    void ReleaseReceived(SystemId id, std::size_t bytes);
+    // Set before OpenSystem; CloseSystem clears it.
+    void SetSendFailureObserver(SystemId id, SendFailureObserver* observer);
     void OnDeviceDetached(const DeviceNode* device);
 
 private:
