@@ -1,6 +1,15 @@
 #include "ui/OutputField.h"
 
+#include <QScrollBar>
+#include <QTextCharFormat>
 #include <QTextCursor>
+
+namespace {
+
+// One picture per frame of a 60 Hz display at most.
+constexpr qint64 kFrameMs = 16;
+
+}  // namespace
 
 OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -8,7 +17,6 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_viewUpdate.setSingleShot(true);
-    m_viewUpdate.setInterval(0);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
 }
 
@@ -18,11 +26,11 @@ void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
     m_shownLength = 0;
     m_viewCleared = true;
-    m_viewUpdate.start();
+    ScheduleViewUpdate();
     ReplaceSel(text);
 }
 
-void OutputField::SetCaretToEnd() { m_viewUpdate.start(); }
+void OutputField::SetCaretToEnd() { ScheduleViewUpdate(); }
 
 void OutputField::ReplaceSel(const QString& text) {
     const qsizetype room = qMax<qsizetype>(0, m_limit - m_text.size());
@@ -30,16 +38,66 @@ void OutputField::ReplaceSel(const QString& text) {
         return;
     }
     m_text += text.left(room);
-    if (!m_viewUpdate.isActive()) {
-        m_viewUpdate.start();
+    ScheduleViewUpdate();
+}
+
+void OutputField::AppendPieces(const QStringList& pieces, int emptiedAbove) {
+    // Worked out on the side, so that the field changes once however many pieces there are.
+    bool emptied = false;
+    qsizetype kept = m_text.size();  // characters of m_text that stay
+    QString added;
+    for (const QString& piece : pieces) {
+        if (kept + added.size() > emptiedAbove) {
+            emptied = true;
+            kept = 0;
+            added.clear();
+        }
+        const qsizetype room = qMax<qsizetype>(0, m_limit - kept - added.size());
+        added += piece.left(room);
+    }
+    if (emptied) {
+        SetWindowText(added);
+    } else {
+        ReplaceSel(added);
     }
 }
 
+void OutputField::AppendNotice(const QString& notice) {
+    UpdateView();  // the unit's text received so far comes first
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat marked;
+    marked.setFontItalic(true);
+    marked.setForeground(palette().brush(QPalette::Active, QPalette::Link));
+    if (!m_lastShownEndsLine) {
+        cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    }
+    const bool atBottom = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    cursor.insertText(notice, marked);
+    cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    m_lastShownEndsLine = true;
+    m_lastShownWasCarriageReturn = false;
+    if (atBottom) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+}
+
+void OutputField::ScheduleViewUpdate() {
+    if (m_viewUpdate.isActive()) {
+        return;
+    }
+    const qint64 since = m_lastViewUpdate.isValid() ? m_lastViewUpdate.elapsed() : kFrameMs;
+    m_viewUpdate.start(static_cast<int>(qMax<qint64>(0, kFrameMs - since)));
+}
+
 void OutputField::UpdateView() {
+    m_viewUpdate.stop();
+    m_lastViewUpdate.start();
     if (m_viewCleared) {
         clear();
         m_viewCleared = false;
         m_lastShownWasCarriageReturn = false;
+        m_lastShownEndsLine = true;
     }
     QString shown;
     shown.reserve(m_text.size() - m_shownLength);
@@ -56,9 +114,16 @@ void OutputField::UpdateView() {
         m_lastShownWasCarriageReturn = carriageReturn;
     }
     m_shownLength = m_text.size();
-    moveCursor(QTextCursor::End);
-    if (!shown.isEmpty()) {
-        insertPlainText(shown);
+    if (shown.isEmpty()) {
+        return;
     }
-    ensureCursorVisible();
+    m_lastShownEndsLine = shown.back() == u'\n';
+    QScrollBar* bar = verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    const int scrolledTo = bar->value();
+    // A cursor of its own, not the field's: the user's caret and selection stay as they are.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown, QTextCharFormat());
+    bar->setValue(atBottom ? bar->maximum() : scrolledTo);
 }

@@ -3,12 +3,15 @@
 // past its limit is cut off. Line ends show as line breaks: CR LF, a lone LF or a lone CR each
 // start a new line, also when a CR and its LF arrive in separate pieces.
 //
-// The held text changes at once; the picture follows once the events queued at that moment have
-// been handled, so a burst of small appends costs one layout rather than one per append.
+// The held text changes at once; the picture follows at most once per display frame, so a
+// stream of appends costs one layout per frame. Appending keeps the user's selection, and the
+// view follows new text only while it is scrolled to the bottom.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class OutputField : public QPlainTextEdit {
@@ -18,17 +21,24 @@ public:
     void LimitText(int maxCharacters);
     int GetLimitText() const { return m_limit; }
     int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
-    // The text as held, line ends as received.
+    // The text as held, line ends as received; notices are not part of it.
     const QString& GetWindowText() const { return m_text; }
     void SetWindowText(const QString& text);
 
-    // Puts the caret after the last character and scrolls it into view.
+    // Puts the caret after the last character (the view follows as the field's rule says).
     void SetCaretToEnd();
     // Inserts at the caret; what would pass the limit is dropped. Only SetCaretToEnd precedes
     // it in this program, so the held text grows at its end.
     void ReplaceSel(const QString& text);
+    // Appends each piece in order, as one edit, the field being emptied before a piece whenever
+    // it holds more than `emptiedAbove` characters.
+    void AppendPieces(const QStringList& pieces, int emptiedAbove);
+
+    // Shows a line of the program's own, set apart from the unit's text (not held, not counted).
+    void AppendNotice(const QString& notice);
 
 private:
+    void ScheduleViewUpdate();
     void UpdateView();
 
     QString m_text;
@@ -36,5 +46,7 @@ private:
     qsizetype m_shownLength = 0;  // characters of m_text already in the picture
     bool m_viewCleared = false;
     bool m_lastShownWasCarriageReturn = false;
+    bool m_lastShownEndsLine = true;
     QTimer m_viewUpdate;
+    QElapsedTimer m_lastViewUpdate;
 };

@@ -156,7 +156,7 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
     DeviceTerminal* typing = ConnectTo("Alpha");
     DeviceTerminal* receiving = ConnectTo("Bravo");
     ASSERT_TRUE(typing != nullptr && receiving != nullptr);
-    CaptureButton(receiving)->setFocus();  // the focus is elsewhere inside the receiving terminal
+    Output(receiving)->setFocus();  // a block may move the focus from there to the input
     QTest::qWait(50);  // let the activations of showing and clicking settle first
     QApplication::setActiveWindow(typing);
     ASSERT_EQ(QApplication::activeWindow(), typing);
