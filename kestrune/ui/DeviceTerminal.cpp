@@ -37,6 +37,12 @@ QString g_lastCaptureFolder;
 // Where the terminal opened last went; the next one cascades from there.
 std::optional<QPoint> g_lastTerminalCorner;
 
+// By its letters, not its flags: some fixed-pitch fonts do not say so.
+bool IsFixedPitch(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'));
+}
+
 QString SendFailureText(SendFailure reason) {
     switch (reason) {
     case SendFailure::NotConnected:
@@ -100,6 +106,12 @@ void DeviceTerminal::UseFixedPitchFont() {
                      m_output->verticalScrollBar()->sizeHint().width() -
                      2 * static_cast<int>(m_output->document()->documentMargin());
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!IsFixedPitch(fixed)) {
+        // Platforms without a theme (offscreen, bare X) answer with the proportional default.
+        fixed.setFamily(QStringLiteral("monospace"));
+        fixed.setStyleHint(QFont::TypeWriter);
+        fixed.setFixedPitch(true);
+    }
     // The largest half-point size whose columns fit; never above the dialog font's size by much.
     for (qreal size = font().pointSizeF() + 2; size >= 5; size -= 0.5) {
         fixed.setPointSizeF(size);
@@ -225,10 +237,13 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
         }
     }
     SystemRegistry::Instance()->ReleaseReceived(m_systemId, TotalBytes(blocks));
-    // Only from the output field or from nowhere: a button the user tabbed to or is pressing
-    // keeps the focus, and another window is never activated.
+    // Only from nowhere, or from the output field when the user neither tabbed there nor
+    // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
+    // another window is never activated.
     QWidget* focused = focusWidget();
-    if (focused == nullptr || focused == this || focused == m_output) {
+    const bool idleInOutput =
+        focused == m_output && !m_output->FocusCameByKeyboard() && !m_output->textCursor().hasSelection();
+    if (focused == nullptr || focused == this || idleInOutput) {
         m_input->setFocus();
     }
     return 1;

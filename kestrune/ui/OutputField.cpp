@@ -1,5 +1,6 @@
 #include "ui/OutputField.h"
 
+#include <QFocusEvent>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -14,10 +15,17 @@ constexpr qint64 kFrameMs = 16;
 OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
+    // Read-only: Tab moves on to the next control, as in a dialog's edit control.
+    setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
+}
+
+void OutputField::focusInEvent(QFocusEvent* event) {
+    m_focusByKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QPlainTextEdit::focusInEvent(event);
 }
 
 void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }

@@ -34,8 +34,14 @@ public:
     // it holds more than `emptiedAbove` characters.
     void AppendPieces(const QStringList& pieces, int emptiedAbove);
 
+    // True while the field has the focus because the user tabbed into it.
+    bool FocusCameByKeyboard() const { return m_focusByKeyboard; }
+
     // Shows a line of the program's own, set apart from the unit's text (not held, not counted).
     void AppendNotice(const QString& notice);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void ScheduleViewUpdate();
@@ -47,6 +53,7 @@ private:
     bool m_viewCleared = false;
     bool m_lastShownWasCarriageReturn = false;
     bool m_lastShownEndsLine = true;
+    bool m_focusByKeyboard = false;
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
 };

@@ -52,8 +52,11 @@ QPoint CascadedTerminalPosition(const QRect& available, const QSize& size, const
                                 const std::vector<QPoint>& taken, std::optional<QPoint> lastOpened) {
     QPoint corner = lastOpened ? Step(available, size, *lastOpened) : FirstPosition(available, size, listWindow);
     corner = Clamp(available, size, corner);
+    const auto unfit = [&](const QPoint& at) {
+        return std::find(taken.begin(), taken.end(), at) != taken.end() || QRect(at, size).contains(listWindow);
+    };
     // Bounded: on a crowded screen a window may share a corner rather than loop for ever.
-    for (int tries = 0; tries < 64 && std::find(taken.begin(), taken.end(), corner) != taken.end(); ++tries) {
+    for (int tries = 0; tries < 256 && unfit(corner); ++tries) {
         corner = Clamp(available, size, Step(available, size, corner));
     }
     return corner;

@@ -288,4 +288,36 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
 }
 
+// The unit sends faster than the window takes blocks: they wait in batches, and every byte
+// reaches the capture once and in order; the output field ends with the stream's last text.
+TEST_F(CaptureTest, ASourceThatOutrunsTheTerminalArrivesWholeAndInOrder) {
+    constexpr std::size_t kTotal = 1000000;
+    auto sent = std::make_shared<std::string>();
+    for (int line = 0; sent->size() < kTotal; ++line) {
+        *sent += "line " + std::to_string(line) + " of a stream that outruns the window\n";
+    }
+    sent->resize(kTotal);
+    PressCapture(PathOf("outrun.txt"));
+    auto offset = std::make_shared<std::size_t>(0);
+    m_unit->SetReadSource([sent, offset](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
+        if (*offset == sent->size()) {
+            return std::nullopt;
+        }
+        const std::size_t count = std::min<std::size_t>(capacity, sent->size() - *offset);
+        std::copy_n(sent->data() + *offset, count, buffer);
+        *offset += count;
+        return static_cast<std::uint32_t>(count);
+    });
+    std::string expected;
+    for (const char c : *sent) {
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return FileBytes(PathOf("outrun.txt")).size() >= expected.size(); }));
+    EXPECT_TRUE(FileBytes(PathOf("outrun.txt")) == expected) << "the capture differs from what was sent";
+    const std::string shown = Output(m_terminal)->GetWindowText().toStdString();
+    EXPECT_FALSE(shown.empty());
+    EXPECT_LE(shown.size(), 64000u);
+    EXPECT_TRUE(sent->ends_with(shown)) << "the output is not the stream's last text";
+}
+
 }  // namespace

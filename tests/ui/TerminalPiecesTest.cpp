@@ -121,6 +121,14 @@ TEST(TerminalPlacementTest, BesideTheListThenCascadedWithinTheScreenAndNeverOnAn
     EXPECT_TRUE(screen.contains(QRect(wrapped, size)));
     EXPECT_NE(wrapped, corner);
 
+    // Cascading never buries the unit list, however far it goes.
+    std::vector<QPoint> opened{first};
+    for (int i = 0; i < 40; ++i) {
+        opened.push_back(CascadedTerminalPosition(screen, size, list, opened, opened.back()));
+        EXPECT_FALSE(QRect(opened.back(), size).contains(list)) << i;
+        EXPECT_TRUE(screen.contains(QRect(opened.back(), size))) << i;
+    }
+
     // A spot that another terminal holds is skipped.
     const QPoint next = CascadedTerminalPosition(screen, size, list, {first, second}, first);
     EXPECT_NE(next, first);
