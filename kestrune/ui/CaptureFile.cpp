@@ -131,6 +131,11 @@ bool CaptureFile::WriteBuffer(std::string& reason) {
     if (error == 0) {
         error = m_stream->Flush();
     }
+    // An unusually large batch leaves no large buffer behind.
+    constexpr std::size_t kKeptCapacity = 1 << 20;
+    if (m_buffer.capacity() > kKeptCapacity) {
+        std::string().swap(m_buffer);
+    }
     if (error != 0) {
         Fail(error, reason);
         return false;

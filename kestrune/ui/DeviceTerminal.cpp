@@ -1,6 +1,7 @@
 #include "ui/DeviceTerminal.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStringList>
 
 #include "ui/CKestruneApp.h"
 #include "ui/DisplayName.h"
@@ -221,11 +221,11 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
     if (blocks.empty()) {
         return 1;
     }
-    QStringList pieces;
-    pieces.reserve(static_cast<qsizetype>(blocks.size()));
+    std::vector<std::string_view> pieces;
+    pieces.reserve(blocks.size());
     for (const auto& block : blocks) {
         // The field shows a block up to its first zero byte.
-        pieces.append(QString::fromLatin1(block->c_str()));
+        pieces.emplace_back(block->c_str());
     }
     m_output->AppendPieces(pieces, kOutputEmptiedAbove);
     if (m_capturing) {

@@ -49,19 +49,26 @@ void OutputField::ReplaceSel(const QString& text) {
     ScheduleViewUpdate();
 }
 
-void OutputField::AppendPieces(const QStringList& pieces, int emptiedAbove) {
-    // Worked out on the side, so that the field changes once however many pieces there are.
+void OutputField::AppendPieces(const std::vector<std::string_view>& pieces, int emptiedAbove) {
+    // First by lengths alone: where the field is emptied for the last time.
+    std::size_t first = 0;
     bool emptied = false;
-    qsizetype kept = m_text.size();  // characters of m_text that stay
-    QString added;
-    for (const QString& piece : pieces) {
-        if (kept + added.size() > emptiedAbove) {
+    qsizetype held = m_text.size();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (held > emptiedAbove) {
             emptied = true;
-            kept = 0;
-            added.clear();
+            first = i;
+            held = 0;
         }
-        const qsizetype room = qMax<qsizetype>(0, m_limit - kept - added.size());
-        added += piece.left(room);
+        held += qMin(qMax<qsizetype>(0, m_limit - held), static_cast<qsizetype>(pieces[i].size()));
+    }
+    // Then the text that stays, changed in one go.
+    QString added;
+    qsizetype room = qMax<qsizetype>(0, m_limit - (emptied ? 0 : m_text.size()));
+    for (std::size_t i = first; i < pieces.size() && room > 0; ++i) {
+        const qsizetype taken = qMin(room, static_cast<qsizetype>(pieces[i].size()));
+        added += QLatin1StringView(pieces[i].data(), taken);
+        room -= taken;
     }
     if (emptied) {
         SetWindowText(added);

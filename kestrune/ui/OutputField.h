@@ -8,10 +8,12 @@
 // view follows new text only while it is scrolled to the bottom.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 class OutputField : public QPlainTextEdit {
@@ -30,9 +32,10 @@ public:
     // Inserts at the caret; what would pass the limit is dropped. Only SetCaretToEnd precedes
     // it in this program, so the held text grows at its end.
     void ReplaceSel(const QString& text);
-    // Appends each piece in order, as one edit, the field being emptied before a piece whenever
-    // it holds more than `emptiedAbove` characters.
-    void AppendPieces(const QStringList& pieces, int emptiedAbove);
+    // Appends each piece of Latin-1 text in order, as one edit, the field being emptied before a
+    // piece whenever it holds more than `emptiedAbove` characters. Only the pieces that stay are
+    // converted, so a large batch costs little more than its last 64000 characters.
+    void AppendPieces(const std::vector<std::string_view>& pieces, int emptiedAbove);
 
     // True while the field has the focus because the user tabbed into it.
     bool FocusCameByKeyboard() const { return m_focusByKeyboard; }

@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ui/OutputField.h"
@@ -58,7 +61,7 @@ TEST(OutputFieldTest, CutsWhatWouldPassTheLimit) {
 TEST(OutputFieldTest, PiecesAppendedTogetherEndAsIfAppendedOneByOne) {
     const struct {
         QString held;
-        QStringList pieces;
+        std::vector<std::string_view> pieces;
         QString after;
     } cases[] = {
         {"", {"ab", "cd"}, "abcd"},
@@ -67,13 +70,14 @@ TEST(OutputFieldTest, PiecesAppendedTogetherEndAsIfAppendedOneByOne) {
         {"abc", {"de", "f", "gh"}, "fgh"},    // emptied between two pieces of the batch
         {"", {"abcdefghijk"}, "abcdefgh"},    // cut at the limit
         {"abcd", {"efghijk", "l"}, "l"},      // cut, then emptied
+        {"", {"\xe9t\xe9"}, QString::fromLatin1("\xe9t\xe9")},  // Latin-1
     };
     for (const auto& c : cases) {
         OutputField field;
         field.LimitText(8);
         field.ReplaceSel(c.held);
         field.AppendPieces(c.pieces, 4);
-        EXPECT_EQ(field.GetWindowText(), c.after) << c.held.toStdString() << " + " << c.pieces.join('|').toStdString();
+        EXPECT_EQ(field.GetWindowText(), c.after) << c.held.toStdString() << " + " << c.pieces.size() << " pieces";
         EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == c.after; })) << field.toPlainText().toStdString();
     }
 }
