@@ -338,4 +338,18 @@ TEST_F(TerminalWindowTest, NewTerminalsCascadeAndLeaveTheUnitListInReach) {
     }
 }
 
+// End to end through the registry: needs SendToSystem to report failed lines through the
+// SendFailureObserver (the asynchronous sender). Enable it once that has landed.
+TEST_F(TerminalWindowTest, DISABLED_ALineTheUnitNeverTakesIsReportedAndTheWindowStaysResponsive) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+    unit->SetRefuseWrites(true);
+    TypeLine(terminal, "lost");
+    EXPECT_TRUE(Input(terminal)->text().isEmpty()) << "the window did not wait for the write";
+    ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->toPlainText().contains("[Kestrune] Line not sent"); }));
+    EXPECT_EQ(Output(terminal)->toPlainText().count("[Kestrune] Line not sent"), 1);
+}
+
 }  // namespace
