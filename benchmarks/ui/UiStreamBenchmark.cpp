@@ -1,12 +1,19 @@
 // A simulated unit streams numbered text lines into an open terminal with capture on, at a set
-// rate or as fast as reads go. Prints, per packet size: bytes per second offered by the unit, shown and captured
-// by the terminal, and the longest gap between ticks of a 10 ms timer on the user-interface
-// thread. Also prints the time from creating the unit list window to it being shown with its
-// one unit listed.
+// rate or as fast as reads go. Prints, per row: bytes per second offered by the unit, shown and
+// captured by the terminal, the longest gap between ticks of a 10 ms timer on the user-interface
+// thread, the time from creating the unit list window to it showing its one unit, the process
+// CPU time per megabyte captured, how long after the source stopped the last byte was shown and
+// captured, and the resident memory before the stream, when it is drained and a while after the
+// source stopped.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <memory>
@@ -43,6 +50,27 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
+// User plus system CPU time of the whole process, in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A field of /proc/self/status in megabytes (VmRSS: now, VmHWM: peak so far); 0 when unreadable.
+double StatusMegabytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
+            return std::atof(line.c_str() + length + 1) / 1024.0;
+        }
+    }
+    return 0;
+}
+
 struct Stream {
     double bytesPerSecond = 0;  // 0: as fast as reads go
     Clock::time_point start;
@@ -67,9 +95,15 @@ struct Figures {
     double captured = 0;
     double longestGapMs = 0;
     double startupMs = 0;
+    double cpuSecondsPerMb = 0;
+    double lastByteAfterStopMs = 0;
+    double idleRssMb = 0;
+    double drainedRssMb = 0;
+    double settledRssMb = 0;
 };
 
-Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, const QString& folder) {
+Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, double settleSeconds,
+            const QString& folder) {
     Figures figures;
     auto stream = std::make_shared<Stream>();
     stream->bytesPerSecond = bytesPerSecond;
@@ -122,6 +156,9 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, con
     });
     ticker.start(10);
 
+    QTest::qWait(200);
+    figures.idleRssMb = StatusMegabytes("VmRSS");
+    const double cpuAtStart = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     lastTick = start;
     stream->start = start;
@@ -145,6 +182,8 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, con
             return static_cast<std::uint64_t>(QFileInfo(path).size()) >= expected;
         },
         120000);
+    const double cpuAtDrain = ProcessCpuSeconds();
+    figures.drainedRssMb = StatusMegabytes("VmRSS");
     ticker.stop();
     if (!complete) {
         std::fprintf(stderr, "the terminal did not catch up within two minutes\n");
@@ -156,6 +195,15 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, con
     figures.shown = static_cast<double>(handled) / Seconds(drained - start);
     figures.captured = static_cast<double>(fileSize) / Seconds(drained - start);
     figures.longestGapMs = Seconds(longestGap) * 1000;
+    figures.cpuSecondsPerMb = (cpuAtDrain - cpuAtStart) / (static_cast<double>(fileSize) / 1e6);
+    figures.lastByteAfterStopMs = Seconds(drained - stopped) * 1000;
+    // Memory once the source has been quiet for a while, the window still open and idle.
+    const Clock::time_point settleUntil =
+        stopped + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settleSeconds));
+    while (Clock::now() < settleUntil) {
+        QTest::qWait(50);
+    }
+    figures.settledRssMb = StatusMegabytes("VmRSS");
 
     dialog->Item<QPushButton>(IDC_EXIT)->click();
     dialog.reset();
@@ -165,9 +213,63 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, con
     return figures;
 }
 
+void PrintHelp(const char* program) {
+    std::printf(
+        "Usage: %s [options]\n"
+        "Streams a simulated unit into a capturing terminal (offscreen unless QT_QPA_PLATFORM is set).\n"
+        "  --seconds S   how long the unit streams in each row (default 3)\n"
+        "  --settle S    seconds after the source stops at which the settled RSS is read (default 10)\n"
+        "  --rows LIST   comma-separated rows to run, of: 64-rate, 64-unlimited, 512-rate, 512-unlimited\n"
+        "                (default: all four)\n"
+        "  --help        this text\n",
+        program);
+}
+
+struct Options {
+    double seconds = 3.0;
+    double settle = 10.0;
+    std::string rows = "64-rate,64-unlimited,512-rate,512-unlimited";
+};
+
+// False (after a message) on an unknown option or a missing value.
+bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            help = true;
+            return true;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s: missing value or unknown option %s (see --help)\n", argv[0], argv[i]);
+            return false;
+        }
+        const char* value = argv[++i];
+        if (option == "--seconds") {
+            options.seconds = std::atof(value);
+        } else if (option == "--settle") {
+            options.settle = std::atof(value);
+        } else if (option == "--rows") {
+            options.rows = value;
+        } else {
+            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", argv[0], argv[i - 1]);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    if (!ParseOptions(argc, argv, options, help)) {
+        return 2;
+    }
+    if (help) {
+        PrintHelp(argv[0]);
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -177,28 +279,36 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const double applicationMs = Seconds(Clock::now() - processStart) * 1000;
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     UsbSelectBackend(UsbBackendKind::Simulated);
     QTemporaryDir folder;
 
-    std::printf("QApplication constructed in %.1f ms\n", applicationMs);
-    std::printf("%-8s %-14s %14s %14s %14s %16s %14s\n", "packet", "unit rate", "offered B/s", "shown B/s",
-                "captured B/s", "longest gap ms", "window up ms");
+    std::printf("QApplication constructed in %.1f ms; %.1f s per row, settled RSS read %.1f s after the stop\n",
+                applicationMs, options.seconds, options.settle);
+    std::printf("%-6s %-12s %12s %12s %12s %9s %9s %9s %9s %8s %8s %8s\n", "packet", "unit rate", "offered B/s",
+                "shown B/s", "capt. B/s", "gap ms", "up ms", "CPU s/MB", "last ms", "idle MB", "drain MB",
+                "settl MB");
     const struct {
+        const char* name;
         std::uint32_t packet;
         double rate;
         const char* label;
     } runs[] = {
-        {64, 1216000, "1216000 B/s"},  // the full-speed bulk limit
-        {64, 0, "unlimited"},
-        {512, 20000000, "20 MB/s"},
-        {512, 0, "unlimited"},
+        {"64-rate", 64, 1216000, "1216000 B/s"},  // the full-speed bulk limit
+        {"64-unlimited", 64, 0, "unlimited"},
+        {"512-rate", 512, 20000000, "20 MB/s"},
+        {"512-unlimited", 512, 0, "unlimited"},
     };
+    const std::string rows = "," + options.rows + ",";
     for (const auto& run : runs) {
-        const Figures f = Run(run.packet, run.rate, seconds, folder.path());
-        std::printf("%-8u %-14s %14.0f %14.0f %14.0f %16.1f %14.1f\n", run.packet, run.label, f.offered, f.shown,
-                    f.captured, f.longestGapMs, f.startupMs);
+        if (rows.find("," + std::string(run.name) + ",") == std::string::npos) {
+            continue;
+        }
+        const Figures f = Run(run.packet, run.rate, options.seconds, options.settle, folder.path());
+        std::printf("%-6u %-12s %12.0f %12.0f %12.0f %9.1f %9.1f %9.3f %9.1f %8.1f %8.1f %8.1f\n", run.packet,
+                    run.label, f.offered, f.shown, f.captured, f.longestGapMs, f.startupMs, f.cpuSecondsPerMb,
+                    f.lastByteAfterStopMs, f.idleRssMb, f.drainedRssMb, f.settledRssMb);
         std::fflush(stdout);
     }
+    std::printf("peak RSS of the process: %.1f MB\n", StatusMegabytes("VmHWM"));
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "ui/CAboutDlg.h"
 #include "ui/DeviceTerminal.h"
+#include "ui/DisplayName.h"
 #include "ui/Logging.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
@@ -170,6 +171,7 @@ void CKestruneDlg::OnConnect() {
     SystemRegistry* registry = SystemRegistry::Instance();
     registry->SetSystemObserver(id, terminal);
     registry->SetConnectionStateObserver(id, terminal);
+    registry->SetSendFailureObserver(id, terminal);
     registry->OpenSystem(id);
 
     terminal->show();
@@ -196,7 +198,7 @@ LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
             if (!registry->GetSystemName(id, name)) {
                 continue;
             }
-            auto* item = new QListWidgetItem(QString::fromLatin1(name.c_str()));
+            auto* item = new QListWidgetItem(DisplayName(name));
             item->setData(kSystemIdRole, QVariant::fromValue<qulonglong>(id));
             m_unitList->insertItem(position, item);
             ++position;

@@ -3,12 +3,15 @@
 // input while the unit is gone.
 #pragma once
 
-#include <fstream>
 #include <string>
 
+#include "ui/CaptureFile.h"
+#include "ui/InputHistory.h"
+#include "ui/PendingBatch.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowMessages.h"
 #include "unit/ConnectionStateObserver.h"
+#include "unit/SendFailureObserver.h"
 #include "unit/SystemId.h"
 #include "unit/SystemObserver.h"
 
@@ -16,15 +19,21 @@ class QLineEdit;
 class QPushButton;
 class OutputField;
 
-class DeviceTerminal : public TemplateDialog, public SystemObserver, public ConnectionStateObserver {
+class DeviceTerminal : public TemplateDialog,
+                       public SystemObserver,
+                       public ConnectionStateObserver,
+                       public SendFailureObserver {
 public:
     DeviceTerminal();
     ~DeviceTerminal() override;
 
-    // Reader thread: only posts to this window, which then owns `text`.
+    // Reader thread: joins `text` (now owned here) to the waiting batch; posts only when the
+    // batch was empty, so one message carries every block that arrives before it is handled.
     void OnSystemData(std::string* text) override;
     // Reader or USB library thread, possibly with the registry's mutex held: only posts.
     void OnConnectionStateChanged(bool connected) override;
+    // Writer thread or registry mutex held: only posts.
+    void OnSendFailed(SendFailure reason) override;
 
     // Set by the unit list window before it creates the window; never changes afterwards.
     SystemId m_systemId = static_cast<SystemId>(-1);
@@ -34,6 +43,7 @@ protected:
     bool OnInitDialog() override;
     void OnCommand(int id) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnIgnoreCommand();
@@ -41,14 +51,22 @@ private:
     void OnCloseTerminal();
     LRESULT OnSystemDataMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnConnectionStateMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendFailedMessage(WPARAM wParam, LPARAM lParam);
     void OnCapture();
 
     QString TitleBase() const;
+    void UseFixedPitchFont();
+    void PlaceCascaded();
+    // Capture is off already; tells the user which file and why, once the handler has returned.
+    void ReportCaptureEnded(const QString& path, const std::string& reason);
 
     QLineEdit* m_input = nullptr;
     OutputField* m_output = nullptr;
     QPushButton* m_sendButton = nullptr;
-    std::ofstream m_captureFile;
+    CaptureFile m_captureFile;
+    QString m_capturePath;
     QPushButton* m_captureButton = nullptr;
     bool m_capturing = false;
+    PendingBatch m_pending;
+    InputHistory m_history;
 };

@@ -1,15 +1,31 @@
 #include "ui/OutputField.h"
 
+#include <QFocusEvent>
+#include <QScrollBar>
+#include <QTextCharFormat>
 #include <QTextCursor>
+
+namespace {
+
+// One picture per frame of a 60 Hz display at most.
+constexpr qint64 kFrameMs = 16;
+
+}  // namespace
 
 OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
+    // Read-only: Tab moves on to the next control, as in a dialog's edit control.
+    setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_viewUpdate.setSingleShot(true);
-    m_viewUpdate.setInterval(0);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
+}
+
+void OutputField::focusInEvent(QFocusEvent* event) {
+    m_focusByKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QPlainTextEdit::focusInEvent(event);
 }
 
 void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
@@ -18,11 +34,11 @@ void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
     m_shownLength = 0;
     m_viewCleared = true;
-    m_viewUpdate.start();
+    ScheduleViewUpdate();
     ReplaceSel(text);
 }
 
-void OutputField::SetCaretToEnd() { m_viewUpdate.start(); }
+void OutputField::SetCaretToEnd() { ScheduleViewUpdate(); }
 
 void OutputField::ReplaceSel(const QString& text) {
     const qsizetype room = qMax<qsizetype>(0, m_limit - m_text.size());
@@ -30,16 +46,73 @@ void OutputField::ReplaceSel(const QString& text) {
         return;
     }
     m_text += text.left(room);
-    if (!m_viewUpdate.isActive()) {
-        m_viewUpdate.start();
+    ScheduleViewUpdate();
+}
+
+void OutputField::AppendPieces(const std::vector<std::string_view>& pieces, int emptiedAbove) {
+    // First by lengths alone: where the field is emptied for the last time.
+    std::size_t first = 0;
+    bool emptied = false;
+    qsizetype held = m_text.size();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (held > emptiedAbove) {
+            emptied = true;
+            first = i;
+            held = 0;
+        }
+        held += qMin(qMax<qsizetype>(0, m_limit - held), static_cast<qsizetype>(pieces[i].size()));
+    }
+    // Then the text that stays, changed in one go.
+    QString added;
+    qsizetype room = qMax<qsizetype>(0, m_limit - (emptied ? 0 : m_text.size()));
+    for (std::size_t i = first; i < pieces.size() && room > 0; ++i) {
+        const qsizetype taken = qMin(room, static_cast<qsizetype>(pieces[i].size()));
+        added += QLatin1StringView(pieces[i].data(), taken);
+        room -= taken;
+    }
+    if (emptied) {
+        SetWindowText(added);
+    } else {
+        ReplaceSel(added);
     }
 }
 
+void OutputField::AppendNotice(const QString& notice) {
+    UpdateView();  // the unit's text received so far comes first
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat marked;
+    marked.setFontItalic(true);
+    marked.setForeground(palette().brush(QPalette::Active, QPalette::Link));
+    if (!m_lastShownEndsLine) {
+        cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    }
+    const bool atBottom = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    cursor.insertText(notice, marked);
+    cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    m_lastShownEndsLine = true;
+    m_lastShownWasCarriageReturn = false;
+    if (atBottom) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+}
+
+void OutputField::ScheduleViewUpdate() {
+    if (m_viewUpdate.isActive()) {
+        return;
+    }
+    const qint64 since = m_lastViewUpdate.isValid() ? m_lastViewUpdate.elapsed() : kFrameMs;
+    m_viewUpdate.start(static_cast<int>(qMax<qint64>(0, kFrameMs - since)));
+}
+
 void OutputField::UpdateView() {
+    m_viewUpdate.stop();
+    m_lastViewUpdate.start();
     if (m_viewCleared) {
         clear();
         m_viewCleared = false;
         m_lastShownWasCarriageReturn = false;
+        m_lastShownEndsLine = true;
     }
     QString shown;
     shown.reserve(m_text.size() - m_shownLength);
@@ -56,9 +129,16 @@ void OutputField::UpdateView() {
         m_lastShownWasCarriageReturn = carriageReturn;
     }
     m_shownLength = m_text.size();
-    moveCursor(QTextCursor::End);
-    if (!shown.isEmpty()) {
-        insertPlainText(shown);
+    if (shown.isEmpty()) {
+        return;
     }
-    ensureCursorVisible();
+    m_lastShownEndsLine = shown.back() == u'\n';
+    QScrollBar* bar = verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    const int scrolledTo = bar->value();
+    // A cursor of its own, not the field's: the user's caret and selection stay as they are.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown, QTextCharFormat());
+    bar->setValue(atBottom ? bar->maximum() : scrolledTo);
 }

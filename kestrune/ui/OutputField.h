@@ -3,10 +3,15 @@
 // past its limit is cut off. Line ends show as line breaks: CR LF, a lone LF or a lone CR each
 // start a new line, also when a CR and its LF arrive in separate pieces.
 //
-// The held text changes at once; the picture follows once the events queued at that moment have
-// been handled, so a burst of small appends costs one layout rather than one per append.
+// The held text changes at once; the picture follows at most once per display frame, so a
+// stream of appends costs one layout per frame. Appending keeps the user's selection, and the
+// view follows new text only while it is scrolled to the bottom.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
@@ -18,17 +23,31 @@ public:
     void LimitText(int maxCharacters);
     int GetLimitText() const { return m_limit; }
     int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
-    // The text as held, line ends as received.
+    // The text as held, line ends as received; notices are not part of it.
     const QString& GetWindowText() const { return m_text; }
     void SetWindowText(const QString& text);
 
-    // Puts the caret after the last character and scrolls it into view.
+    // Puts the caret after the last character (the view follows as the field's rule says).
     void SetCaretToEnd();
     // Inserts at the caret; what would pass the limit is dropped. Only SetCaretToEnd precedes
     // it in this program, so the held text grows at its end.
     void ReplaceSel(const QString& text);
+    // Appends each piece of Latin-1 text in order, as one edit, the field being emptied before a
+    // piece whenever it holds more than `emptiedAbove` characters. Only the pieces that stay are
+    // converted, so a large batch costs little more than its last 64000 characters.
+    void AppendPieces(const std::vector<std::string_view>& pieces, int emptiedAbove);
+
+    // True while the field has the focus because the user tabbed into it.
+    bool FocusCameByKeyboard() const { return m_focusByKeyboard; }
+
+    // Shows a line of the program's own, set apart from the unit's text (not held, not counted).
+    void AppendNotice(const QString& notice);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void ScheduleViewUpdate();
     void UpdateView();
 
     QString m_text;
@@ -36,5 +55,8 @@ private:
     qsizetype m_shownLength = 0;  // characters of m_text already in the picture
     bool m_viewCleared = false;
     bool m_lastShownWasCarriageReturn = false;
+    bool m_lastShownEndsLine = true;
+    bool m_focusByKeyboard = false;
     QTimer m_viewUpdate;
+    QElapsedTimer m_lastViewUpdate;
 };

@@ -1,14 +1,14 @@
 #include "ui/TextModeWriter.h"
 
-void WriteTextMode(std::ostream& stream, std::string_view bytes) {
+void AppendTextMode(std::string& out, std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t lineFeed = bytes.find('\n');
         if (lineFeed == std::string_view::npos) {
-            stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.append(bytes);
             return;
         }
-        stream.write(bytes.data(), static_cast<std::streamsize>(lineFeed));
-        stream.write("\r\n", 2);
+        out.append(bytes.substr(0, lineFeed));
+        out.append("\r\n", 2);
         bytes.remove_prefix(lineFeed + 1);
     }
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include <QEvent>
 
@@ -17,9 +16,10 @@ using LRESULT = std::intptr_t;
 inline constexpr int WM_USER = 0x0400;
 inline constexpr int WM_SYSTEMS_CHANGED = WM_USER + 1;   // 0, 0: rebuild the unit list
 inline constexpr int WM_START_USB = WM_USER + 2;         // 0, 0: start the USB library
-inline constexpr int WM_SYSTEM_DATA = WM_USER + 3;       // std::string* (receiver owns it), 0
+inline constexpr int WM_SYSTEM_DATA = WM_USER + 3;       // 0, 0: the terminal's pending batch waits
 inline constexpr int WM_CONNECTION_STATE = WM_USER + 4;  // 1 connected / 0 not, 0
 inline constexpr int WM_TERMINAL_CLOSED = WM_USER + 5;   // DeviceTerminal*, 0
+inline constexpr int WM_SEND_FAILED = WM_USER + 6;       // SendFailure, 0: a line was not written
 
 class WindowMessage : public QEvent {
 public:
@@ -30,23 +30,8 @@ public:
     LPARAM lParam;
 };
 
-// A received block on its way to a terminal. Should the message be dropped unhandled (its window
-// is destroyed first), the block is freed with it.
-class SystemDataMessage : public WindowMessage {
-public:
-    explicit SystemDataMessage(std::string* text);
-    ~SystemDataMessage() override;
-
-    // The handler takes the block over; the message no longer frees it.
-    std::string* TakeText();
-
-private:
-    std::string* m_text;
-};
-
-// The message when `event` is one of the five, otherwise nullptr.
+// The message when `event` is one of the above, otherwise nullptr.
 WindowMessage* AsWindowMessage(QEvent* event);
 
 // Thread-safe, returns at once; the receiver's queue takes ownership of the message.
 void PostWindowMessage(QObject* receiver, int message, WPARAM wParam, LPARAM lParam);
-void PostSystemData(QObject* receiver, std::string* text);

@@ -1,15 +1,23 @@
-// Capture: the file dialog, the bytes written (every LF as CR LF, nothing else changed, flushed
-// after every block), stop and restart, and a file that cannot be opened.
+// Capture: the save dialog and its overwrite question, the bytes written (every LF as CR LF,
+// nothing else changed, flushed with every batch), stop and restart, and files that cannot be
+// opened or written.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CaptureFake.h"
 #include "KestruneFixture.h"
 
 namespace {
@@ -30,13 +38,25 @@ protected:
         ASSERT_NE(m_terminal, nullptr);
     }
 
+    void TearDown() override {
+        SetCaptureOpener(nullptr);
+        KestruneFixture::TearDown();
+    }
+
+    // How the user answers the dialog's question whether to replace an existing file.
+    enum class Replace { NotAsked, Confirm, Decline };
+
     QString PathOf(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
 
     // Presses the capture button and picks `path` in the file dialog; an empty path cancels it.
-    void PressCapture(const QString& path) {
+    // A declined replacement leaves the dialog open; the user then cancels it.
+    void PressCapture(const QString& path, Replace replace = Replace::NotAsked) {
         bool dialogShown = false;
+        m_replaceQuestion.clear();
         OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
             dialogShown = true;
+            m_dialogTitle = dialog.windowTitle();
+            m_acceptText = dialog.labelText(QFileDialog::Accept);
             if (path.isEmpty()) {
                 dialog.reject();
                 return;
@@ -45,14 +65,46 @@ protected:
             auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             name->setText(path);
+            if (replace != Replace::NotAsked) {
+                OnNextModal<QMessageBox>([&](QMessageBox& box) {
+                    m_replaceQuestion = box.text();
+                    box.button(replace == Replace::Confirm ? QMessageBox::Yes : QMessageBox::No)->click();
+                });
+            }
             QMetaObject::invokeMethod(&dialog, "accept");
             if (dialog.isVisible()) {
-                ADD_FAILURE() << "the file dialog did not take " << path.toStdString();
+                if (replace != Replace::Decline) {
+                    ADD_FAILURE() << "the file dialog did not take " << path.toStdString();
+                }
                 dialog.reject();
             }
         });
         QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
         EXPECT_TRUE(dialogShown);
+        if (replace != Replace::NotAsked) {
+            EXPECT_TRUE(m_replaceQuestion.contains(QFileInfo(path).fileName())) << m_replaceQuestion.toStdString();
+        }
+    }
+
+    // Closes the next message box that has an OK button (a report, not a question), keeping
+    // its text in m_message.
+    void ExpectMessage() {
+        m_message.clear();
+        auto* poll = new QTimer;
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, tries] {
+            auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QAbstractButton* ok = box != nullptr && box->isVisible() ? box->button(QMessageBox::Ok) : nullptr;
+            if (ok != nullptr || ++*tries > 1000) {
+                poll->stop();
+                poll->deleteLater();
+            }
+            if (ok != nullptr) {
+                m_message = box->text();
+                ok->click();
+            }
+        });
+        poll->start(10);
     }
 
     void StopCapture() { QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton); }
@@ -66,6 +118,10 @@ protected:
     }
 
     QTemporaryDir m_folder;
+    QString m_dialogTitle;
+    QString m_acceptText;
+    QString m_replaceQuestion;
+    QString m_message;
     std::shared_ptr<SimulatedUnit> m_unit;
     DeviceTerminal* m_terminal = nullptr;
     int m_blocks = 0;
@@ -74,6 +130,8 @@ protected:
 TEST_F(CaptureTest, EachBlockIsStoredWithLineFeedsAsCrLfAndFlushedAtOnce) {
     PressCapture(PathOf("capture.txt"));
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(m_dialogTitle, "Capture to file") << "a save dialog, not an open one";
+    EXPECT_EQ(m_acceptText, "Capture");
 
     const struct {
         std::string block;
@@ -102,15 +160,80 @@ TEST_F(CaptureTest, ABlockWithAZeroByteShowsUpToItAndIsCapturedWhole) {
     EXPECT_EQ(Output(m_terminal)->GetWindowText(), "ab");
 }
 
-TEST_F(CaptureTest, AnExistingFileIsEmptiedFirst) {
+TEST_F(CaptureTest, ANewFileIsCreatedWithoutAQuestion) {
+    PressCapture(PathOf("new.txt"), Replace::NotAsked);
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    Receive("fresh");
+    EXPECT_EQ(FileBytes(PathOf("new.txt")), "fresh<1>");
+}
+
+TEST_F(CaptureTest, AnExistingFileIsEmptiedOnlyAfterTheUserConfirmsReplacingIt) {
     {
         std::ofstream old(QFile::encodeName(PathOf("old.txt")).constData());
         old << "previous contents";
     }
-    PressCapture(PathOf("old.txt"));
+    PressCapture(PathOf("old.txt"), Replace::Confirm);
     EXPECT_EQ(FileBytes(PathOf("old.txt")), "");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
     Receive("new");
     EXPECT_EQ(FileBytes(PathOf("old.txt")), "new<1>");
+}
+
+TEST_F(CaptureTest, DecliningToReplaceAFileLeavesItUntouchedAndCaptureOff) {
+    {
+        std::ofstream old(QFile::encodeName(PathOf("keep.txt")).constData());
+        old << "yesterday";
+    }
+    PressCapture(PathOf("keep.txt"), Replace::Decline);
+    EXPECT_EQ(FileBytes(PathOf("keep.txt")), "yesterday");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Capture");
+    Receive("today");
+    EXPECT_EQ(FileBytes(PathOf("keep.txt")), "yesterday");
+}
+
+// A full disk or a failing device ends the capture at once, visibly; nothing more is counted
+// as captured.
+TEST_F(CaptureTest, AFailedWriteOrFlushEndsCaptureAndNamesTheFileAndTheReason) {
+    const struct {
+        const char* what;
+        CaptureFake::Failure failure;
+        int error;
+    } cases[] = {
+        {"no space after 5 bytes", {5, ENOSPC, 0}, ENOSPC},
+        {"flush fails", {-1, 0, EIO}, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto record = std::make_shared<CaptureFake::Written>();
+        UseCaptureFake(record, c.failure);
+        PressCapture(PathOf("failing.txt"));
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        ExpectMessage();
+        m_unit->QueueData("0123456789");
+        ASSERT_TRUE(WaitUntil([&] { return !m_message.isEmpty(); }));
+        EXPECT_TRUE(m_message.contains(PathOf("failing.txt"))) << m_message.toStdString();
+        EXPECT_TRUE(m_message.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << m_message.toStdString();
+        EXPECT_EQ(CaptureButton(m_terminal)->text(), "Start capture");
+        EXPECT_TRUE(record->closed);
+        const std::string kept = record->bytes;
+        Receive("after");
+        EXPECT_EQ(record->bytes, kept) << "nothing is written once capture has ended";
+    }
+}
+
+// A named pipe without a reader would block a plain open; a device is no capture file.
+TEST_F(CaptureTest, APathThatIsNotARegularFileIsRefusedWithoutFreezing) {
+    const QString pipe = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QStringLiteral("/dev/full")}) {
+        SCOPED_TRACE(path.toStdString());
+        ExpectMessage();
+        PressCapture(path, Replace::Confirm);
+        EXPECT_TRUE(m_message.contains(path)) << m_message.toStdString();
+        EXPECT_TRUE(m_message.contains("not a regular file")) << m_message.toStdString();
+        EXPECT_EQ(CaptureButton(m_terminal)->text(), "Capture");
+    }
+    Receive("still alive");
 }
 
 TEST_F(CaptureTest, CancellingTheDialogChangesNothing) {
@@ -153,12 +276,9 @@ TEST_F(CaptureTest, CaptureGoesOnAcrossADisconnectionAndEndsCompleteAtClose) {
 // A file that cannot be opened must not be reported as capturing while nothing is written.
 TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     const QString path = PathOf("no-such-folder/capture.txt");
-    QString message;
-    OnNextModal<QMessageBox>([&](QMessageBox& box) {
-        message = box.text();
-        box.done(QMessageBox::Ok);
-    });
+    ExpectMessage();
     PressCapture(path);
+    const QString message = m_message;
 
     EXPECT_TRUE(message.contains(path)) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << message.toStdString();
@@ -166,6 +286,38 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     Receive("lost?");
     PressCapture(PathOf("works.txt"));  // capture was off, so the button opens the dialog again
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+}
+
+// The unit sends faster than the window takes blocks: they wait in batches, and every byte
+// reaches the capture once and in order; the output field ends with the stream's last text.
+TEST_F(CaptureTest, ASourceThatOutrunsTheTerminalArrivesWholeAndInOrder) {
+    constexpr std::size_t kTotal = 1000000;
+    auto sent = std::make_shared<std::string>();
+    for (int line = 0; sent->size() < kTotal; ++line) {
+        *sent += "line " + std::to_string(line) + " of a stream that outruns the window\n";
+    }
+    sent->resize(kTotal);
+    PressCapture(PathOf("outrun.txt"));
+    auto offset = std::make_shared<std::size_t>(0);
+    m_unit->SetReadSource([sent, offset](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
+        if (*offset == sent->size()) {
+            return std::nullopt;
+        }
+        const std::size_t count = std::min<std::size_t>(capacity, sent->size() - *offset);
+        std::copy_n(sent->data() + *offset, count, buffer);
+        *offset += count;
+        return static_cast<std::uint32_t>(count);
+    });
+    std::string expected;
+    for (const char c : *sent) {
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return FileBytes(PathOf("outrun.txt")).size() >= expected.size(); }));
+    EXPECT_TRUE(FileBytes(PathOf("outrun.txt")) == expected) << "the capture differs from what was sent";
+    const std::string shown = Output(m_terminal)->GetWindowText().toStdString();
+    EXPECT_FALSE(shown.empty());
+    EXPECT_LE(shown.size(), 64000u);
+    EXPECT_TRUE(sent->ends_with(shown)) << "the output is not the stream's last text";
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void TypeLine(DeviceTerminal* terminal, const QString& line) {
 }
 
 void Deliver(DeviceTerminal* terminal, const std::string& block) {
-    PostSystemData(terminal, new std::string(block));
+    terminal->OnSystemData(new std::string(block));
     QCoreApplication::sendPostedEvents(terminal, WM_SYSTEM_DATA);
 }
 

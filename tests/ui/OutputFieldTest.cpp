@@ -1,5 +1,12 @@
-// The output field: text held as received, line ends shown as line breaks, the character limit.
+// The output field: text held as received, line ends shown as line breaks, the character limit,
+// appends that keep the user's selection and scroll position, and the program's own notices.
 #include <QCoreApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextCursor>
+
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,9 +51,78 @@ TEST(OutputFieldTest, CutsWhatWouldPassTheLimit) {
     EXPECT_EQ(field.GetWindowText(), "abcde");
     EXPECT_EQ(field.toPlainText(), "abcde");
     field.SetWindowText("xy");
-    QCoreApplication::processEvents();
     EXPECT_EQ(field.GetWindowTextLength(), 2);
-    EXPECT_EQ(field.toPlainText(), "xy");
+    // The picture follows within a display frame.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == "xy"; }));
+}
+
+// Several blocks in one edit end as they would one by one: emptied before a block whenever the
+// field holds more than the threshold, cut at the limit.
+TEST(OutputFieldTest, PiecesAppendedTogetherEndAsIfAppendedOneByOne) {
+    const struct {
+        QString held;
+        std::vector<std::string_view> pieces;
+        QString after;
+    } cases[] = {
+        {"", {"ab", "cd"}, "abcd"},
+        {"abcd", {"e"}, "abcde"},             // 4 held: not above 4
+        {"abcde", {"f", "g"}, "fg"},          // 5 held: emptied first
+        {"abc", {"de", "f", "gh"}, "fgh"},    // emptied between two pieces of the batch
+        {"", {"abcdefghijk"}, "abcdefgh"},    // cut at the limit
+        {"abcd", {"efghijk", "l"}, "l"},      // cut, then emptied
+        {"", {"\xe9t\xe9"}, QString::fromLatin1("\xe9t\xe9")},  // Latin-1
+    };
+    for (const auto& c : cases) {
+        OutputField field;
+        field.LimitText(8);
+        field.ReplaceSel(c.held);
+        field.AppendPieces(c.pieces, 4);
+        EXPECT_EQ(field.GetWindowText(), c.after) << c.held.toStdString() << " + " << c.pieces.size() << " pieces";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == c.after; })) << field.toPlainText().toStdString();
+    }
+}
+
+TEST(OutputFieldTest, AppendingKeepsTheSelectionAndFollowsOnlyAtTheBottom) {
+    OutputField field;
+    field.LimitText(64000);
+    field.resize(300, 120);
+    QString lines;
+    for (int i = 0; i < 100; ++i) {
+        lines += QStringLiteral("line %1\r\n").arg(i);
+    }
+    field.ReplaceSel(lines);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.document()->blockCount() > 90; }));
+    QScrollBar* bar = field.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows while at the bottom";
+
+    QTextCursor selection(field.document());
+    selection.setPosition(5);
+    selection.setPosition(12, QTextCursor::KeepAnchor);
+    field.setTextCursor(selection);
+    const QString selected = field.textCursor().selectedText();
+    bar->setValue(10);  // the user scrolls up to read
+
+    field.ReplaceSel("more\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.toPlainText().endsWith("more\n"); }));
+    EXPECT_EQ(field.textCursor().selectedText(), selected);
+    EXPECT_EQ(bar->value(), 10) << "a reader who scrolled up stays where they are";
+
+    bar->setValue(bar->maximum());
+    field.ReplaceSel("last\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.toPlainText().endsWith("last\n"); }));
+    EXPECT_EQ(bar->value(), bar->maximum()) << "back at the bottom, the view follows again";
+    EXPECT_EQ(field.textCursor().selectedText(), selected);
+}
+
+TEST(OutputFieldTest, ANoticeShowsOnALineOfItsOwnAndIsNotHeldText) {
+    OutputField field;
+    field.ReplaceSel("prompt>");
+    field.AppendNotice("[Kestrune] note");
+    field.ReplaceSel("after");
+    EXPECT_EQ(field.GetWindowText(), "prompt>after");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == "prompt>\n[Kestrune] note\nafter"; }))
+        << field.toPlainText().toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,16 @@
 // The terminal window: the road of a unit from Connect to Close, sending, showing, the output
-// bound, connection state, focus, and the keys and requests it ignores.
+// bound, connection state, focus, the keys and requests it ignores, lines reported as not sent,
+// recall of sent lines, names, fonts and where new windows go.
+#include <map>
+#include <thread>
+
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+
+#include "ui/DialogUnits.h"
 
 #include "KestruneFixture.h"
 #include "unit/SystemRegistry.h"
@@ -155,7 +164,7 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
     DeviceTerminal* typing = ConnectTo("Alpha");
     DeviceTerminal* receiving = ConnectTo("Bravo");
     ASSERT_TRUE(typing != nullptr && receiving != nullptr);
-    CaptureButton(receiving)->setFocus();  // the focus is elsewhere inside the receiving terminal
+    Output(receiving)->setFocus();  // a block may move the focus from there to the input
     QTest::qWait(50);  // let the activations of showing and clicking settle first
     QApplication::setActiveWindow(typing);
     ASSERT_EQ(QApplication::activeWindow(), typing);
@@ -218,6 +227,128 @@ TEST_F(TerminalWindowTest, TabOrderFollowsTheWindowLayout) {
         } while (widget->focusPolicy() == Qt::NoFocus || widget->parentWidget() != terminal);
         EXPECT_EQ(widget, expected[i]) << i;
     }
+}
+
+// A line the transport could not write is said once per failure, set apart from what the unit
+// sent, and never held or captured as received text.
+TEST_F(TerminalWindowTest, ALineThatWasNotSentIsReportedOncePerFailure) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    const struct {
+        SendFailure reason;
+        QString says;
+    } cases[] = {
+        {SendFailure::TimedOut, "did not accept it in time"},
+        {SendFailure::Stalled, "refused it"},
+        {SendFailure::NotConnected, "not connected"},
+        {SendFailure::Failed, "transfer failed"},
+        {SendFailure::TimedOut, "did not accept it in time"},
+    };
+    std::map<QString, int> expected;
+    for (const auto& c : cases) {
+        // As the connection's writer thread reports it.
+        std::thread writer([&] { terminal->OnSendFailed(c.reason); });
+        writer.join();
+        ++expected[c.says];
+        ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->toPlainText().count(c.says) == expected[c.says]; }))
+            << c.says.toStdString();
+    }
+    EXPECT_EQ(Output(terminal)->toPlainText().count("[Kestrune] Line not sent"), 5);
+    EXPECT_TRUE(Output(terminal)->GetWindowText().isEmpty()) << "a notice is not received text";
+    EXPECT_EQ(unit->Written(), "");
+}
+
+TEST_F(TerminalWindowTest, UpAndDownRecallTheLinesSentInThisTerminal) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    TypeLine(terminal, "first");
+    TypeLine(terminal, "second");
+    QTest::keyClicks(Input(terminal), "draft");
+    const struct {
+        Qt::Key key;
+        QString shown;
+    } steps[] = {
+        {Qt::Key_Up, "second"}, {Qt::Key_Up, "first"},  {Qt::Key_Up, "first"},
+        {Qt::Key_Down, "second"}, {Qt::Key_Down, "draft"}, {Qt::Key_Up, "second"}, {Qt::Key_Up, "first"},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(Input(terminal), step.key);
+        EXPECT_EQ(Input(terminal)->text(), step.shown);
+    }
+    QTest::keyClick(Input(terminal), Qt::Key_Return);
+    EXPECT_EQ(unit->Written(), "first\rsecond\rfirst\r") << "a recalled line is sent as any other";
+}
+
+// The list and the title show each control character of a name as "?"; the unit is still
+// found and opened under its own name.
+TEST_F(TerminalWindowTest, ControlCharactersOfANameShowAsQuestionMarks) {
+    auto unit = PlugInUnit("Bad\r\nName\x1b");
+    StartProgram(1);
+    EXPECT_TRUE(ListShows({"Bad??Name?"}));
+    DeviceTerminal* terminal = ConnectTo("Bad??Name?");
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(terminal->windowTitle(), "Terminal for Bad??Name?");
+    std::string name;
+    ASSERT_TRUE(SystemRegistry::Instance()->GetSystemName(terminal->m_systemId, name));
+    EXPECT_EQ(name.substr(0, 10), "Bad\r\nName\x1b") << "the name itself is kept as read";
+    unit->PullOut();
+    ASSERT_TRUE(WaitUntil([&] { return terminal->windowTitle() == "Terminal for Bad??Name? disconnected!"; }));
+}
+
+TEST_F(TerminalWindowTest, OutputAndInputUseAFixedPitchFontThatKeepsSeventyColumns) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    for (QWidget* field : {static_cast<QWidget*>(Output(terminal)), static_cast<QWidget*>(Input(terminal))}) {
+        const QFontMetricsF metrics(field->font());
+        EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('M')) << "not fixed pitch";
+    }
+    EXPECT_EQ(SendButton(terminal)->font(), terminal->font()) << "other controls keep the dialog font";
+    EXPECT_EQ(CloseButton(terminal)->font(), terminal->font());
+    EXPECT_EQ(terminal->size(), MapDialogSize(300, 190, BaseUnitsOf(terminal->font()))) << "the window keeps its size";
+    const qreal column = QFontMetricsF(Output(terminal)->font()).horizontalAdvance(QLatin1Char('M'));
+    const int room = Output(terminal)->viewport()->width();
+    EXPECT_LE(column * 70, room);
+    EXPECT_GT(column * 60, room * 0.7) << "not needlessly small";
+}
+
+TEST_F(TerminalWindowTest, NewTerminalsCascadeAndLeaveTheUnitListInReach) {
+    auto alpha = PlugInUnit("Alpha");
+    auto bravo = PlugInUnit("Bravo");
+    auto charlie = PlugInUnit("Charlie");
+    StartProgram(3);
+    std::vector<DeviceTerminal*> terminals{ConnectTo("Alpha"), ConnectTo("Bravo"), ConnectTo("Charlie")};
+    const QRect screen = m_dialog->screen()->availableGeometry();
+    for (std::size_t i = 0; i < terminals.size(); ++i) {
+        ASSERT_NE(terminals[i], nullptr);
+        EXPECT_TRUE(screen.contains(terminals[i]->frameGeometry().topLeft())) << i;
+        EXPECT_FALSE(terminals[i]->frameGeometry().contains(m_dialog->frameGeometry())) << i << " buries the list";
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_NE(terminals[i]->pos(), terminals[j]->pos()) << i << " opened on top of " << j;
+        }
+    }
+}
+
+// End to end through the registry: needs SendToSystem to report failed lines through the
+// SendFailureObserver (the asynchronous sender). Enable it once that has landed.
+TEST_F(TerminalWindowTest, DISABLED_ALineTheUnitNeverTakesIsReportedAndTheWindowStaysResponsive) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+    unit->SetRefuseWrites(true);
+    TypeLine(terminal, "lost");
+    EXPECT_TRUE(Input(terminal)->text().isEmpty()) << "the window did not wait for the write";
+    ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->toPlainText().contains("[Kestrune] Line not sent"); }));
+    EXPECT_EQ(Output(terminal)->toPlainText().count("[Kestrune] Line not sent"), 1);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "ui/TextModeWriter.h"
@@ -21,9 +19,9 @@ TEST(TextModeWriterTest, WritesEveryLineFeedAsCrLfAndEverythingElseUnchanged) {
         {"\n\n\n", "\r\n\r\n\r\n"},
     };
     for (const auto& c : cases) {
-        std::ostringstream stream;
-        WriteTextMode(stream, c.in);
-        EXPECT_EQ(stream.str(), c.out) << testing::PrintToString(c.in);
+        std::string out = "kept";
+        AppendTextMode(out, c.in);
+        EXPECT_EQ(out, "kept" + c.out) << testing::PrintToString(c.in);
     }
 }
 

@@ -1,0 +1,14 @@
+#include "ui/DisplayName.h"
+
+QString DisplayName(const std::string& name) {
+    QString shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) {
+            break;
+        }
+        const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+        shown += control ? QChar(u'?') : QChar(byte);
+    }
+    return shown;
+}

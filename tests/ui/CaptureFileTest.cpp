@@ -1,0 +1,119 @@
+// The capture file on its own: one write and one flush per batch, a failed write or flush ends
+// the capture and says why, and opening takes only regular files, never blocking.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "CaptureFake.h"
+#include "ui/CaptureFile.h"
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::unique_ptr<std::string>> Blocks(std::initializer_list<std::string> texts) {
+    std::vector<std::unique_ptr<std::string>> blocks;
+    for (const std::string& text : texts) {
+        blocks.push_back(std::make_unique<std::string>(text));
+    }
+    return blocks;
+}
+
+class CaptureFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetCaptureOpener(nullptr); }
+
+    CaptureFake::Record m_record = std::make_shared<CaptureFake::Written>();
+};
+
+TEST_F(CaptureFileTest, EachBatchIsOneWriteAndOneFlushInTextMode) {
+    UseCaptureFake(m_record, CaptureFake::Failure{});
+    CaptureFile capture;
+    std::string reason;
+    ASSERT_TRUE(capture.Start("x", reason));
+    ASSERT_TRUE(capture.Append(Blocks({"a\n", std::string("\0b", 2), "c\r\n"}), reason));
+    EXPECT_EQ(m_record->bytes, std::string("a\r\n\0bc\r\r\n", 9));
+    EXPECT_EQ(m_record->writes, 1);
+    EXPECT_EQ(m_record->flushes, 1);
+    EXPECT_TRUE(capture.Stop(reason));
+    EXPECT_TRUE(m_record->closed);
+}
+
+TEST_F(CaptureFileTest, AFailedWriteOrFlushEndsTheCaptureAndSaysWhy) {
+    const struct {
+        const char* what;
+        CaptureFake::Failure failure;
+        int error;
+        std::string kept;
+    } cases[] = {
+        {"disk full after 4 bytes", {4, ENOSPC, 0}, ENOSPC, "abcd"},
+        {"flush fails", {-1, 0, EIO}, EIO, "abcdef"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_record = std::make_shared<CaptureFake::Written>();
+        UseCaptureFake(m_record, c.failure);
+        CaptureFile capture;
+        std::string reason;
+        ASSERT_TRUE(capture.Start("x", reason));
+        EXPECT_FALSE(capture.Append(Blocks({"abc", "def"}), reason));
+        EXPECT_EQ(reason, std::strerror(c.error));
+        EXPECT_FALSE(capture.IsOn());
+        EXPECT_TRUE(m_record->closed);
+        EXPECT_EQ(m_record->bytes, c.kept);
+        EXPECT_TRUE(capture.Append(Blocks({"later"}), reason)) << "capture is off: nothing to write";
+        EXPECT_EQ(m_record->bytes, c.kept);
+    }
+}
+
+TEST_F(CaptureFileTest, ARegularFileIsEmptiedAndWritten) {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("old.txt").toStdString();
+    std::ofstream(path) << "previous";
+    CaptureFile capture;
+    std::string reason;
+    ASSERT_TRUE(capture.Start(path, reason)) << reason;
+    EXPECT_EQ(FileBytes(path), "");
+    ASSERT_TRUE(capture.Append(Blocks({"new\n"}), reason));
+    EXPECT_EQ(FileBytes(path), "new\r\n") << "flushed with the batch";
+    EXPECT_TRUE(capture.Stop(reason));
+}
+
+// None of these may block or be emptied; each is refused with a reason.
+TEST_F(CaptureFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+    QTemporaryDir folder;
+    const std::string pipe = folder.filePath("pipe").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {pipe, "it is not a regular file"},  // no reader: a blocking open would hang here
+        {"/dev/full", "it is not a regular file"},
+        {folder.path().toStdString(), std::strerror(EISDIR)},
+        {folder.filePath("missing/x.txt").toStdString(), std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        CaptureFile capture;
+        std::string reason;
+        EXPECT_FALSE(capture.Start(c.path, reason)) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+        EXPECT_FALSE(capture.IsOn());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Keyboard focus and buttons while a unit talks: a received block moves the focus to the input
+// only from nowhere or from an output field the user did not tab to or select in, so a button
+// reached by Tab or being pressed with the mouse keeps working, and a key meant for a button
+// never becomes a line to the unit.
+#include <atomic>
+#include <memory>
+#include <string_view>
+
+#include <QPointer>
+#include <QTest>
+
+#include "KestruneFixture.h"
+#include "unit/SystemRegistry.h"
+
+namespace {
+
+class TerminalFocusTest : public KestruneFixture {
+protected:
+    void SetUp() override {
+        KestruneFixture::SetUp();
+        m_unit = PlugInUnit("Alpha");
+        StartProgram(1);
+        m_terminal = ConnectTo("Alpha");
+        ASSERT_TRUE(m_terminal);
+        QApplication::setActiveWindow(m_terminal);
+    }
+
+    // The unit sends numbered lines without pause from now on.
+    void StartFlood() {
+        auto number = std::make_shared<std::atomic<int>>(0);
+        m_unit->SetReadSource([number](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
+            const std::string line = "line " + std::to_string((*number)++) + "\r\n";
+            const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(line.size(), capacity));
+            std::copy_n(line.data(), count, buffer);
+            return count;
+        });
+    }
+
+    // Waits until the terminal has handled at least one more batch.
+    void WaitForMoreOutput() {
+        const QString before = Output(m_terminal)->GetWindowText();
+        ASSERT_TRUE(WaitUntil([&] { return !m_terminal.isNull() && Output(m_terminal)->GetWindowText() != before; }));
+    }
+
+    std::shared_ptr<SimulatedUnit> m_unit;
+    QPointer<DeviceTerminal> m_terminal;
+};
+
+TEST_F(TerminalFocusTest, ABlockMovesTheFocusToTheInputOnlyFromTheOutputOrFromNowhere) {
+    DeviceTerminal* terminal = m_terminal;
+    const struct {
+        const char* where;
+        QWidget* before;
+        QWidget* after;
+    } cases[] = {
+        {"Close", CloseButton(terminal), CloseButton(terminal)},
+        {"Capture", CaptureButton(terminal), CaptureButton(terminal)},
+        {"Send", SendButton(terminal), SendButton(terminal)},
+        {"output", Output(terminal), Input(terminal)},
+        {"output, text selected", Output(terminal), Output(terminal)},
+        {"input", Input(terminal), Input(terminal)},
+        {"nowhere", nullptr, Input(terminal)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (c.before != nullptr) {
+            c.before->setFocus();
+        } else if (QWidget* focused = terminal->focusWidget()) {
+            focused->clearFocus();
+        }
+        if (std::string_view(c.where) == "output, text selected") {
+            ASSERT_TRUE(WaitUntil([&] { return !Output(terminal)->toPlainText().isEmpty(); }));
+            Output(terminal)->selectAll();  // the user is about to copy
+            ASSERT_TRUE(Output(terminal)->textCursor().hasSelection());
+        }
+        ASSERT_EQ(terminal->focusWidget(), c.before);
+        Deliver(terminal, "block\r\n");
+        EXPECT_EQ(terminal->focusWidget(), c.after);
+    }
+}
+
+TEST_F(TerminalFocusTest, TabToCloseThenSpaceClosesWhileTheUnitStreamsAndSendsNothing) {
+    StartFlood();
+    WaitForMoreOutput();
+    Input(m_terminal)->setFocus();
+    for (int tab = 0; tab < 2; ++tab) {  // input, output, Close
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        WaitForMoreOutput();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), CloseButton(m_terminal));
+    QTest::keyPress(CloseButton(m_terminal), Qt::Key_Space);
+    WaitForMoreOutput();
+    QTest::keyRelease(CloseButton(m_terminal), Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return m_terminal.isNull(); })) << "Space on Close did not close the terminal";
+    EXPECT_EQ(m_unit->Written(), "") << "a key meant for a button reached the unit";
+}
+
+TEST_F(TerminalFocusTest, AMouseClickOnAButtonWorksWhileBlocksArrive) {
+    StartFlood();
+    WaitForMoreOutput();
+    QTest::mousePress(CloseButton(m_terminal), Qt::LeftButton);
+    WaitForMoreOutput();
+    WaitForMoreOutput();
+    ASSERT_TRUE(CloseButton(m_terminal)->isDown()) << "an arriving block cancelled the press";
+    QTest::mouseRelease(CloseButton(m_terminal), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return m_terminal.isNull(); }));
+    EXPECT_EQ(m_unit->Written(), "");
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The terminal's toolkit-free pieces: the pending batch, the input history, the display name
+// and the placement of new windows.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ui/DisplayName.h"
+#include "ui/InputHistory.h"
+#include "ui/PendingBatch.h"
+#include "ui/TerminalPlacement.h"
+
+namespace {
+
+TEST(PendingBatchTest, OnlyTheFirstBlockOfABatchAsksForAMessageAndTakeEmptiesIt) {
+    PendingBatch batch;
+    EXPECT_TRUE(batch.Add(new std::string("a")));
+    EXPECT_FALSE(batch.Add(new std::string("bc")));
+    PendingBatch::Blocks taken = batch.Take();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(*taken[0], "a");
+    EXPECT_EQ(*taken[1], "bc");
+    EXPECT_EQ(TotalBytes(taken), 3u);
+    EXPECT_TRUE(batch.Take().empty());
+    EXPECT_TRUE(batch.Add(new std::string("d"))) << "a new batch after a take";
+}
+
+// Reader and window race: every block arrives once, in order, and a message is asked for
+// exactly when a take found (or will find) a batch.
+TEST(PendingBatchTest, AConcurrentReaderLosesNothingAndKeepsTheOrder) {
+    PendingBatch batch;
+    constexpr int kBlocks = 20000;
+    std::atomic<int> posts{0};
+    std::thread reader([&] {
+        for (int i = 0; i < kBlocks; ++i) {
+            if (batch.Add(new std::string(std::to_string(i)))) {
+                ++posts;
+            }
+        }
+    });
+    int next = 0;
+    int nonEmptyTakes = 0;
+    while (next < kBlocks) {
+        PendingBatch::Blocks taken = batch.Take();
+        nonEmptyTakes += taken.empty() ? 0 : 1;
+        for (const auto& block : taken) {
+            ASSERT_EQ(*block, std::to_string(next));
+            ++next;
+        }
+    }
+    reader.join();
+    EXPECT_EQ(posts.load(), nonEmptyTakes);
+}
+
+TEST(InputHistoryTest, UpAndDownWalkTheSentLinesAndBringTheDraftBack) {
+    InputHistory history;
+    std::string line;
+    EXPECT_FALSE(history.Older("draft", line));
+    history.Add("one");
+    history.Add("");
+    history.Add("two");
+    ASSERT_TRUE(history.Older("draft", line));
+    EXPECT_EQ(line, "two");
+    ASSERT_TRUE(history.Older(line, line));
+    EXPECT_EQ(line, "one");
+    EXPECT_FALSE(history.Older(line, line)) << "nothing older than the first line";
+    ASSERT_TRUE(history.Newer(line));
+    EXPECT_EQ(line, "two");
+    ASSERT_TRUE(history.Newer(line));
+    EXPECT_EQ(line, "draft");
+    EXPECT_FALSE(history.Newer(line));
+}
+
+TEST(InputHistoryTest, KeepsTheLastHundredLines) {
+    InputHistory history;
+    for (int i = 0; i < 150; ++i) {
+        history.Add(std::to_string(i));
+    }
+    std::string line;
+    int steps = 0;
+    while (history.Older(line, line)) {
+        ++steps;
+    }
+    EXPECT_EQ(steps, 100);
+    EXPECT_EQ(line, "50");
+}
+
+TEST(DisplayNameTest, ControlCharactersShowAsQuestionMarksUpToTheFirstZero) {
+    const struct {
+        std::string name;
+        QString shown;
+    } cases[] = {
+        {"Alpha", "Alpha"},
+        {"A\r\nB", "A??B"},
+        {"\x1b[2J", "?[2J"},
+        {"del\x7f", "del?"},
+        {"c1\x85\x9f", "c1??"},
+        {"caf\xe9 \xa0\xff", QString::fromLatin1("caf\xe9 \xa0\xff")},
+        {std::string("Bob\0\0\0", 6), "Bob"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayName(c.name), c.shown) << testing::PrintToString(c.name);
+    }
+}
+
+TEST(TerminalPlacementTest, BesideTheListThenCascadedWithinTheScreenAndNeverOnAnother) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize size(450, 310);
+    const QRect list(100, 100, 280, 230);
+
+    const QPoint first = CascadedTerminalPosition(screen, size, list, {}, std::nullopt);
+    EXPECT_FALSE(QRect(first, size).intersects(list)) << "the unit list stays reachable";
+    const QPoint second = CascadedTerminalPosition(screen, size, list, {first}, first);
+    EXPECT_NE(second, first);
+    EXPECT_GT(second.x(), first.x());
+    EXPECT_GT(second.y(), first.y());
+
+    // Near the screen's corner the cascade wraps instead of leaving the screen.
+    const QPoint corner(1280 - 450, 1024 - 310);
+    const QPoint wrapped = CascadedTerminalPosition(screen, size, list, {corner}, corner);
+    EXPECT_TRUE(screen.contains(QRect(wrapped, size)));
+    EXPECT_NE(wrapped, corner);
+
+    // Cascading never buries the unit list, however far it goes.
+    std::vector<QPoint> opened{first};
+    for (int i = 0; i < 40; ++i) {
+        opened.push_back(CascadedTerminalPosition(screen, size, list, opened, opened.back()));
+        EXPECT_FALSE(QRect(opened.back(), size).contains(list)) << i;
+        EXPECT_TRUE(screen.contains(QRect(opened.back(), size))) << i;
+    }
+
+    // A spot that another terminal holds is skipped.
+    const QPoint next = CascadedTerminalPosition(screen, size, list, {first, second}, first);
+    EXPECT_NE(next, first);
+    EXPECT_NE(next, second);
+}
+
+TEST(TerminalPlacementTest, OnASmallScreenPartOfTheListStaysUncovered) {
+    const QRect screen(0, 0, 800, 600);
+    const QSize size(450, 310);
+    const QRect list(260, 180, 280, 230);
+    const QPoint first = CascadedTerminalPosition(screen, size, list, {}, std::nullopt);
+    EXPECT_TRUE(screen.contains(QRect(first, size)));
+    EXPECT_GT(first.x(), list.left() + list.width() / 4) << "a good part of the list stays uncovered";
+}
+
+}  // namespace
