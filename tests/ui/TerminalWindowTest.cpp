@@ -282,7 +282,8 @@ TEST_F(TerminalWindowTest, UpAndDownRecallTheLinesSentInThisTerminal) {
         EXPECT_EQ(Input(terminal)->text(), step.shown);
     }
     QTest::keyClick(Input(terminal), Qt::Key_Return);
-    EXPECT_EQ(unit->Written(), "first\rsecond\rfirst\r") << "a recalled line is sent as any other";
+    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "first\rsecond\rfirst\r"; }))
+        << "a recalled line is sent as any other; written: " << unit->Written();
 }
 
 // The list and the title show each control character of a name as "?"; the unit is still
@@ -337,9 +338,9 @@ TEST_F(TerminalWindowTest, NewTerminalsCascadeAndLeaveTheUnitListInReach) {
     }
 }
 
-// End to end through the registry: needs SendToSystem to report failed lines through the
-// SendFailureObserver (the asynchronous sender). Enable it once that has landed.
-TEST_F(TerminalWindowTest, DISABLED_ALineTheUnitNeverTakesIsReportedAndTheWindowStaysResponsive) {
+// A unit that takes nothing: the window never waits for it, and the line is reported once when
+// its write times out.
+TEST_F(TerminalWindowTest, ALineTheUnitNeverTakesIsReportedAndTheWindowStaysResponsive) {
     auto unit = PlugInUnit("Alpha");
     StartProgram(1);
     DeviceTerminal* terminal = ConnectTo("Alpha");
