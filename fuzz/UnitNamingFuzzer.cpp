@@ -1,6 +1,6 @@
 // Names a unit from the bytes its name descriptor read returned, and holds the name against the
-// naming rule: count / 2 characters, the low byte of each UTF-16LE code unit up to the first
-// code unit 0, zero characters from there on. The input is the descriptor text as read; it sits
+// naming rule: count / 2 characters, the Latin-1 character of each UTF-16LE code unit ('?' for
+// one above 0x00FF) up to the first code unit 0, zero characters from there on. The input is the descriptor text as read; it sits
 // in a buffer of exactly its size, so a read beyond the count is caught by AddressSanitizer.
 
 #include <cstddef>
@@ -20,7 +20,7 @@ std::string NameByTheRule(const std::uint8_t* bytes, std::size_t count) {
         const std::uint8_t low = bytes[2 * unit];
         const std::uint8_t high = bytes[2 * unit + 1];
         zeroSeen = zeroSeen || (low == 0 && high == 0);
-        name.push_back(zeroSeen ? '\0' : static_cast<char>(low));
+        name.push_back(zeroSeen ? '\0' : high != 0 ? '?' : static_cast<char>(low));
     }
     return name;
 }

@@ -17,7 +17,9 @@ std::string NameFromDescriptorBytes(const std::uint8_t* bytes, std::uint32_t cou
         const std::uint8_t low = bytes[2 * i];
         const std::uint8_t high = bytes[2 * i + 1];
         if (low == 0 && high == 0) break;  // the rest stays zero characters
-        name[i] = static_cast<char>(low);
+        // A character outside Latin-1 has no byte of its own: it reads as '?', not as an
+        // unrelated Latin-1 character.
+        name[i] = high == 0 ? static_cast<char>(low) : '?';
     }
     return name;
 }

@@ -10,6 +10,7 @@
 // be read.
 void NameSystemFromDevice(System& system);
 
-// The name held by `count` descriptor bytes: count / 2 characters, each the low byte of one
-// UTF-16LE code unit; from the first code unit 0 on, zero characters.
+// The name held by `count` descriptor bytes: count / 2 characters, one per UTF-16LE code unit
+// (its Latin-1 character, or '?' for a code unit above 0x00FF); from the first code unit 0 on,
+// zero characters.
 std::string NameFromDescriptorBytes(const std::uint8_t* bytes, std::uint32_t count);

@@ -20,14 +20,15 @@ const NamingCase kNamingCases[] = {
     {"an odd count drops the last byte", "P\0B\0X"s, "PB"},
     {"code unit 0 at position 2 fills with zeros", "A\0B\0\0\0C\0D\0"s, "AB\0\0\0"s},
     {"code unit 0 first gives only zeros", "\0\0A\0"s, "\0\0"s},
-    {"a code unit above 0x00FF keeps its low byte", "A\0\x41\x04Z\0"s, "AAZ"},
-    {"a code unit with low byte 0 is not the end", "A\0\0\x01Z\0"s, "A\0Z"s},
+    {"a code unit above 0x00FF shows as ?", "A\0\x41\x04Z\0"s, "A?Z"},
+    {"a code unit with low byte 0 is not the end", "A\0\0\x01Z\0"s, "A?Z"},
+    {"two CJK characters are two ?", "\xE5\x65\x2C\x67"s, "??"},
     {"Latin-1 passes through", "\xE9\0\xFC\0"s, "\xE9\xFC"s},
     {"a count of 0 gives an empty name", ""s, ""},
     {"one byte gives an empty name", "A"s, ""},
 };
 
-TEST(NameFromDescriptorBytesTest, LowBytesOfUtf16CodeUnitsUpToTheFirstZero) {
+TEST(NameFromDescriptorBytesTest, Latin1CharactersOfUtf16CodeUnitsUpToTheFirstZero) {
     for (const NamingCase& c : kNamingCases) {
         SCOPED_TRACE(c.what);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.descriptor.data());
