@@ -20,6 +20,7 @@
 
 #include "ui/CKestruneApp.h"
 #include "ui/DisplayName.h"
+#include "ui/Logging.h"
 #include "ui/OutputField.h"
 #include "ui/Resource.h"
 #include "ui/TerminalPlacement.h"
@@ -271,6 +272,7 @@ LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
 
 void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& reason) {
     const QString text = QStringLiteral("Capture to \"%1\" stopped: %2.").arg(path, QString::fromLocal8Bit(reason));
+    qCDebug(lcUi) << "capture failed and ended:" << reason.c_str();
     // After the handler has returned: a message box runs its own event loop.
     QPointer<DeviceTerminal> self(this);
     QMetaObject::invokeMethod(
@@ -289,6 +291,7 @@ void DeviceTerminal::OnCapture() {
         std::string reason;
         const bool closed = m_captureFile.Stop(reason);
         m_captureButton->setText(QStringLiteral("Start capture"));
+        qCDebug(lcUi) << "capture stopped";
         if (!closed) {
             ReportCaptureEnded(m_capturePath, reason);
         }
@@ -310,6 +313,7 @@ void DeviceTerminal::OnCapture() {
 
     std::string reason;
     if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), reason)) {
+        qCDebug(lcUi) << "capture could not start:" << reason.c_str();
         QMessageBox::warning(this, QStringLiteral("Kestrune"),
                              QStringLiteral("Cannot capture to \"%1\": %2.").arg(path, QString::fromLocal8Bit(reason)));
         return;
@@ -318,4 +322,5 @@ void DeviceTerminal::OnCapture() {
     m_capturePath = path;
     m_capturing = true;
     m_captureButton->setText(QStringLiteral("Stop Capture"));
+    qCDebug(lcUi) << "capture started";
 }

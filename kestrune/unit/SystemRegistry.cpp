@@ -1,5 +1,7 @@
 #include "unit/SystemRegistry.h"
 
+#include "diagnostics/Log.h"
+
 namespace {
 
 class MutexLock {
@@ -131,12 +133,18 @@ void SystemRegistry::OpenSystem(SystemId id) {
     system->connection.ResetReceiveBacklog();
     system->connection.SetReceiveObserver(system);
     system->connection.connectionStateObserver = system;
-    system->connection.Start();
+    const int started = system->connection.Start();
+    diagnostics::Log(diagnostics::LogCategory::Unit, "opened unit %016llx%s",
+                     static_cast<unsigned long long>(id), started == 0 ? "" : " (no reader)");
 }
 
 void SystemRegistry::CloseSystem(SystemId id) {
     MutexLock lock(mutex);
-    if (System* system = Find(id)) Close(*system);
+    if (System* system = Find(id)) {
+        Close(*system);
+        diagnostics::Log(diagnostics::LogCategory::Unit, "closed unit %016llx",
+                         static_cast<unsigned long long>(id));
+    }
 }
 
 void SystemRegistry::SendToSystem(SystemId id, const char* data, int length) {

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "diagnostics/Log.h"
+
 LineWriter::~LineWriter() {
     {
         std::unique_lock lock(mutex);
@@ -101,7 +103,11 @@ void LineWriter::Run() {
         if (status == kUsbSuccess && transferred != line.bytes.size()) status = kUsbIoError;
         lock.lock();
         // Reported before the write counts as ended, so that no report follows a DropAll.
-        if (status != kUsbSuccess) Report(FailureFromStatus(status));
+        if (status != kUsbSuccess) {
+            diagnostics::Log(diagnostics::LogCategory::Unit, "line of %zu bytes not written: %s",
+                             line.bytes.size(), UsbStatusText(status));
+            Report(FailureFromStatus(status));
+        }
         inFlight = nullptr;
         changed.notify_all();
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "diagnostics/Log.h"
 #include "usb/ReadStatusAction.h"
 
 USBConnection::USBConnection() {
@@ -104,6 +105,7 @@ bool USBConnection::WaitForRoomUnlessStopped() {
 void* USBConnection::ReaderLoop(void* connection) {
     auto* self = static_cast<USBConnection*>(connection);
     self->ReadUntilStopped();
+    diagnostics::Log(diagnostics::LogCategory::Unit, "reader ended");
     if (self->connectionStateObserver != nullptr) {
         self->connectionStateObserver->OnConnectionStateChanged(false);
     }
@@ -116,12 +118,14 @@ void USBConnection::ReadUntilStopped() {
     // for a unit whose pipe reports a packet size of 0 (it would only spin on empty reads).
     if (UsbGetDeviceInfo(deviceHandle, &description) != kUsbSuccess || description.pipes.empty() ||
         description.pipes.front().maxPacketSize == 0) {
+        diagnostics::Log(diagnostics::LogCategory::Unit, "unit has no readable pipe");
         return;
     }
     const std::uint32_t packetSize = description.pipes.front().maxPacketSize;
     // One byte more than a packet, so that a terminator always fits after the bytes read.
     std::vector<char> buffer(static_cast<std::size_t>(packetSize) + 1);
     ReadErrorCounter errors;
+    UsbStatus lastLogged = kUsbSuccess;  // a run of one error is logged once
 
     while (WaitForRoomUnlessStopped()) {
         std::memset(buffer.data(), 0, buffer.size());
@@ -129,6 +133,11 @@ void USBConnection::ReadUntilStopped() {
         const UsbStatus status = UsbTransfer(deviceHandle, kReadPipe, true, 0, buffer.data(),
                                              packetSize, &transferred, nullptr, kReadTimeoutMs);
         const ReadStatusAction action = errors.Account(status);
+        if (status != kUsbSuccess && status != kUsbTimeout && status != lastLogged) {
+            diagnostics::Log(diagnostics::LogCategory::Unit, "read failed: %s (0x%08x)",
+                             UsbStatusText(status), status);
+        }
+        if (status != kUsbTimeout) lastLogged = status;
         // An empty read hands nothing on: the terminal has nothing to show.
         if (action == ReadStatusAction::Deliver && receiveObserver != nullptr && transferred > 0) {
             if (transferred > packetSize) transferred = packetSize;
