@@ -232,7 +232,8 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
 
 LRESULT CKestruneDlg::OnTerminalClosed(WPARAM wParam, LPARAM) {
     if (wParam != 0) {
-        delete reinterpret_cast<DeviceTerminal*>(wParam);
+        // The message carries its terminal as a pointer in wParam.
+        delete reinterpret_cast<DeviceTerminal*>(wParam);  // NOLINT(performance-no-int-to-ptr)
     }
     return 1;
 }

@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 namespace {
-constexpr qint64 kMaxFileSize = 64 * 1024;  // a settings file of a few lines
+constexpr qint64 kMaxFileSize = qint64{64} * 1024;  // a settings file of a few lines
 }
 
 QString UnitIdsFilePath() {

@@ -24,7 +24,7 @@ public:
     // A line the unit does not take within this time is reported as not written.
     static constexpr std::uint32_t kWriteTimeoutMs = 5000;
     // The reader pauses while this many bytes handed on are not yet taken by the terminal.
-    static constexpr std::size_t kReceiveBacklogBound = 256 * 1024;
+    static constexpr std::size_t kReceiveBacklogBound = std::size_t{256} * 1024;
 
     USBConnection();
     ~USBConnection();

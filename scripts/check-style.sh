@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Fails on a source file that differs from .clang-format, on a clang-tidy finding (.clang-tidy)
+# in the program sources, and on a desktop file that desktop-file-validate does not pass.
+# Usage: scripts/check-style.sh BUILD_DIR   (a configured build with compile_commands.json)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:?usage: scripts/check-style.sh BUILD_DIR}
+
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+echo "clang-format: ${#sources[@]} files"
+clang-format --dry-run -Werror "${sources[@]}"
+
+# The programs' own sources; tests and benchmarks are held to the format only.
+mapfile -t checked < <(git ls-files 'kestrune/*.cpp' 'settings/*.cpp')
+echo "clang-tidy: ${#checked[@]} files"
+run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${checked[@]/#/$PWD/}" > "$build/clang-tidy.log" 2>&1 ||
+  { grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u; echo "clang-tidy: findings above"; exit 1; }
+
+desktop-file-validate packaging/kestrune.desktop
+echo "style: clean"
