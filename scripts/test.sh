@@ -3,8 +3,9 @@
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer build, all tests;
 #   2. ThreadSanitizer build, the tests labelled "concurrency";
 #   3. the fuzz targets, each for a bounded time (scripts/fuzz.sh);
-#   4. the normal build, all tests (its ctest summary closes the output).
-# --quick runs step 4 only.
+#   4. the normal build; the style check (clang-format, clang-tidy, desktop file) over it;
+#      all tests (their ctest summary closes the output).
+# --quick runs step 4 without the style check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -48,4 +49,8 @@ fi
 
 echo "== Release build =="
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ $quick -eq 0 ]; then
+  echo "== Style =="
+  scripts/check-style.sh build/release
+fi
 ctest --test-dir build/release --output-on-failure -j "$jobs"
