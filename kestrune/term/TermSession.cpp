@@ -130,10 +130,8 @@ bool TermSession::WriteReceived(const std::string& bytes) {
     return true;
 }
 
-// after taking blocks: the unit's reader pauses once 256 KiB are handed over and not taken,
-// so every byte taken must be released here with SystemRegistry::ReleaseReceived(m_id, bytes)
-// where the registry has it.
-void TermSession::AfterTakingBlocks(std::size_t bytes) { static_cast<void>(bytes); }
+// The unit's reader pauses once 256 KiB are handed over and not taken.
+void TermSession::AfterTakingBlocks(std::size_t bytes) { m_registry.ReleaseReceived(m_id, bytes); }
 
 std::optional<int> TermSession::FollowConnection() {
     const bool connected = m_registry.IsSystemAttached(m_id);

@@ -123,6 +123,26 @@ TEST(TermRunTable, PromptTimeoutLeavesTheSecondLineUnsent) {
     EXPECT_EQ(result.output.find("echo b"), std::string::npos);
 }
 
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Far more than the unit's reader hands over before the terminal has taken it.
+TEST(TermRunTable, EveryByteOfALongReplyArrives) {
+    constexpr int kListings = 60;
+    std::string script;
+    for (int i = 0; i < kListings; ++i) script += "list\n";
+    const TermResult result = RunTerm({"--simulate=1"}, script);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_GT(result.output.size(), std::size_t{512 * 1024});
+    EXPECT_EQ(CountOf(result.output, " extensions\r\n"), std::size_t{kListings});
+    EXPECT_EQ(CountOf(result.output, "PBX> list\r\n"), std::size_t{kListings});
+}
+
 TEST_F(TermSimulatedTest, CaptureStoresEachLineFeedAsCrLf) {
     const auto capture = folder / "capture.txt";
     const TermResult result =
