@@ -70,6 +70,14 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             } else {
                 result.error = "--capture takes a file name";
             }
+        } else if (key == "--ids") {
+            std::string error;
+            if (!hasValue || !ParseUnitModels(value, options.unitModels, error)) {
+                result.error = "--ids takes VID:PID[,VID:PID...]" +
+                               (error.empty() ? std::string() : ": " + error);
+            }
+        } else if (text == "--verbose" || text == "-v") {
+            options.verbose = true;
         } else if (text == "--list") {
             options.list = true;
         } else if (text == "--force") {
@@ -109,9 +117,7 @@ Ctrl-D ends the input like the end of a pipe.
 Messages go to standard error, never to standard output.
 
 Options:
-  --wait=SECONDS      wait this long for the unit to be attached (default 10); with no
-                      unit at all the end comes after 10 s at the least, the time the
-                      USB library's start waits for a first unit
+  --wait=SECONDS      wait this long for the unit to be attached (default 10)
   --line-delay=MS     wait MS milliseconds after each line before the next (default 0)
   --prompt=TEXT       send the next line only after TEXT has arrived since the last line
   --timeout=SECONDS   the longest wait for TEXT after a line (default 10); exit status 3
@@ -128,6 +134,12 @@ Options:
                       once no more arrive (within --wait), and end
   --simulate[=N]      use N simulated demo units (default 2, at most 16) named
                       "Demo PBX 1", "Demo PBX 2", ..., instead of real units
+  --ids=VID:PID[,VID:PID...]
+                      serve the unit models with these USB vendor and product ids (hex)
+                      instead of the build's; the desktop program's settings file is not
+                      read, so give the ids here
+  -v, --verbose       the USB and unit layers' diagnostics (states and counts, never the
+                      unit's bytes) on standard error
   -h, --help          this text
 
 Exit status:
