@@ -153,6 +153,7 @@ int RunTerm(const TermOptions& options) {
         chosen.unitName = unit.unit.name;
         registry->SetSystemObserver(unit.unit.id, &events);
         registry->SetConnectionStateObserver(unit.unit.id, &events);
+        registry->SetSendFailureObserver(unit.unit.id, &events);
         registry->OpenSystem(unit.unit.id);
         session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
         status = session->Run();

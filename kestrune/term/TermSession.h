@@ -12,6 +12,7 @@
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
 #include "term/LinePacer.h"
+#include "term/SentLines.h"
 #include "term/SignalGate.h"
 #include "term/TermOptions.h"
 #include "term/UnitEvents.h"
@@ -42,6 +43,7 @@ private:
     std::optional<int> Step();
     std::optional<int> TakeEvents(Clock::time_point now);
     bool WriteReceived(const std::string& bytes);
+    void TakeFailures(Clock::time_point now);
     void AfterTakingBlocks(std::size_t bytes);
     std::optional<int> FollowConnection();
     std::optional<int> ReadInput(Clock::time_point now);
@@ -60,6 +62,7 @@ private:
     EscapeKeys m_keys;
     InputLines m_lines;
     LinePacer m_pacer;
+    SentLines m_sent;
     UnitEvents::Taken m_taken;
     bool m_inputEnded = false;
     bool m_connected = false;
