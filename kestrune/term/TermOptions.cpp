@@ -108,7 +108,10 @@ NAME connects to the only unit attached, or lists the names when there are sever
 When standard input is not a terminal, each line of it goes to the unit with a carriage
 return (a CR LF or LF line end is replaced by the CR; other bytes go unchanged), and everything
 the unit sends is written to standard output as raw bytes. After the last line the program
-keeps reading until the unit has been quiet for --idle milliseconds, then ends.
+keeps reading until the unit has been quiet for --idle milliseconds, then ends, but only
+once the last line is written: once the unit has echoed it or shown the --prompt text after
+it, or else 6 s after the last word of the unit's writer (a write's 5 s time-out and a margin).
+Each line the unit did not take is reported on standard error, without its bytes.
 
 When standard input is a terminal, lines are edited with the terminal's own line editing and
 sent when Enter is pressed; the unit's output is printed as it arrives. Ctrl-] then q quits;
@@ -129,7 +132,8 @@ Options:
   --force             let --capture replace an existing FILE
   --no-follow         end with exit status 4 when the unit goes away; by default the
                       program waits for a unit of the same name to come back (a message on
-                      standard error at each change) and lines wait meanwhile
+                      standard error at each change) and lines wait meanwhile; lines
+                      lost as the unit went away are sent again once it is back
   --list              print the names of the attached units, one a line, in name order,
                       once no more arrive (within --wait), and end
   --simulate[=N]      use N simulated demo units (default 2, at most 16) named
