@@ -108,10 +108,21 @@ TEST(SentLinesTest, AFailureReportedLaterPutsTheSettlingOff) {
 class SentLinesOnAUnitTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        g_pMainDialog = &events;
         units = PlugInDemoUnits(1);
         ASSERT_TRUE(StartUsbDriver(context));
         registry = SystemRegistry::Instance();
-        const std::vector<SystemId> ids = registry->GetSystemIds();
+        // The unit is registered on the library's thread, maybe after the start has returned.
+        std::vector<SystemId> ids;
+        const Clock::time_point deadline = Clock::now() + 60s;
+        while (Clock::now() < deadline) {
+            ids = registry->GetSystemIds();
+            if (ids.size() == 1 && registry->IsSystemAttached(ids.front())) break;
+            pollfd fd{events.WakeFd(), POLLIN, 0};
+            ::poll(&fd, 1, 10);
+            UnitEvents::Taken ignored;
+            events.Take(ignored);
+        }
         ASSERT_EQ(ids.size(), 1u);
         id = ids.front();
         registry->SetSystemObserver(id, &events);
@@ -122,6 +133,7 @@ protected:
     void TearDown() override {
         StopUsbDriver(context);
         SystemRegistry::DestroyInstance();
+        g_pMainDialog = nullptr;
     }
 
     // Waits (generously) until `count` reports have arrived; the reasons, in order.
