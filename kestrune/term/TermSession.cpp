@@ -115,6 +115,7 @@ std::optional<int> TermSession::TakeEvents(Clock::time_point now) {
     m_events.Take(m_taken);
     if (!m_taken.bytes.empty()) {
         if (!WriteReceived(m_taken.bytes)) return kExitFailed;
+        AfterTakingBlocks(m_taken.bytes.size());
         const bool awaitingPrompt = m_pacer.AwaitingPrompt();
         m_pacer.OnReceived(m_taken.bytes);
         if (awaitingPrompt && !m_pacer.AwaitingPrompt()) m_sent.OnPromptSeen();
@@ -136,7 +137,6 @@ bool TermSession::WriteReceived(const std::string& bytes) {
         PrintMessage(error);
         return false;
     }
-    AfterTakingBlocks(bytes.size());
     return true;
 }
 

@@ -34,7 +34,8 @@ public:
     // Runs until input has ended and the unit is quiet, the user quits, a signal or a
     // failure; returns the exit status.
     int Run();
-    // After the unit's reader has ended: writes out what arrived last. False on a failure.
+    // After the registry is gone: writes out what arrived last, and touches no unit. False on
+    // a failure.
     bool DrainLast();
 
 private:
