@@ -110,8 +110,9 @@ protected:
     void SetUp() override {
         g_pMainDialog = &events;
         units = PlugInDemoUnits(1);
-        ASSERT_TRUE(StartUsbDriver(context));
+        // Made before the library's thread can reach it.
         registry = SystemRegistry::Instance();
+        ASSERT_TRUE(StartUsbDriver(context));
         // The unit is registered on the library's thread, maybe after the start has returned.
         std::vector<SystemId> ids;
         const Clock::time_point deadline = Clock::now() + 60s;
