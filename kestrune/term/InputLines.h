@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class InputLines {
 public:
@@ -16,6 +17,10 @@ public:
     std::size_t Size() const { return m_lines.size(); }
     const std::string& Front() const { return m_lines.front(); }
     void PopFront() { m_lines.pop_front(); }
+    // Lines to go before all others, in their order.
+    void PushFront(const std::vector<std::string>& lines) {
+        m_lines.insert(m_lines.begin(), lines.begin(), lines.end());
+    }
 
 private:
     std::deque<std::string> m_lines;

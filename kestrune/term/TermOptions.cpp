@@ -70,6 +70,14 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             } else {
                 result.error = "--capture takes a file name";
             }
+        } else if (key == "--ids") {
+            std::string error;
+            if (!hasValue || !ParseUnitModels(value, options.unitModels, error)) {
+                result.error = "--ids takes VID:PID[,VID:PID...]" +
+                               (error.empty() ? std::string() : ": " + error);
+            }
+        } else if (text == "--verbose" || text == "-v") {
+            options.verbose = true;
         } else if (text == "--list") {
             options.list = true;
         } else if (text == "--force") {
@@ -100,7 +108,10 @@ NAME connects to the only unit attached, or lists the names when there are sever
 When standard input is not a terminal, each line of it goes to the unit with a carriage
 return (a CR LF or LF line end is replaced by the CR; other bytes go unchanged), and everything
 the unit sends is written to standard output as raw bytes. After the last line the program
-keeps reading until the unit has been quiet for --idle milliseconds, then ends.
+keeps reading until the unit has been quiet for --idle milliseconds, then ends, but only
+once the last line is written: once the unit has echoed it or shown the --prompt text after
+it, or else 6 s after the last word of the unit's writer (a write's 5 s time-out and a margin).
+Each line the unit did not take is reported on standard error, without its bytes.
 
 When standard input is a terminal, lines are edited with the terminal's own line editing and
 sent when Enter is pressed; the unit's output is printed as it arrives. Ctrl-] then q quits;
@@ -109,9 +120,7 @@ Ctrl-D ends the input like the end of a pipe.
 Messages go to standard error, never to standard output.
 
 Options:
-  --wait=SECONDS      wait this long for the unit to be attached (default 10); with no
-                      unit at all the end comes after 10 s at the least, the time the
-                      USB library's start waits for a first unit
+  --wait=SECONDS      wait this long for the unit to be attached (default 10)
   --line-delay=MS     wait MS milliseconds after each line before the next (default 0)
   --prompt=TEXT       send the next line only after TEXT has arrived since the last line
   --timeout=SECONDS   the longest wait for TEXT after a line (default 10); exit status 3
@@ -123,11 +132,18 @@ Options:
   --force             let --capture replace an existing FILE
   --no-follow         end with exit status 4 when the unit goes away; by default the
                       program waits for a unit of the same name to come back (a message on
-                      standard error at each change) and lines wait meanwhile
+                      standard error at each change) and lines wait meanwhile; lines
+                      lost as the unit went away are sent again once it is back
   --list              print the names of the attached units, one a line, in name order,
                       once no more arrive (within --wait), and end
   --simulate[=N]      use N simulated demo units (default 2, at most 16) named
                       "Demo PBX 1", "Demo PBX 2", ..., instead of real units
+  --ids=VID:PID[,VID:PID...]
+                      serve the unit models with these USB vendor and product ids (hex)
+                      instead of the build's; the desktop program's settings file is not
+                      read, so give the ids here
+  -v, --verbose       the USB and unit layers' diagnostics (states and counts, never the
+                      unit's bytes) on standard error
   -h, --help          this text
 
 Exit status:

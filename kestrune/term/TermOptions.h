@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "usb/UnitModels.h"
+
 struct TermOptions {
     std::string unitName;    // empty: the only unit attached
     int simulatedUnits = 0;  // 0: real units
@@ -19,6 +21,8 @@ struct TermOptions {
     bool follow = true;
     bool list = false;  // print the names of the attached units instead
     bool help = false;
+    bool verbose = false;  // the USB and unit layers' diagnostics on standard error
+    std::vector<UnitModel> unitModels;  // empty: the build's
 };
 
 struct TermOptionsResult {

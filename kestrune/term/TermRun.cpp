@@ -3,21 +3,22 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/SignalGate.h"
+#include "term/TermLog.h"
 #include "term/TermSession.h"
 #include "term/UnitChoice.h"
 #include "term/UnitEvents.h"
+#include "term/UsbStart.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitListWindow.h"
+#include "usb/UnitModels.h"
 #include "usb/UsbDriver.h"
 
 namespace {
@@ -56,7 +57,7 @@ struct WaitResult {
 };
 
 WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, UnitEvents& events,
-                       const SignalGate& signals, const std::atomic<bool>& started) {
+                       const SignalGate& signals, UsbStart& usbStart) {
     WaitResult result;
     const Clock::time_point deadline = Clock::now() + options.wait;
     Clock::time_point lastChange = Clock::now();
@@ -65,7 +66,7 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
         const Clock::time_point now = Clock::now();
         const std::vector<AttachedUnit> attached = AttachedUnits(registry);
         const UnitChoice choice = ChooseUnit(attached, options.unitName);
-        const bool settled = started.load() && now >= lastChange + kSettleTime;
+        const bool settled = usbStart.Started() && now >= lastChange + kSettleTime;
         const bool waitOver = now >= deadline;
         if (options.list) {
             if (!attached.empty() && (settled || waitOver)) {
@@ -140,22 +141,19 @@ int RunTerm(const TermOptions& options) {
     g_pMainDialog = &events;
     SystemRegistry* registry = SystemRegistry::Instance();
     UsbDriverContext context;
-    std::atomic<bool> started{false};
-    // The library's start waits for a first unit; the wait below has its own limit.
-    std::thread starter([&] {
-        StartUsbDriver(context);
-        started = true;
-        events.PostSystemsChanged();
-    });
+    SetUpTermLog(options.verbose);
+    if (!options.unitModels.empty()) SetUnitModelsInForce(options.unitModels);
+    UsbStart usbStart(context, [&events] { events.PostSystemsChanged(); });
 
     int status = kExitFailed;
     TermOptions chosen = options;
-    const WaitResult unit = WaitForUnit(options, *registry, events, signals, started);
+    const WaitResult unit = WaitForUnit(options, *registry, events, signals, usbStart);
     std::optional<TermSession> session;
     if (unit.chosen) {
         chosen.unitName = unit.unit.name;
         registry->SetSystemObserver(unit.unit.id, &events);
         registry->SetConnectionStateObserver(unit.unit.id, &events);
+        registry->SetSendFailureObserver(unit.unit.id, &events);
         registry->OpenSystem(unit.unit.id);
         session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
         status = session->Run();
@@ -163,7 +161,7 @@ int RunTerm(const TermOptions& options) {
         status = unit.status;
     }
 
-    starter.join();
+    usbStart.Finish();
     // Stops every reader and every callback; nothing reaches `events` afterwards.
     StopUsbDriver(context);
     SystemRegistry::DestroyInstance();

@@ -47,6 +47,8 @@ int TermSession::Run() {
 
 std::optional<int> TermSession::Step() {
     Clock::time_point now = Clock::now();
+    // Reports of lines not written name no line: they must be taken before any line is sent.
+    if (const std::optional<int> status = TakeEvents(now)) return status;
     // A line sent to a unit that has just gone would be lost: look again before sending.
     if (!m_lines.Empty()) {
         if (const std::optional<int> status = FollowConnection()) return status;
@@ -57,7 +59,8 @@ std::optional<int> TermSession::Step() {
                      std::to_string(m_options.timeout.count()) + " s");
         return kExitPromptTimeout;
     }
-    if (m_inputEnded && m_lines.Empty() && now >= m_lastActivity + m_options.idle) {
+    if (m_inputEnded && m_lines.Empty() && now >= m_lastActivity + m_options.idle &&
+        m_sent.Settled(now)) {
         return kExitDone;
     }
 
@@ -101,7 +104,10 @@ std::optional<TermSession::Clock::time_point> TermSession::NextDeadline() const 
     if (m_connected) {
         if (const auto promptDeadline = m_pacer.PromptDeadline()) consider(*promptDeadline);
     }
-    if (m_inputEnded && m_lines.Empty()) consider(m_lastActivity + m_options.idle);
+    if (m_inputEnded && m_lines.Empty()) {
+        consider(m_lastActivity + m_options.idle);
+        if (const auto settleDeadline = m_sent.SettleDeadline()) consider(*settleDeadline);
+    }
     return next;
 }
 
@@ -109,9 +115,14 @@ std::optional<int> TermSession::TakeEvents(Clock::time_point now) {
     m_events.Take(m_taken);
     if (!m_taken.bytes.empty()) {
         if (!WriteReceived(m_taken.bytes)) return kExitFailed;
+        AfterTakingBlocks(m_taken.bytes.size());
+        const bool awaitingPrompt = m_pacer.AwaitingPrompt();
         m_pacer.OnReceived(m_taken.bytes);
+        if (awaitingPrompt && !m_pacer.AwaitingPrompt()) m_sent.OnPromptSeen();
+        m_sent.OnReceived(m_taken.bytes);
         m_lastActivity = now;
     }
+    if (!m_taken.failures.empty()) TakeFailures(now);
     if (m_taken.stateChanged || m_taken.systemsChanged) return FollowConnection();
     return std::nullopt;
 }
@@ -126,14 +137,25 @@ bool TermSession::WriteReceived(const std::string& bytes) {
         PrintMessage(error);
         return false;
     }
-    AfterTakingBlocks(bytes.size());
     return true;
 }
 
-// after taking blocks: the unit's reader pauses once 256 KiB are handed over and not taken,
-// so every byte taken must be released here with SystemRegistry::ReleaseReceived(m_id, bytes)
-// where the registry has it.
-void TermSession::AfterTakingBlocks(std::size_t bytes) { static_cast<void>(bytes); }
+// The unit's reader pauses once 256 KiB are handed over and not taken.
+void TermSession::AfterTakingBlocks(std::size_t bytes) { m_registry.ReleaseReceived(m_id, bytes); }
+
+void TermSession::TakeFailures(Clock::time_point now) {
+    for (const SendFailure reason : m_taken.failures) {
+        const bool again = m_sent.OnFailed(reason, m_options.follow, now);
+        std::string message = "a line was not sent: " + SendFailureText(reason);
+        if (reason == SendFailure::NotConnected && m_options.follow) {
+            message += again ? "; it is sent again when the unit is back"
+                             : "; too many lines were waiting to send it again";
+        }
+        PrintMessage(message);
+    }
+    m_lines.PushFront(m_sent.TakeToSendAgain());
+    m_lastActivity = now;
+}
 
 std::optional<int> TermSession::FollowConnection() {
     const bool connected = m_registry.IsSystemAttached(m_id);
@@ -181,6 +203,7 @@ void TermSession::SendReadyLines(Clock::time_point now) {
         if (!readyAt || now < *readyAt) return;
         const std::string& line = m_lines.Front();
         m_registry.SendToSystem(m_id, line.data(), static_cast<int>(line.size()));
+        m_sent.OnSent(line, now);
         m_lines.PopFront();
         m_pacer.OnLineSent(now);
         m_lastActivity = now;

@@ -12,6 +12,7 @@
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
 #include "term/LinePacer.h"
+#include "term/SentLines.h"
 #include "term/SignalGate.h"
 #include "term/TermOptions.h"
 #include "term/UnitEvents.h"
@@ -33,7 +34,8 @@ public:
     // Runs until input has ended and the unit is quiet, the user quits, a signal or a
     // failure; returns the exit status.
     int Run();
-    // After the unit's reader has ended: writes out what arrived last. False on a failure.
+    // After the registry is gone: writes out what arrived last, and touches no unit. False on
+    // a failure.
     bool DrainLast();
 
 private:
@@ -42,6 +44,7 @@ private:
     std::optional<int> Step();
     std::optional<int> TakeEvents(Clock::time_point now);
     bool WriteReceived(const std::string& bytes);
+    void TakeFailures(Clock::time_point now);
     void AfterTakingBlocks(std::size_t bytes);
     std::optional<int> FollowConnection();
     std::optional<int> ReadInput(Clock::time_point now);
@@ -60,6 +63,7 @@ private:
     EscapeKeys m_keys;
     InputLines m_lines;
     LinePacer m_pacer;
+    SentLines m_sent;
     UnitEvents::Taken m_taken;
     bool m_inputEnded = false;
     bool m_connected = false;

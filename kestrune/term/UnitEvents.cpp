@@ -32,6 +32,12 @@ void UnitEvents::PostSystemsChanged() {
     WakeLocked();
 }
 
+void UnitEvents::OnSendFailed(SendFailure reason) {
+    std::lock_guard lock(m_mutex);
+    m_pending.failures.push_back(reason);
+    WakeLocked();
+}
+
 void UnitEvents::WakeLocked() {
     if (m_woken) return;
     m_woken = true;
@@ -41,8 +47,10 @@ void UnitEvents::WakeLocked() {
 
 void UnitEvents::Take(Taken& taken) {
     taken.bytes.clear();
+    taken.failures.clear();
     std::lock_guard lock(m_mutex);
     std::swap(taken.bytes, m_pending.bytes);
+    std::swap(taken.failures, m_pending.failures);
     taken.stateChanged = m_pending.stateChanged;
     taken.systemsChanged = m_pending.systemsChanged;
     m_pending.stateChanged = false;

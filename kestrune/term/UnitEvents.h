@@ -6,12 +6,17 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "unit/ConnectionStateObserver.h"
+#include "unit/SendFailureObserver.h"
 #include "unit/SystemObserver.h"
 #include "usb/UnitListWindow.h"
 
-class UnitEvents : public SystemObserver, public ConnectionStateObserver, public UnitListWindow {
+class UnitEvents : public SystemObserver,
+                   public ConnectionStateObserver,
+                   public SendFailureObserver,
+                   public UnitListWindow {
 public:
     UnitEvents();
     ~UnitEvents();
@@ -25,11 +30,13 @@ public:
     void OnSystemData(std::string* text) override;
     void OnConnectionStateChanged(bool connected) override;
     void PostSystemsChanged() override;
+    void OnSendFailed(SendFailure reason) override;
 
     struct Taken {
         std::string bytes;  // every block received since the last Take, in order
         bool stateChanged = false;
         bool systemsChanged = false;
+        std::vector<SendFailure> failures;  // one per line not written, in order
     };
     // Main loop: takes everything waiting. `taken.bytes` gives its buffer back for reuse.
     void Take(Taken& taken);

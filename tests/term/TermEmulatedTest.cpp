@@ -194,11 +194,14 @@ TEST_F(TermEmulatedTest, TwoUnitsOneChosenByName) {
     EXPECT_EQ(unnamed.output, "");
 }
 
-TEST_F(TermEmulatedTest, NoUnitEndsWithStatusOne) {
-    const TermResult result = RunTerm({"--wait=1"}, "hello\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(Contains(result.errors, "no unit is attached")) << result.errors;
-    EXPECT_EQ(result.output, "");
+// The USB library's start waits 10 s for a first unit; a shorter --wait is not held up by it.
+TEST_F(TermEmulatedTest, NoUnitEndsWithStatusOneWhenItsOwnWaitEnds) {
+    TermProcess term({{"--wait=1"}, std::nullopt, ""});
+    term.Write("hello\n");
+    term.CloseInput();
+    EXPECT_EQ(term.Wait(std::chrono::seconds(8)), 1);
+    EXPECT_TRUE(Contains(term.Errors(), "no unit is attached")) << term.Errors();
+    EXPECT_EQ(term.Output(), "");
 }
 
 TEST_F(TermEmulatedTest, AUnitThisUserMayNotOpenIsNotReached) {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+inline constexpr std::chrono::seconds kTermWaitLimit(60);
+
 class TermProcess {
 public:
     struct Options {
@@ -31,8 +33,8 @@ public:
 
     // Waits (generously) until standard output holds `text`.
     bool WaitForOutput(const std::string& text);
-    // Waits for the end; the exit status, or -1 when it did not exit normally in time.
-    int Wait();
+    // Waits for the end; the exit status, or -1 when it did not exit normally within `limit`.
+    int Wait(std::chrono::steady_clock::duration limit = kTermWaitLimit);
 
     std::string Output() const;
     std::string Errors() const;
@@ -59,4 +61,3 @@ struct TermResult {
 };
 TermResult RunTerm(const std::vector<std::string>& arguments, const std::string& input);
 
-inline constexpr std::chrono::seconds kTermWaitLimit(60);

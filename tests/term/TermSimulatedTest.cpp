@@ -56,6 +56,20 @@ TEST(TermRunTable, StatusOutputAndMessages) {
         {"not a number", {"--wait=soon"}, "", 2, {}, {"--wait takes a number"}},
         {"two names", {"--simulate", "A", "B"}, "", 2, {}, {"only one unit name"}},
         {"too many units", {"--simulate=17"}, "", 2, {}, {"--simulate takes a number"}},
+        {"ids not VID:PID", {"--ids=12:zz"}, "", 2, {}, {"--ids takes VID:PID"}},
+        {"ids empty", {"--ids="}, "", 2, {}, {"--ids takes VID:PID"}},
+        {"verbose names the models in force",
+         {"--simulate=1", "--verbose", "--list"},
+         "",
+         0,
+         {"Demo PBX 1\n"},
+         {"[usb] USB library started for "}},
+        {"ids that leave the unit out",
+         {"--simulate=1", "--ids=1209:fff7", "--wait=1"},
+         "",
+         1,
+         {},
+         {"no unit is attached"}},
         {"list", {"--simulate=3", "--list"}, "", 0, {"Demo PBX 1\nDemo PBX 2\nDemo PBX 3\n"}, {}},
         {"several units, no name", {"--simulate=2"}, "", 1, {}, {"\"Demo PBX 1\", \"Demo PBX 2\""}},
         {"no such name",
@@ -81,6 +95,18 @@ TEST(TermRunTable, StatusOutputAndMessages) {
          "echo a\necho b\n",
          0,
          {"PBX> echo a\r\na\r\nPBX> echo b\r\nb\r\nPBX> "},
+         {}},
+        {"the last line reaches the unit before it is closed, no idle time",
+         {"--simulate=1", "--idle=0"},
+         "echo a\necho last\n",
+         0,
+         {"PBX> echo last\r\n"},
+         {}},
+        {"the same with prompt pacing",
+         {"--simulate=1", "--idle=0", "--prompt=PBX> ", "--timeout=30"},
+         "echo a\necho last\n",
+         0,
+         {"PBX> echo last\r\nlast\r\nPBX> "},
          {}},
         {"line delay",
          {"--simulate=1", "--line-delay=50"},
@@ -121,6 +147,36 @@ TEST(TermRunTable, PromptTimeoutLeavesTheSecondLineUnsent) {
         RunTerm({"--simulate=1", "--prompt=NEVER", "--timeout=1"}, "echo a\necho b\n");
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.output.find("echo b"), std::string::npos);
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Far more than the unit's reader hands over before the terminal has taken it.
+TEST(TermRunTable, EveryByteOfALongReplyArrives) {
+    constexpr int kListings = 60;
+    std::string script;
+    for (int i = 0; i < kListings; ++i) script += "list\n";
+    const TermResult result = RunTerm({"--simulate=1"}, script);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_GT(result.output.size(), std::size_t{512 * 1024});
+    EXPECT_EQ(CountOf(result.output, " extensions\r\n"), std::size_t{kListings});
+    EXPECT_EQ(CountOf(result.output, "PBX> list\r\n"), std::size_t{kListings});
+}
+
+// Real units of a model no machine has: the USB library's start would wait 10 s for a first
+// unit, but the run ends when its own shorter --wait does.
+TEST(TermRunTable, NoUnitEndsWhenItsOwnWaitEnds) {
+    TermProcess term({{"--wait=1", "--ids=1209:fff7"}, std::nullopt, ""});
+    term.CloseInput();
+    EXPECT_EQ(term.Wait(std::chrono::seconds(8)), 1);
+    EXPECT_NE(term.Errors().find("no unit is attached"), std::string::npos) << term.Errors();
+    EXPECT_EQ(term.Output(), "");
 }
 
 TEST_F(TermSimulatedTest, CaptureStoresEachLineFeedAsCrLf) {
