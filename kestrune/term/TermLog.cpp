@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "diagnostics/Log.h"
-#include "term/UsbStart.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ const char* CategoryName(diagnostics::LogCategory category) {
 }
 
 void WriteLine(diagnostics::LogCategory category, const char* line) {
-    if (category == diagnostics::LogCategory::Usb) UsbStart::OnUsbLogLine();
     if (!g_verbose.load()) return;
     std::fprintf(stderr, "kestrune-term: [%s] %s\n", CategoryName(category), line);
     std::fflush(stderr);
@@ -34,7 +32,7 @@ void WriteLine(diagnostics::LogCategory category, const char* line) {
 void SetUpTermLog(bool verbose) {
     g_verbose = verbose;
     diagnostics::SetLogSink(&WriteLine);
-    diagnostics::SetLogEnabled(diagnostics::LogCategory::Usb, true);
+    diagnostics::SetLogEnabled(diagnostics::LogCategory::Usb, verbose);
     diagnostics::SetLogEnabled(diagnostics::LogCategory::Unit, verbose);
     diagnostics::SetLogEnabled(diagnostics::LogCategory::Ui, verbose);
 }

@@ -1,9 +1,7 @@
-// The USB library started on a thread of its own. The library's start waits up to 10 s for a
-// first unit, longer than a short --wait: Finish cuts that wait short, so that a run with no
-// unit ends when its own wait does.
+// The USB library started on a thread of its own, without the desktop program's wait for a first
+// unit: the console terminal waits for its unit itself, up to its own --wait.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -19,14 +17,12 @@ public:
     UsbStart& operator=(const UsbStart&) = delete;
 
     bool Started();
-    // Ends the wait for a first unit, if it still runs, and returns once the start has returned.
+    // Returns once the start has returned.
     void Finish();
-
-    // From the log sink, for every line of the USB category: the library's start logs only
-    // after its arrival event exists, so from then on that event may be signalled.
-    static void OnUsbLogLine();
 
 private:
     UsbDriverContext& m_context;
+    std::mutex m_mutex;  // guards m_returned
+    bool m_returned = false;
     std::thread m_thread;
 };

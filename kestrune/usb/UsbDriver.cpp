@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFirstUnitWaitSeconds = 10;
 
 using diagnostics::Log;
 using diagnostics::LogCategory;
@@ -55,7 +54,7 @@ DeviceNode* UnlinkDevice(UsbDriverContext& context, UsbDeviceHandle handle) {
 
 }  // namespace
 
-bool StartUsbDriver(UsbDriverContext& context) {
+bool StartUsbDriver(UsbDriverContext& context, std::uint32_t firstUnitWaitSeconds) {
     context.attachEvent = nullptr;
     context.deviceListMutex = nullptr;
     context.deviceList = nullptr;
@@ -95,8 +94,8 @@ bool StartUsbDriver(UsbDriverContext& context) {
     }
     Log(LogCategory::Usb, "USB library started for %s",
         FormatUnitModels(UnitModelsInForce()).c_str());
-    const bool arrived = UsbEventWait(context.attachEvent, kFirstUnitWaitSeconds) == kUsbSuccess;
-    if (!arrived) Log(LogCategory::Usb, "no unit within %u s", kFirstUnitWaitSeconds);
+    const bool arrived = UsbEventWait(context.attachEvent, firstUnitWaitSeconds) == kUsbSuccess;
+    if (!arrived) Log(LogCategory::Usb, "no unit within %u s", firstUnitWaitSeconds);
     return arrived;
 }
 

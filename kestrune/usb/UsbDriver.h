@@ -2,12 +2,17 @@
 // registry and tell the unit list window that the set of units has changed.
 #pragma once
 
+#include <cstdint>
+
 #include "usb/UsbDriverContext.h"
 #include "usblib/UsbLib.h"
 
-// True only when the library started and a unit arrived within 10 seconds; units that arrive
-// later are handled all the same.
-bool StartUsbDriver(UsbDriverContext& context);
+inline constexpr std::uint32_t kFirstUnitWaitSeconds = 10;
+
+// True only when the library started and a unit arrived within `firstUnitWaitSeconds` (0: only
+// looks); units that arrive later are handled all the same.
+bool StartUsbDriver(UsbDriverContext& context,
+                    std::uint32_t firstUnitWaitSeconds = kFirstUnitWaitSeconds);
 // No callback runs once this has returned. Safe to call again.
 void StopUsbDriver(UsbDriverContext& context);
 
