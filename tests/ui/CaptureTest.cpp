@@ -1,6 +1,7 @@
 // Capture: the save dialog and its overwrite question, the bytes written (every LF as CR LF,
 // nothing else changed, flushed with every batch), stop and restart, and files that cannot be
 // opened or written.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QAbstractButton>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -318,6 +320,43 @@ TEST_F(CaptureTest, ASourceThatOutrunsTheTerminalArrivesWholeAndInOrder) {
     EXPECT_FALSE(shown.empty());
     EXPECT_LE(shown.size(), 64000u);
     EXPECT_TRUE(sent->ends_with(shown)) << "the output is not the stream's last text";
+}
+
+// A real full disk: a 64 KiB file system (where this test may mount one) takes part of a flood;
+// capture then ends with the reason, and what the file holds is exactly the start of the stream.
+TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheStream) {
+    const QString disk = PathOf("small-disk");
+    ASSERT_TRUE(QDir().mkdir(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(disk)};
+
+    const QString path = disk + QStringLiteral("/capture.txt");
+    PressCapture(path);
+    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    ExpectMessage();
+    std::string sent;
+    for (int line = 0; sent.size() < 132 * 1024; ++line) {
+        sent += "status line " + std::to_string(line) + " of a flood that fills the disk\n";
+    }
+    m_unit->QueueData(sent);
+    ASSERT_TRUE(WaitUntil([&] { return !m_message.isEmpty(); }));
+    EXPECT_TRUE(m_message.contains(path)) << m_message.toStdString();
+    EXPECT_TRUE(m_message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << m_message.toStdString();
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Start capture");
+
+    std::string expected;
+    for (const char c : sent) {
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    const std::string kept = FileBytes(path);
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), expected.size());
+    EXPECT_TRUE(expected.starts_with(kept)) << "the file holds something other than the stream's start";
 }
 
 }  // namespace
