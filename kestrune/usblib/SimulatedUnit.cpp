@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "protocol/UnitProtocol.h"
 #include "usblib/SimulatedBackend.h"
 
 namespace simulated {
@@ -51,7 +52,7 @@ int UnitImpl::ClearHaltRequests() const {
 }
 
 void UnitImpl::ClearHalt(std::uint32_t pipe) {
-    if (pipe != 0x81) return;
+    if (pipe != UnitProtocol::kReadPipe) return;
     ChangeAndWake([&] {
         ++clearHaltRequests;
         if (haltClearable) readHalted = false;
@@ -83,8 +84,8 @@ UsbDeviceDescription UnitImpl::Description() const {
     description.productId = config.productId;
     description.interfaceNumber = config.interfaceNumber;
     description.alternateSetting = 0;
-    description.pipes = {{0x81, UsbPipeType::Bulk, config.maxPacketSize},
-                         {0x02, UsbPipeType::Bulk, config.maxPacketSize}};
+    description.pipes = {{UnitProtocol::kReadPipe, UsbPipeType::Bulk, config.maxPacketSize},
+                         {UnitProtocol::kWritePipe, UsbPipeType::Bulk, config.maxPacketSize}};
     description.busNumber = kSimulatedBus;
     description.deviceAddress = deviceAddress;
     return description;

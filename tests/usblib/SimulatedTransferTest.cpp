@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "SimulatedUsbFixture.h"
+#include "protocol/UnitProtocol.h"
 
 namespace {
 
-constexpr std::uint32_t kReadPipe = 0x81;
-constexpr std::uint32_t kWritePipe = 0x02;
+using UnitProtocol::kNameDescriptorIndex;
+using UnitProtocol::kReadPipe;
+using UnitProtocol::kWritePipe;
 
 UsbStatus Read(UsbDeviceHandle device, std::string& out, std::uint32_t bufferSize,
                std::uint32_t timeoutMs) {
@@ -175,7 +177,9 @@ TEST_F(SimulatedUsbTest, EveryCallWithAHandleOfAPulledOutUnitReturnsDeviceGone) 
     std::uint32_t count = 99;
     UsbDeviceDescription description;
     EXPECT_EQ(UsbSetInterface(device, 0, 0), kUsbDeviceGone);
-    EXPECT_EQ(UsbGetStringDescriptor(device, 4, buffer, sizeof buffer, 0, &count), kUsbDeviceGone);
+    EXPECT_EQ(
+        UsbGetStringDescriptor(device, kNameDescriptorIndex, buffer, sizeof buffer, 0, &count),
+        kUsbDeviceGone);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(UsbGetDeviceInfo(device, &description), kUsbDeviceGone);
     EXPECT_EQ(UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer, &count, nullptr, 0),
@@ -301,7 +305,8 @@ TEST_F(SimulatedUsbTest, StringDescriptorCountNeverExceedsTheBuffer) {
 
         std::vector<std::uint8_t> buffer(c.bufferSize + 8, 0xEE);
         std::uint32_t count = 12345;
-        EXPECT_EQ(UsbGetStringDescriptor(device, 4, buffer.data(), c.bufferSize, 0, &count),
+        EXPECT_EQ(UsbGetStringDescriptor(device, kNameDescriptorIndex, buffer.data(), c.bufferSize,
+                                         0, &count),
                   c.status);
         EXPECT_EQ(count, c.expected.size());
         EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + count), c.expected);
@@ -367,9 +372,10 @@ TEST(UsbLayerArguments, NullHandlesAreRefused) {
     std::uint32_t count = 0;
     UsbDeviceDescription description;
     EXPECT_EQ(UsbSetInterface(nullptr, 0, 0), kUsbInvalidParameter);
-    EXPECT_EQ(UsbGetStringDescriptor(nullptr, 4, buffer, 4, 0, &count), kUsbInvalidParameter);
+    EXPECT_EQ(UsbGetStringDescriptor(nullptr, kNameDescriptorIndex, buffer, 4, 0, &count),
+              kUsbInvalidParameter);
     EXPECT_EQ(UsbGetDeviceInfo(nullptr, &description), kUsbInvalidParameter);
-    EXPECT_EQ(UsbTransfer(nullptr, 0x81, true, 0, buffer, 4, &count, nullptr, 0),
+    EXPECT_EQ(UsbTransfer(nullptr, kReadPipe, true, 0, buffer, 4, &count, nullptr, 0),
               kUsbInvalidParameter);
     EXPECT_EQ(UsbInit(nullptr, nullptr, 0, nullptr, 0), kUsbInvalidParameter);
     UsbDriverHandle driver = reinterpret_cast<UsbDriverHandle>(1);
