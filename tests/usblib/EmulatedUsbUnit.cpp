@@ -31,12 +31,12 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 usbdevfs_urb* Urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 }  // namespace
 
-EmulatedUsbUnit::EmulatedUsbUnit(const EmulatedUnitSpec& spec, int deviceNumber)
-    : spec(spec),
-      deviceNumber(deviceNumber),
-      deviceNode("/dev/bus/usb/001/" + std::string(3 - std::to_string(deviceNumber).size(), '0') +
-                 std::to_string(deviceNumber)),
-      sysfsPath("/sys/devices/usb1/1-" + std::to_string(deviceNumber)),
+EmulatedUsbUnit::EmulatedUsbUnit(const EmulatedUnitSpec& unitSpec, int number)
+    : spec(unitSpec),
+      deviceNumber(number),
+      deviceNode("/dev/bus/usb/001/" + std::string(3 - std::to_string(number).size(), '0') +
+                 std::to_string(number)),
+      sysfsPath("/sys/devices/usb1/1-" + std::to_string(number)),
       handler(umockdev_ioctl_base_new()) {
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(OnIoctl), this);
 }

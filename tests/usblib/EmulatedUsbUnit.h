@@ -22,7 +22,7 @@ struct EmulatedUnitSpec {
 
 class EmulatedUsbUnit {
 public:
-    EmulatedUsbUnit(const EmulatedUnitSpec& spec, int deviceNumber);
+    EmulatedUsbUnit(const EmulatedUnitSpec& unitSpec, int number);
     ~EmulatedUsbUnit();
     EmulatedUsbUnit(const EmulatedUsbUnit&) = delete;
     EmulatedUsbUnit& operator=(const EmulatedUsbUnit&) = delete;

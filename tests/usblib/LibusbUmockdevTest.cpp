@@ -401,8 +401,8 @@ TEST_P(LibusbUmockdevTest, UnitsPulledOutDuringTheirAttachLeaveTheLayerWorking) 
 
 INSTANTIATE_TEST_SUITE_P(DeviceWatches, LibusbUmockdevTest,
                          ::testing::Values(DeviceWatch::HotPlug, DeviceWatch::Polling),
-                         [](const ::testing::TestParamInfo<DeviceWatch>& info) {
-                             return info.param == DeviceWatch::HotPlug ? "HotPlug" : "Polling";
+                         [](const ::testing::TestParamInfo<DeviceWatch>& watch) {
+                             return watch.param == DeviceWatch::HotPlug ? "HotPlug" : "Polling";
                          });
 
 }  // namespace
