@@ -64,6 +64,8 @@ public:
     void QueueData(std::string_view bytes) override;
     void QueueStatus(UsbStatus status) override;
     void SetReadSource(ReadSource source) override;
+    int PendingReads() const override;
+    bool WaitForPendingReads(int count, std::uint32_t timeoutMs) const override;
     void SetResponder(Responder responder) override;
     void SetRefuseWrites(bool refuse) override;
     void HaltReadPipe(bool clearable) override;
@@ -107,6 +109,9 @@ private:
     const std::uint8_t deviceAddress;  // on bus 1, as a hub numbers its devices
     mutable std::mutex mutex;
     std::condition_variable changed;
+    // Reads blocked in a wait on `changed`; pendingChanged tells waiting tests of every change.
+    int pendingReads = 0;
+    mutable std::condition_variable pendingChanged;
     std::deque<ScriptItem> script;
     ReadSource readSource;
     Responder responder;

@@ -59,6 +59,17 @@ void UnitImpl::ClearHalt(std::uint32_t pipe) {
     });
 }
 
+int UnitImpl::PendingReads() const {
+    std::lock_guard lock(mutex);
+    return pendingReads;
+}
+
+bool UnitImpl::WaitForPendingReads(int count, std::uint32_t timeoutMs) const {
+    std::unique_lock lock(mutex);
+    return pendingChanged.wait_until(lock, DeadlineAfter(timeoutMs),
+                                     [&] { return pendingReads >= count; });
+}
+
 std::string UnitImpl::Written() const {
     std::lock_guard lock(mutex);
     return written;
@@ -128,15 +139,20 @@ UsbStatus UnitImpl::Read(const Device& device, void* buffer, std::uint32_t buffe
                 return kUsbSuccess;
             }
         }
+        if (waited) return kUsbTimeout;
+        if (deadline == std::chrono::steady_clock::time_point{} && timeoutMs != kUsbNoTimeLimit)
+            deadline = DeadlineAfter(timeoutMs);
+        ++pendingReads;
+        pendingChanged.notify_all();
         if (timeoutMs == kUsbNoTimeLimit) {
             changed.wait(lock);
-            continue;
+        } else {
+            // Look once more after the deadline: data queued at the last moment is still
+            // delivered.
+            waited = changed.wait_until(lock, deadline) == std::cv_status::timeout;
         }
-        if (waited) return kUsbTimeout;
-        if (deadline == std::chrono::steady_clock::time_point{})
-            deadline = DeadlineAfter(timeoutMs);
-        // Look once more after the deadline: data queued at the last moment is still delivered.
-        waited = changed.wait_until(lock, deadline) == std::cv_status::timeout;
+        --pendingReads;
+        pendingChanged.notify_all();
     }
 }
 

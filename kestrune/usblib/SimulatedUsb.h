@@ -44,6 +44,11 @@ public:
     using ReadSource =
         std::function<std::optional<std::uint32_t>(char* buffer, std::uint32_t capacity)>;
     virtual void SetReadSource(ReadSource source) = 0;
+    // Reads waiting in the unit for data at this moment, so a test can wait until a reader has
+    // blocked instead of sleeping. WaitForPendingReads is true once at least `count` reads
+    // wait, false when `timeoutMs` passes first.
+    virtual int PendingReads() const = 0;
+    virtual bool WaitForPendingReads(int count, std::uint32_t timeoutMs) const = 0;
 
     // Called on the writer's thread with the bytes of every bulk write on the write pipe; it may
     // queue an answer. Installed before plug-in or while no write runs.

@@ -209,7 +209,7 @@ TEST_F(SimulatedUsbTest, UninitMakesTheDriversHandlesGoneAndWakesTheirReads) {
         readStatus = UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer, &count, nullptr,
                                  kUsbNoTimeLimit);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingReads(1, 10000));
 
     StopDriver();
     reader.join();

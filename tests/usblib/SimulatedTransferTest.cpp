@@ -14,6 +14,8 @@ namespace {
 using UnitProtocol::kNameDescriptorIndex;
 using UnitProtocol::kReadPipe;
 using UnitProtocol::kWritePipe;
+// A generous limit for a reader thread to block in the unit, on a loaded machine.
+constexpr std::uint32_t kReaderBlocksWithinMs = 10000;
 
 UsbStatus Read(UsbDeviceHandle device, std::string& out, std::uint32_t bufferSize,
                std::uint32_t timeoutMs) {
@@ -89,7 +91,7 @@ TEST_F(SimulatedUsbTest, DataQueuedWhileAReadWaitsIsDeliveredToIt) {
     std::string packet;
     UsbStatus status = kUsbTimeout;
     std::thread reader([&] { status = Read(device, packet, 64, kUsbNoTimeLimit); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingReads(1, kReaderBlocksWithinMs));
     unit->QueueData("late");
     reader.join();
 
@@ -157,7 +159,7 @@ TEST_F(SimulatedUsbTest, ReadPendingWhenTheUnitIsPulledOutReturnsDeviceGone) {
         std::string packet;
         status = Read(device, packet, 64, kUsbNoTimeLimit);  // only the pull-out can end it
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingReads(1, kReaderBlocksWithinMs));
     unit->PullOut();
     reader.join();
 
