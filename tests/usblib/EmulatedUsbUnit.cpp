@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +113,12 @@ void EmulatedUsbUnit::HaltReadEndpoint(bool clearable) {
         completed.push_back(urb);
     }
     pendingReads.clear();
+}
+
+bool EmulatedUsbUnit::WaitForPendingRead(int limitMs) const {
+    std::unique_lock lock(mutex);
+    return readPending.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                [this] { return !pendingReads.empty(); });
 }
 
 int EmulatedUsbUnit::ClearHaltRequests() const {
@@ -249,8 +256,10 @@ void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg
             completed.push_back(urb);
         } else if (DeliverQueuedData(urb))
             completed.push_back(urb);
-        else
+        else {
             pendingReads.push_back(urb);
+            readPending.notify_all();
+        }
     } else {
         g_object_unref(urb);
         umockdev_ioctl_client_complete(client, -1, EINVAL);

@@ -27,6 +27,8 @@ using UnitProtocol::kWritePipe;
 // The emulated node always looks ready, so libusb polls busily while a read waits: keep waits
 // short.
 constexpr std::uint32_t kShortWaitMs = 200;
+// A generous limit for a reader thread to block in the unit, on a loaded machine.
+constexpr int kReaderBlocksWithinMs = 10000;
 
 // How the driver learns of units: libusb's hot-plug, or polling the device list every 500 ms.
 enum class DeviceWatch { HotPlug, Polling };
@@ -190,7 +192,7 @@ TEST_P(LibusbUmockdevTest, RemovalEndsAPendingReadAndIsReported) {
             ended = Read(device, received, kShortWaitMs);
         } while (ended == kUsbSuccess || ended == kUsbTimeout);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(unit->WaitForPendingRead(kReaderBlocksWithinMs));
     RemoveUnit(unit);
     reader.join();
 
@@ -229,7 +231,8 @@ TEST_P(LibusbUmockdevTest, ReplugUnderTheSameNameArrivesAsANewDevice) {
 }
 
 TEST_P(LibusbUmockdevTest, UninitEndsAPendingReadAndLeavesTheHandleGone) {
-    ASSERT_NE(AddUnit("Stays"), nullptr);
+    EmulatedUsbUnit* unit = AddUnit("Stays");
+    ASSERT_NE(unit, nullptr);
     ASSERT_EQ(StartDriver(), kUsbSuccess);
     const UsbDeviceHandle device = AttachedDevice(0);
     ASSERT_NE(device, nullptr);
@@ -240,7 +243,7 @@ TEST_P(LibusbUmockdevTest, UninitEndsAPendingReadAndLeavesTheHandleGone) {
         std::string received;
         status = Read(device, received, kUsbNoTimeLimit);  // only UsbUninit can end it
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(unit->WaitForPendingRead(kReaderBlocksWithinMs));
     StopDriver();
     reader.join();
 
