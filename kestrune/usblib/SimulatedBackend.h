@@ -66,6 +66,7 @@ public:
     void SetReadSource(ReadSource source) override;
     int PendingReads() const override;
     bool WaitForPendingReads(int count, std::uint32_t timeoutMs) const override;
+    bool WaitForPendingWrites(int count, std::uint32_t timeoutMs) const override;
     void SetResponder(Responder responder) override;
     void SetRefuseWrites(bool refuse) override;
     void HaltReadPipe(bool clearable) override;
@@ -109,8 +110,10 @@ private:
     const std::uint8_t deviceAddress;  // on bus 1, as a hub numbers its devices
     mutable std::mutex mutex;
     std::condition_variable changed;
-    // Reads blocked in a wait on `changed`; pendingChanged tells waiting tests of every change.
+    // Reads and writes blocked in a wait on `changed`; pendingChanged tells waiting tests of
+    // every change.
     int pendingReads = 0;
+    int pendingWrites = 0;
     mutable std::condition_variable pendingChanged;
     std::deque<ScriptItem> script;
     ReadSource readSource;

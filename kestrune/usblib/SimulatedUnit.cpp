@@ -70,6 +70,12 @@ bool UnitImpl::WaitForPendingReads(int count, std::uint32_t timeoutMs) const {
                                      [&] { return pendingReads >= count; });
 }
 
+bool UnitImpl::WaitForPendingWrites(int count, std::uint32_t timeoutMs) const {
+    std::unique_lock lock(mutex);
+    return pendingChanged.wait_until(lock, DeadlineAfter(timeoutMs),
+                                     [&] { return pendingWrites >= count; });
+}
+
 std::string UnitImpl::Written() const {
     std::lock_guard lock(mutex);
     return written;
@@ -162,11 +168,17 @@ UsbStatus UnitImpl::Write(const Device& device, const void* buffer, std::uint32_
     const auto deadline = DeadlineAfter(timeoutMs);
     const auto stuck = [&] { return refuseWrites && !device.IsGone() && !device.writeAborted; };
     while (stuck()) {
+        ++pendingWrites;
+        pendingChanged.notify_all();
+        bool timedOut = false;
         if (timeoutMs == kUsbNoTimeLimit) {
             changed.wait(lock);
-        } else if (changed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            if (stuck()) return kUsbTimeout;
+        } else {
+            timedOut = changed.wait_until(lock, deadline) == std::cv_status::timeout;
         }
+        --pendingWrites;
+        pendingChanged.notify_all();
+        if (timedOut && stuck()) return kUsbTimeout;
     }
     if (device.IsGone()) return kUsbDeviceGone;
     if (device.writeAborted) return kUsbAborted;

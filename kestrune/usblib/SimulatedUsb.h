@@ -44,11 +44,12 @@ public:
     using ReadSource =
         std::function<std::optional<std::uint32_t>(char* buffer, std::uint32_t capacity)>;
     virtual void SetReadSource(ReadSource source) = 0;
-    // Reads waiting in the unit for data at this moment, so a test can wait until a reader has
-    // blocked instead of sleeping. WaitForPendingReads is true once at least `count` reads
-    // wait, false when `timeoutMs` passes first.
+    // Reads waiting in the unit for data (writes: for the unit to accept) at this moment, so a
+    // test can wait until a thread has blocked instead of sleeping. The waits are true once at
+    // least `count` calls wait, false when `timeoutMs` passes first.
     virtual int PendingReads() const = 0;
     virtual bool WaitForPendingReads(int count, std::uint32_t timeoutMs) const = 0;
+    virtual bool WaitForPendingWrites(int count, std::uint32_t timeoutMs) const = 0;
 
     // Called on the writer's thread with the bytes of every bulk write on the write pipe; it may
     // queue an answer. Installed before plug-in or while no write runs.

@@ -14,8 +14,8 @@ namespace {
 using UnitProtocol::kNameDescriptorIndex;
 using UnitProtocol::kReadPipe;
 using UnitProtocol::kWritePipe;
-// A generous limit for a reader thread to block in the unit, on a loaded machine.
-constexpr std::uint32_t kReaderBlocksWithinMs = 10000;
+// A generous limit for a thread to block in the unit, on a loaded machine.
+constexpr std::uint32_t kBlocksWithinMs = 10000;
 
 UsbStatus Read(UsbDeviceHandle device, std::string& out, std::uint32_t bufferSize,
                std::uint32_t timeoutMs) {
@@ -91,7 +91,7 @@ TEST_F(SimulatedUsbTest, DataQueuedWhileAReadWaitsIsDeliveredToIt) {
     std::string packet;
     UsbStatus status = kUsbTimeout;
     std::thread reader([&] { status = Read(device, packet, 64, kUsbNoTimeLimit); });
-    EXPECT_TRUE(unit->WaitForPendingReads(1, kReaderBlocksWithinMs));
+    EXPECT_TRUE(unit->WaitForPendingReads(1, kBlocksWithinMs));
     unit->QueueData("late");
     reader.join();
 
@@ -159,7 +159,7 @@ TEST_F(SimulatedUsbTest, ReadPendingWhenTheUnitIsPulledOutReturnsDeviceGone) {
         std::string packet;
         status = Read(device, packet, 64, kUsbNoTimeLimit);  // only the pull-out can end it
     });
-    EXPECT_TRUE(unit->WaitForPendingReads(1, kReaderBlocksWithinMs));
+    EXPECT_TRUE(unit->WaitForPendingReads(1, kBlocksWithinMs));
     unit->PullOut();
     reader.join();
 
@@ -235,7 +235,7 @@ TEST_F(SimulatedUsbTest, StalledWriteGoesThroughWhenTheUnitAcceptsAgain) {
 
     UsbStatus status = kUsbTimeout;
     std::thread writer([&] { status = Write(device, "late", kUsbNoTimeLimit); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingWrites(1, kBlocksWithinMs));
     unit->SetRefuseWrites(false);
     writer.join();
 
@@ -251,7 +251,7 @@ TEST_F(SimulatedUsbTest, StalledWriteEndsWithDeviceGoneWhenTheUnitIsPulledOut) {
 
     UsbStatus status = kUsbSuccess;
     std::thread writer([&] { status = Write(device, "lost", kUsbNoTimeLimit); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingWrites(1, kBlocksWithinMs));
     unit->PullOut();
     writer.join();
 
