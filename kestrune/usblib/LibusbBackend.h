@@ -93,8 +93,6 @@ public:
         : matchTable(entries, entries + entryCount), events(eventTable), options(driverOptions) {}
     UsbStatus Start();
     void Shutdown() override;
-
-    libusb_context* Context() const { return context; }
     void DeviceReleased();
 
 private:
