@@ -7,11 +7,14 @@
 #include <mutex>
 #include <vector>
 
+#include "protocol/UnitProtocol.h"
 #include "usblib/SimulatedUsb.h"
 #include "usblib/UsbBackend.h"
 #include "usblib/UsbLib.h"
 
 namespace {
+
+using UnitProtocol::kReadPipe;
 
 struct Arrival {
     std::mutex mutex;
@@ -59,7 +62,7 @@ void BM_SimulatedRead(benchmark::State& state) {
     std::uint64_t bytes = 0;
     for (auto _ : state) {
         std::uint32_t count = 0;
-        UsbTransfer(arrival.device, 0x81, true, 0, buffer.data(), packetSize, &count, nullptr,
+        UsbTransfer(arrival.device, kReadPipe, true, 0, buffer.data(), packetSize, &count, nullptr,
                     1000);
         bytes += count;
     }

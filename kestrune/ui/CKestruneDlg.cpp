@@ -156,8 +156,6 @@ void CKestruneDlg::OnSysCommand(unsigned int id, LPARAM) {
     }
 }
 
-void CKestruneDlg::OnIgnoreCommand() {}
-
 void CKestruneDlg::OnConnect() {
     if (m_unitList->selectedItems().isEmpty()) {
         return;

@@ -36,7 +36,6 @@ protected:
 
 private:
     void OnSysCommand(unsigned int id, LPARAM lParam);
-    void OnIgnoreCommand();
     void OnConnect();
     void OnExit();
     LRESULT OnSystemsChanged(WPARAM wParam, LPARAM lParam);

@@ -199,8 +199,6 @@ bool DeviceTerminal::eventFilter(QObject* watched, QEvent* event) {
     return TemplateDialog::eventFilter(watched, event);
 }
 
-void DeviceTerminal::OnIgnoreCommand() {}
-
 void DeviceTerminal::OnSend() {
     QByteArray line = m_input->text().toLatin1();
     m_history.Add(line.toStdString());

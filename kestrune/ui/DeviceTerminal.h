@@ -46,7 +46,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void OnIgnoreCommand();
     void OnSend();
     void OnCloseTerminal();
     LRESULT OnSystemDataMessage(WPARAM wParam, LPARAM lParam);

@@ -21,7 +21,6 @@ public:
     explicit OutputField(QWidget* parent = nullptr);
 
     void LimitText(int maxCharacters);
-    int GetLimitText() const { return m_limit; }
     int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
     // The text as held, line ends as received; notices are not part of it.
     const QString& GetWindowText() const { return m_text; }

@@ -37,6 +37,8 @@ protected:
     virtual void OnCommand(int id);
     void OnOK();
     void OnCancel();
+    // The one handler for commands a window takes and does nothing with.
+    static void OnIgnoreCommand() {}
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-WindowMessage::WindowMessage(int message, WPARAM wParam, LPARAM lParam)
-    : QEvent(static_cast<QEvent::Type>(message)), wParam(wParam), lParam(lParam) {}
+WindowMessage::WindowMessage(int message, WPARAM word, LPARAM value)
+    : QEvent(static_cast<QEvent::Type>(message)), wParam(word), lParam(value) {}
 
 WindowMessage* AsWindowMessage(QEvent* event) {
     const int type = static_cast<int>(event->type());

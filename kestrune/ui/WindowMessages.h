@@ -23,7 +23,7 @@ inline constexpr int WM_SEND_FAILED = WM_USER + 6;       // SendFailure, 0: a li
 
 class WindowMessage : public QEvent {
 public:
-    WindowMessage(int message, WPARAM wParam, LPARAM lParam);
+    WindowMessage(int message, WPARAM word, LPARAM value);
 
     int Message() const { return static_cast<int>(type()); }
     WPARAM wParam;

@@ -6,13 +6,13 @@ namespace {
 
 class MutexLock {
 public:
-    explicit MutexLock(pthread_mutex_t& mutex) : mutex(mutex) { pthread_mutex_lock(&mutex); }
-    ~MutexLock() { pthread_mutex_unlock(&mutex); }
+    explicit MutexLock(pthread_mutex_t& mutex) : m_mutex(mutex) { pthread_mutex_lock(&m_mutex); }
+    ~MutexLock() { pthread_mutex_unlock(&m_mutex); }
     MutexLock(const MutexLock&) = delete;
     MutexLock& operator=(const MutexLock&) = delete;
 
 private:
-    pthread_mutex_t& mutex;
+    pthread_mutex_t& m_mutex;
 };
 
 }  // namespace

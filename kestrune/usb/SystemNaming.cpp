@@ -3,9 +3,11 @@
 #include <memory>
 #include <new>
 
+#include "protocol/UnitProtocol.h"
+
 namespace {
 
-constexpr std::uint8_t kNameDescriptorIndex = 4;
+using UnitProtocol::kNameDescriptorIndex;
 constexpr std::uint32_t kNameBufferSize = 64;
 constexpr char kUnreadableName[] = "USB System";
 

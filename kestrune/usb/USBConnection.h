@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/UnitProtocol.h"
 #include "unit/Connection.h"
 #include "unit/ConnectionStateObserver.h"
 #include "unit/ReceiveObserver.h"
@@ -18,8 +19,8 @@
 
 class USBConnection final : public Connection {
 public:
-    static constexpr std::uint32_t kReadPipe = 0x81;
-    static constexpr std::uint32_t kWritePipe = 0x02;
+    static constexpr std::uint32_t kReadPipe = UnitProtocol::kReadPipe;
+    static constexpr std::uint32_t kWritePipe = UnitProtocol::kWritePipe;
     static constexpr std::uint32_t kReadTimeoutMs = 1000;
     // A line the unit does not take within this time is reported as not written.
     static constexpr std::uint32_t kWriteTimeoutMs = 5000;

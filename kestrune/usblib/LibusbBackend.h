@@ -37,8 +37,8 @@ struct FirstInterface {
 
 class Device final : public UsbDevice {
 public:
-    Device(Driver& driver, libusb_device* device, libusb_device_handle* handle,
-           const UsbDeviceDescription& identity, FirstInterface firstInterface);
+    Device(Driver& owner, libusb_device* usbDevice, libusb_device_handle* openHandle,
+           const UsbDeviceDescription& description, FirstInterface interfaceSettings);
     UsbDeviceDescription Description();
     // Marks the device gone and cancels its transfers; pending calls return kUsbDeviceGone.
     void MarkRemoved();
@@ -88,13 +88,11 @@ private:
 
 class Driver final : public UsbDriver {
 public:
-    Driver(const UsbMatchEntry* matchTable, std::uint32_t matchCount, const UsbEventTable& events,
-           std::uint32_t options)
-        : matchTable(matchTable, matchTable + matchCount), events(events), options(options) {}
+    Driver(const UsbMatchEntry* entries, std::uint32_t entryCount, const UsbEventTable& eventTable,
+           std::uint32_t driverOptions)
+        : matchTable(entries, entries + entryCount), events(eventTable), options(driverOptions) {}
     UsbStatus Start();
     void Shutdown() override;
-
-    libusb_context* Context() const { return context; }
     void DeviceReleased();
 
 private:

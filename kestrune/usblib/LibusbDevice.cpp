@@ -16,13 +16,13 @@ constexpr std::uint16_t kUsEnglish = 0x0409;
 constexpr std::uint8_t kStandardDeviceToHost = 0x80;  // direction in, standard request, device
 }  // namespace
 
-Device::Device(Driver& driver, libusb_device* device, libusb_device_handle* handle,
-               const UsbDeviceDescription& identity, FirstInterface firstInterface)
-    : driver(&driver),
-      device(libusb_ref_device(device)),
-      handle(handle),
-      identity(identity),
-      firstInterface(std::move(firstInterface)) {}
+Device::Device(Driver& owner, libusb_device* usbDevice, libusb_device_handle* openHandle,
+               const UsbDeviceDescription& description, FirstInterface interfaceSettings)
+    : driver(&owner),
+      device(libusb_ref_device(usbDevice)),
+      handle(openHandle),
+      identity(description),
+      firstInterface(std::move(interfaceSettings)) {}
 
 UsbDeviceDescription Device::Description() {
     UsbDeviceDescription description = identity;

@@ -24,8 +24,8 @@ class Driver;
 // What one driver holds for one plug-in of a unit; a replugged unit gets a new device.
 class Device final : public UsbDevice {
 public:
-    Device(std::shared_ptr<UnitImpl> unit, Driver* driver)
-        : unit(std::move(unit)), driver(driver) {}
+    Device(std::shared_ptr<UnitImpl> owningUnit, Driver* owner)
+        : unit(std::move(owningUnit)), driver(owner) {}
     Driver* Owner() const { return driver; }
     // Marks the device gone and wakes its pending reads and writes. The caller still holds the
     // layer's reference.
@@ -57,12 +57,16 @@ public:
 
 class UnitImpl final : public SimulatedUnit, public std::enable_shared_from_this<UnitImpl> {
 public:
-    explicit UnitImpl(const Config& config) : config(config), deviceAddress(NextDeviceAddress()) {}
+    explicit UnitImpl(const Config& unitConfig)
+        : config(unitConfig), deviceAddress(NextDeviceAddress()) {}
 
     const Config& GetConfig() const override { return config; }
     void QueueData(std::string_view bytes) override;
     void QueueStatus(UsbStatus status) override;
     void SetReadSource(ReadSource source) override;
+    int PendingReads() const override;
+    bool WaitForPendingReads(int count, std::uint32_t timeoutMs) const override;
+    bool WaitForPendingWrites(int count, std::uint32_t timeoutMs) const override;
     void SetResponder(Responder responder) override;
     void SetRefuseWrites(bool refuse) override;
     void HaltReadPipe(bool clearable) override;
@@ -106,6 +110,11 @@ private:
     const std::uint8_t deviceAddress;  // on bus 1, as a hub numbers its devices
     mutable std::mutex mutex;
     std::condition_variable changed;
+    // Reads and writes blocked in a wait on `changed`; pendingChanged tells waiting tests of
+    // every change.
+    int pendingReads = 0;
+    int pendingWrites = 0;
+    mutable std::condition_variable pendingChanged;
     std::deque<ScriptItem> script;
     ReadSource readSource;
     Responder responder;
@@ -118,9 +127,9 @@ private:
 
 class Driver final : public UsbDriver {
 public:
-    Driver(const UsbMatchEntry* matchTable, std::uint32_t matchCount, const UsbEventTable& events,
-           std::uint32_t options)
-        : matchTable(matchTable, matchTable + matchCount), events(events), options(options) {}
+    Driver(const UsbMatchEntry* entries, std::uint32_t entryCount, const UsbEventTable& eventTable,
+           std::uint32_t driverOptions)
+        : matchTable(entries, entries + entryCount), events(eventTable), options(driverOptions) {}
     bool Start() { return thread.Start(); }
     void Shutdown() override;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "protocol/UnitProtocol.h"
 #include "usblib/BackendEntry.h"
 #include "usblib/DeviceArchive.h"
 #include "usblib/SimulatedBackend.h"
@@ -14,9 +15,9 @@ namespace simulated {
 namespace {
 std::atomic<UsbStatus> startFailure{kUsbSuccess};
 
-constexpr std::uint32_t kReadPipe = 0x81;
-constexpr std::uint32_t kWritePipe = 0x02;
-constexpr std::uint8_t kNameDescriptorIndex = 4;
+using UnitProtocol::kNameDescriptorIndex;
+using UnitProtocol::kReadPipe;
+using UnitProtocol::kWritePipe;
 }  // namespace
 
 void Device::MarkRemoved() {

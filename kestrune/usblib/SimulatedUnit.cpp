@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "protocol/UnitProtocol.h"
 #include "usblib/SimulatedBackend.h"
 
 namespace simulated {
@@ -51,11 +52,28 @@ int UnitImpl::ClearHaltRequests() const {
 }
 
 void UnitImpl::ClearHalt(std::uint32_t pipe) {
-    if (pipe != 0x81) return;
+    if (pipe != UnitProtocol::kReadPipe) return;
     ChangeAndWake([&] {
         ++clearHaltRequests;
         if (haltClearable) readHalted = false;
     });
+}
+
+int UnitImpl::PendingReads() const {
+    std::lock_guard lock(mutex);
+    return pendingReads;
+}
+
+bool UnitImpl::WaitForPendingReads(int count, std::uint32_t timeoutMs) const {
+    std::unique_lock lock(mutex);
+    return pendingChanged.wait_until(lock, DeadlineAfter(timeoutMs),
+                                     [&] { return pendingReads >= count; });
+}
+
+bool UnitImpl::WaitForPendingWrites(int count, std::uint32_t timeoutMs) const {
+    std::unique_lock lock(mutex);
+    return pendingChanged.wait_until(lock, DeadlineAfter(timeoutMs),
+                                     [&] { return pendingWrites >= count; });
 }
 
 std::string UnitImpl::Written() const {
@@ -83,8 +101,8 @@ UsbDeviceDescription UnitImpl::Description() const {
     description.productId = config.productId;
     description.interfaceNumber = config.interfaceNumber;
     description.alternateSetting = 0;
-    description.pipes = {{0x81, UsbPipeType::Bulk, config.maxPacketSize},
-                         {0x02, UsbPipeType::Bulk, config.maxPacketSize}};
+    description.pipes = {{UnitProtocol::kReadPipe, UsbPipeType::Bulk, config.maxPacketSize},
+                         {UnitProtocol::kWritePipe, UsbPipeType::Bulk, config.maxPacketSize}};
     description.busNumber = kSimulatedBus;
     description.deviceAddress = deviceAddress;
     return description;
@@ -127,15 +145,20 @@ UsbStatus UnitImpl::Read(const Device& device, void* buffer, std::uint32_t buffe
                 return kUsbSuccess;
             }
         }
+        if (waited) return kUsbTimeout;
+        if (deadline == std::chrono::steady_clock::time_point{} && timeoutMs != kUsbNoTimeLimit)
+            deadline = DeadlineAfter(timeoutMs);
+        ++pendingReads;
+        pendingChanged.notify_all();
         if (timeoutMs == kUsbNoTimeLimit) {
             changed.wait(lock);
-            continue;
+        } else {
+            // Look once more after the deadline: data queued at the last moment is still
+            // delivered.
+            waited = changed.wait_until(lock, deadline) == std::cv_status::timeout;
         }
-        if (waited) return kUsbTimeout;
-        if (deadline == std::chrono::steady_clock::time_point{})
-            deadline = DeadlineAfter(timeoutMs);
-        // Look once more after the deadline: data queued at the last moment is still delivered.
-        waited = changed.wait_until(lock, deadline) == std::cv_status::timeout;
+        --pendingReads;
+        pendingChanged.notify_all();
     }
 }
 
@@ -145,11 +168,17 @@ UsbStatus UnitImpl::Write(const Device& device, const void* buffer, std::uint32_
     const auto deadline = DeadlineAfter(timeoutMs);
     const auto stuck = [&] { return refuseWrites && !device.IsGone() && !device.writeAborted; };
     while (stuck()) {
+        ++pendingWrites;
+        pendingChanged.notify_all();
+        bool timedOut = false;
         if (timeoutMs == kUsbNoTimeLimit) {
             changed.wait(lock);
-        } else if (changed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            if (stuck()) return kUsbTimeout;
+        } else {
+            timedOut = changed.wait_until(lock, deadline) == std::cv_status::timeout;
         }
+        --pendingWrites;
+        pendingChanged.notify_all();
+        if (timedOut && stuck()) return kUsbTimeout;
     }
     if (device.IsGone()) return kUsbDeviceGone;
     if (device.writeAborted) return kUsbAborted;

@@ -32,7 +32,7 @@ public:
     virtual ~SimulatedUnit() = default;
     virtual const Config& GetConfig() const = 0;
 
-    // Read script, consumed in order by bulk reads on pipe 0x81. Data is delivered at most
+    // Read script, consumed in order by bulk reads on the read pipe. Data is delivered at most
     // one packet (maxPacketSize) per read. With nothing queued a read waits up to its time-out
     // for data and then returns kUsbTimeout, as a real device does.
     virtual void QueueData(std::string_view bytes) = 0;
@@ -44,16 +44,22 @@ public:
     using ReadSource =
         std::function<std::optional<std::uint32_t>(char* buffer, std::uint32_t capacity)>;
     virtual void SetReadSource(ReadSource source) = 0;
+    // Reads waiting in the unit for data (writes: for the unit to accept) at this moment, so a
+    // test can wait until a thread has blocked instead of sleeping. The waits are true once at
+    // least `count` calls wait, false when `timeoutMs` passes first.
+    virtual int PendingReads() const = 0;
+    virtual bool WaitForPendingReads(int count, std::uint32_t timeoutMs) const = 0;
+    virtual bool WaitForPendingWrites(int count, std::uint32_t timeoutMs) const = 0;
 
-    // Called on the writer's thread with the bytes of every bulk write on pipe 0x02; it may queue
-    // an answer. Installed before plug-in or while no write runs.
+    // Called on the writer's thread with the bytes of every bulk write on the write pipe; it may
+    // queue an answer. Installed before plug-in or while no write runs.
     using Responder = std::function<void(SimulatedUnit& unit, std::string_view written)>;
     virtual void SetResponder(Responder responder) = 0;
     // Writes stall (until their time-out, or until the unit is pulled out) while this is set.
     virtual void SetRefuseWrites(bool refuse) = 0;
     virtual std::string Written() const = 0;  // every byte written so far, in order
-    // Halts pipe 0x81: reads fail with kUsbStall until a clear-halt request, which ends the
-    // halt only when `clearable`. ClearHaltRequests counts those requests on pipe 0x81.
+    // Halts the read pipe: reads fail with kUsbStall until a clear-halt request, which ends the
+    // halt only when `clearable`. ClearHaltRequests counts those requests on the read pipe.
     virtual void HaltReadPipe(bool clearable) = 0;
     virtual int ClearHaltRequests() const = 0;
 

@@ -172,8 +172,8 @@ TEST_P(GetLinesTest, FailsWithoutTouchingTheListWhenTheFileCannotBeRead) {
 
 INSTANTIATE_TEST_SUITE_P(BothReaders, GetLinesTest,
                          testing::Values(Reader::kGetLines, Reader::kGetDefaultLines),
-                         [](const testing::TestParamInfo<Reader>& info) {
-                             return info.param == Reader::kGetLines
+                         [](const testing::TestParamInfo<Reader>& reader) {
+                             return reader.param == Reader::kGetLines
                                         ? std::string("GetLines")
                                         : std::string("GetDefaultLines");
                          });

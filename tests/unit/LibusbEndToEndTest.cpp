@@ -85,9 +85,9 @@ protected:
 TEST_F(LibusbEndToEndTest, UnitsPresentAtStartAndAddedLaterAreListedUnderTheirNames) {
     ASSERT_NE(AddUnit("PBX Present"), nullptr);
     EXPECT_TRUE(StartUsbDriver(context));
-    const auto present = WaitForSystem("PBX Present");
-    ASSERT_TRUE(present);
-    EXPECT_TRUE(registry->IsSystemAttached(*present));
+    const auto early = WaitForSystem("PBX Present");
+    ASSERT_TRUE(early);
+    EXPECT_TRUE(registry->IsSystemAttached(*early));
 
     ASSERT_NE(AddUnit("PBX Later"), nullptr);
     const auto later = WaitForSystem("PBX Later");

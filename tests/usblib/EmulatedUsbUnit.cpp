@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/UnitProtocol.h"
+
 namespace {
-constexpr std::uint8_t kReadEndpoint = 0x81;
-constexpr std::uint8_t kWriteEndpoint = 0x02;
+using UnitProtocol::kReadPipe;
+using UnitProtocol::kWritePipe;
 constexpr std::size_t kSetupSize = 8;
 constexpr std::uint8_t kGetDescriptor = 6;
 constexpr std::uint8_t kStringDescriptor = 3;
@@ -29,12 +32,12 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 usbdevfs_urb* Urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 }  // namespace
 
-EmulatedUsbUnit::EmulatedUsbUnit(const EmulatedUnitSpec& spec, int deviceNumber)
-    : spec(spec),
-      deviceNumber(deviceNumber),
-      deviceNode("/dev/bus/usb/001/" + std::string(3 - std::to_string(deviceNumber).size(), '0') +
-                 std::to_string(deviceNumber)),
-      sysfsPath("/sys/devices/usb1/1-" + std::to_string(deviceNumber)),
+EmulatedUsbUnit::EmulatedUsbUnit(const EmulatedUnitSpec& unitSpec, int number)
+    : spec(unitSpec),
+      deviceNumber(number),
+      deviceNode("/dev/bus/usb/001/" + std::string(3 - std::to_string(number).size(), '0') +
+                 std::to_string(number)),
+      sysfsPath("/sys/devices/usb1/1-" + std::to_string(number)),
       handler(umockdev_ioctl_base_new()) {
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(OnIoctl), this);
 }
@@ -55,8 +58,8 @@ std::string EmulatedUsbUnit::DeviceRecord() const {
         static_cast<std::uint8_t>(spec.productId & 0xFF),
         static_cast<std::uint8_t>(spec.productId >> 8), 0x00, 0x01, 0, 0, 0, 1,
         // configuration 1 with one interface of two bulk endpoints (32 bytes in all)
-        9, 2, 32, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 2, 0xFF, 0, 0, 0, 7, 5, kReadEndpoint, 2,
-        packetLow, packetHigh, 0, 7, 5, kWriteEndpoint, 2, packetLow, packetHigh, 0};
+        9, 2, 32, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 2, 0xFF, 0, 0, 0, 7, 5, kReadPipe, 2,
+        packetLow, packetHigh, 0, 7, 5, kWritePipe, 2, packetLow, packetHigh, 0};
     const std::string number = std::to_string(deviceNumber);
     return "P: " + sysfsPath.substr(4) + "\n" + "N: " + deviceNode.substr(5) + "\n" +
            "E: SUBSYSTEM=usb\n"
@@ -112,6 +115,12 @@ void EmulatedUsbUnit::HaltReadEndpoint(bool clearable) {
     pendingReads.clear();
 }
 
+bool EmulatedUsbUnit::WaitForPendingRead(int limitMs) const {
+    std::unique_lock lock(mutex);
+    return readPending.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                [this] { return !pendingReads.empty(); });
+}
+
 int EmulatedUsbUnit::ClearHaltRequests() const {
     std::lock_guard lock(mutex);
     return clearHaltRequests;
@@ -135,7 +144,7 @@ std::string EmulatedUsbUnit::StringDescriptor(std::uint8_t index) const {
     std::string text;
     if (index == 0) {
         text = std::string("\x09\x04", 2);  // US English only
-    } else if (index == 4) {
+    } else if (index == UnitProtocol::kNameDescriptorIndex) {
         for (const char c : spec.name) {
             text.push_back(c);
             text.push_back('\0');
@@ -236,19 +245,21 @@ void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg
             request->actual_length = static_cast<int>(count);
         }
         completed.push_back(urb);
-    } else if (request->endpoint == kWriteEndpoint) {
+    } else if (request->endpoint == kWritePipe) {
         written.append(reinterpret_cast<const char*>(bytes),
                        static_cast<std::size_t>(request->buffer_length));
         request->actual_length = request->buffer_length;
         completed.push_back(urb);
-    } else if (request->endpoint == kReadEndpoint) {
+    } else if (request->endpoint == kReadPipe) {
         if (readHalted) {
             request->status = -EPIPE;
             completed.push_back(urb);
         } else if (DeliverQueuedData(urb))
             completed.push_back(urb);
-        else
+        else {
             pendingReads.push_back(urb);
+            readPending.notify_all();
+        }
     } else {
         g_object_unref(urb);
         umockdev_ioctl_client_complete(client, -1, EINVAL);

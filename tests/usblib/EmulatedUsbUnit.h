@@ -6,6 +6,7 @@
 
 #include <umockdev.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,7 +23,7 @@ struct EmulatedUnitSpec {
 
 class EmulatedUsbUnit {
 public:
-    EmulatedUsbUnit(const EmulatedUnitSpec& spec, int deviceNumber);
+    EmulatedUsbUnit(const EmulatedUnitSpec& unitSpec, int number);
     ~EmulatedUsbUnit();
     EmulatedUsbUnit(const EmulatedUsbUnit&) = delete;
     EmulatedUsbUnit& operator=(const EmulatedUsbUnit&) = delete;
@@ -40,6 +41,9 @@ public:
     // the halt only when `clearable`.
     void HaltReadEndpoint(bool clearable);
     int ClearHaltRequests() const;
+    // True once a bulk read waits in the unit for data, false after `limitMs`: a test waits for
+    // a reader to block instead of sleeping.
+    bool WaitForPendingRead(int limitMs) const;
 
 private:
     static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer user);
@@ -61,6 +65,7 @@ private:
     std::deque<std::string> readQueue;
     std::string written;
     std::vector<UMockdevIoctlData*> pendingReads;  // submitted bulk reads without data yet
+    mutable std::condition_variable readPending;
     std::deque<UMockdevIoctlData*> completed;      // ready to be reaped
     bool gone = false;
     bool readHalted = false;

@@ -12,6 +12,7 @@
 
 #include "AttachRecorder.h"
 #include "EmulatedBus.h"
+#include "protocol/UnitProtocol.h"
 #include "usblib/LibusbBackend.h"
 #include "usblib/UsbBackend.h"
 #include "usblib/UsbLib.h"
@@ -20,11 +21,14 @@ namespace {
 
 constexpr std::uint16_t kVendor = 0x1209;
 constexpr std::uint16_t kProduct = 0x0001;
-constexpr std::uint32_t kReadPipe = 0x81;
-constexpr std::uint32_t kWritePipe = 0x02;
+using UnitProtocol::kNameDescriptorIndex;
+using UnitProtocol::kReadPipe;
+using UnitProtocol::kWritePipe;
 // The emulated node always looks ready, so libusb polls busily while a read waits: keep waits
 // short.
 constexpr std::uint32_t kShortWaitMs = 200;
+// A generous limit for a reader thread to block in the unit, on a loaded machine.
+constexpr int kReaderBlocksWithinMs = 10000;
 
 // How the driver learns of units: libusb's hot-plug, or polling the device list every 500 ms.
 enum class DeviceWatch { HotPlug, Polling };
@@ -77,7 +81,8 @@ protected:
     static std::string Name(UsbDeviceHandle device) {
         std::uint8_t buffer[64];
         std::uint32_t count = 0;
-        if (UsbGetStringDescriptor(device, 4, buffer, sizeof buffer, 0, &count) != kUsbSuccess)
+        if (UsbGetStringDescriptor(device, kNameDescriptorIndex, buffer, sizeof buffer, 0,
+                                   &count) != kUsbSuccess)
             return "<failed>";
         std::string name;
         for (std::uint32_t i = 0; i + 1 < count; i += 2)
@@ -127,7 +132,8 @@ TEST_P(LibusbUmockdevTest, ReportsAUnitAddedLaterAndNamesItFromDescriptorFour) {
     EXPECT_EQ(Name(device), "PBX Later");
     std::uint8_t small[6];
     std::uint32_t count = 0;
-    ASSERT_EQ(UsbGetStringDescriptor(device, 4, small, sizeof small, 0, &count), kUsbSuccess);
+    ASSERT_EQ(UsbGetStringDescriptor(device, kNameDescriptorIndex, small, sizeof small, 0, &count),
+              kUsbSuccess);
     EXPECT_EQ(count, sizeof small);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(small), count), std::string("P\0B\0X\0", 6));
 }
@@ -186,7 +192,7 @@ TEST_P(LibusbUmockdevTest, RemovalEndsAPendingReadAndIsReported) {
             ended = Read(device, received, kShortWaitMs);
         } while (ended == kUsbSuccess || ended == kUsbTimeout);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(unit->WaitForPendingRead(kReaderBlocksWithinMs));
     RemoveUnit(unit);
     reader.join();
 
@@ -225,7 +231,8 @@ TEST_P(LibusbUmockdevTest, ReplugUnderTheSameNameArrivesAsANewDevice) {
 }
 
 TEST_P(LibusbUmockdevTest, UninitEndsAPendingReadAndLeavesTheHandleGone) {
-    ASSERT_NE(AddUnit("Stays"), nullptr);
+    EmulatedUsbUnit* unit = AddUnit("Stays");
+    ASSERT_NE(unit, nullptr);
     ASSERT_EQ(StartDriver(), kUsbSuccess);
     const UsbDeviceHandle device = AttachedDevice(0);
     ASSERT_NE(device, nullptr);
@@ -236,7 +243,7 @@ TEST_P(LibusbUmockdevTest, UninitEndsAPendingReadAndLeavesTheHandleGone) {
         std::string received;
         status = Read(device, received, kUsbNoTimeLimit);  // only UsbUninit can end it
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(unit->WaitForPendingRead(kReaderBlocksWithinMs));
     StopDriver();
     reader.join();
 
@@ -287,7 +294,8 @@ public:
         std::uint8_t buffer[64];
         std::uint32_t count = 0;
         const bool hasName =
-            UsbGetStringDescriptor(device, 4, buffer, sizeof buffer, 0, &count) == kUsbSuccess;
+            UsbGetStringDescriptor(device, kNameDescriptorIndex, buffer, sizeof buffer, 0,
+                                   &count) == kUsbSuccess;
         Pause(AfterName);
         std::string name;
         for (std::uint32_t i = 0; hasName && i + 1 < count; i += 2)
@@ -396,8 +404,8 @@ TEST_P(LibusbUmockdevTest, UnitsPulledOutDuringTheirAttachLeaveTheLayerWorking) 
 
 INSTANTIATE_TEST_SUITE_P(DeviceWatches, LibusbUmockdevTest,
                          ::testing::Values(DeviceWatch::HotPlug, DeviceWatch::Polling),
-                         [](const ::testing::TestParamInfo<DeviceWatch>& info) {
-                             return info.param == DeviceWatch::HotPlug ? "HotPlug" : "Polling";
+                         [](const ::testing::TestParamInfo<DeviceWatch>& watch) {
+                             return watch.param == DeviceWatch::HotPlug ? "HotPlug" : "Polling";
                          });
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <thread>
 
 #include "SimulatedUsbFixture.h"
+#include "protocol/UnitProtocol.h"
 
 namespace {
 
 using Kind = AttachRecorder::Kind;
+using UnitProtocol::kReadPipe;
+using UnitProtocol::kWritePipe;
 
 TEST_F(SimulatedUsbTest, ReportsUnitsPresentAtStartAndThoseThatComeLaterOnOneThreadOfItsOwn) {
     auto present = SimulatedUsb::CreateUnit(UnitConfig("Present", 64));
@@ -34,10 +37,10 @@ TEST_F(SimulatedUsbTest, ReportsUnitsPresentAtStartAndThoseThatComeLaterOnOneThr
     EXPECT_EQ(reports[1].description.interfaceNumber, 3);
     EXPECT_EQ(reports[1].description.alternateSetting, 0);
     ASSERT_EQ(reports[1].description.pipes.size(), 2u);
-    EXPECT_EQ(reports[1].description.pipes[0].address, 0x81);
+    EXPECT_EQ(reports[1].description.pipes[0].address, kReadPipe);
     EXPECT_EQ(reports[1].description.pipes[0].type, UsbPipeType::Bulk);
     EXPECT_EQ(reports[1].description.pipes[0].maxPacketSize, 512u);
-    EXPECT_EQ(reports[1].description.pipes[1].address, 0x02);
+    EXPECT_EQ(reports[1].description.pipes[1].address, kWritePipe);
     EXPECT_NE(reports[0].device, reports[1].device);
     EXPECT_NE(reports[0].thread, std::this_thread::get_id());
     EXPECT_EQ(reports[0].thread, reports[1].thread);
@@ -114,8 +117,8 @@ TEST_F(SimulatedUsbTest, ReplugArrivesAsNewDeviceAndTheOldHandleStaysGone) {
     unit->QueueData("x");
     char byte = 0;
     std::uint32_t count = 0;
-    EXPECT_EQ(UsbTransfer(first, 0x81, true, 0, &byte, 1, &count, nullptr, 0), kUsbDeviceGone);
-    EXPECT_EQ(UsbTransfer(second, 0x81, true, 0, &byte, 1, &count, nullptr, 100), kUsbSuccess);
+    EXPECT_EQ(UsbTransfer(first, kReadPipe, true, 0, &byte, 1, &count, nullptr, 0), kUsbDeviceGone);
+    EXPECT_EQ(UsbTransfer(second, kReadPipe, true, 0, &byte, 1, &count, nullptr, 100), kUsbSuccess);
     EXPECT_EQ(byte, 'x');
 }
 
@@ -203,10 +206,10 @@ TEST_F(SimulatedUsbTest, UninitMakesTheDriversHandlesGoneAndWakesTheirReads) {
     std::thread reader([&] {
         char buffer[64];
         std::uint32_t count = 0;
-        readStatus = UsbTransfer(device, 0x81, true, 0, buffer, sizeof buffer, &count, nullptr,
+        readStatus = UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer, &count, nullptr,
                                  kUsbNoTimeLimit);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingReads(1, 10000));
 
     StopDriver();
     reader.join();

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "SimulatedUsbFixture.h"
+#include "protocol/UnitProtocol.h"
 
 namespace {
 
-constexpr std::uint32_t kReadPipe = 0x81;
-constexpr std::uint32_t kWritePipe = 0x02;
+using UnitProtocol::kNameDescriptorIndex;
+using UnitProtocol::kReadPipe;
+using UnitProtocol::kWritePipe;
+// A generous limit for a thread to block in the unit, on a loaded machine.
+constexpr std::uint32_t kBlocksWithinMs = 10000;
 
 UsbStatus Read(UsbDeviceHandle device, std::string& out, std::uint32_t bufferSize,
                std::uint32_t timeoutMs) {
@@ -87,7 +91,7 @@ TEST_F(SimulatedUsbTest, DataQueuedWhileAReadWaitsIsDeliveredToIt) {
     std::string packet;
     UsbStatus status = kUsbTimeout;
     std::thread reader([&] { status = Read(device, packet, 64, kUsbNoTimeLimit); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingReads(1, kBlocksWithinMs));
     unit->QueueData("late");
     reader.join();
 
@@ -155,7 +159,7 @@ TEST_F(SimulatedUsbTest, ReadPendingWhenTheUnitIsPulledOutReturnsDeviceGone) {
         std::string packet;
         status = Read(device, packet, 64, kUsbNoTimeLimit);  // only the pull-out can end it
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingReads(1, kBlocksWithinMs));
     unit->PullOut();
     reader.join();
 
@@ -175,7 +179,9 @@ TEST_F(SimulatedUsbTest, EveryCallWithAHandleOfAPulledOutUnitReturnsDeviceGone) 
     std::uint32_t count = 99;
     UsbDeviceDescription description;
     EXPECT_EQ(UsbSetInterface(device, 0, 0), kUsbDeviceGone);
-    EXPECT_EQ(UsbGetStringDescriptor(device, 4, buffer, sizeof buffer, 0, &count), kUsbDeviceGone);
+    EXPECT_EQ(
+        UsbGetStringDescriptor(device, kNameDescriptorIndex, buffer, sizeof buffer, 0, &count),
+        kUsbDeviceGone);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(UsbGetDeviceInfo(device, &description), kUsbDeviceGone);
     EXPECT_EQ(UsbTransfer(device, kReadPipe, true, 0, buffer, sizeof buffer, &count, nullptr, 0),
@@ -229,7 +235,7 @@ TEST_F(SimulatedUsbTest, StalledWriteGoesThroughWhenTheUnitAcceptsAgain) {
 
     UsbStatus status = kUsbTimeout;
     std::thread writer([&] { status = Write(device, "late", kUsbNoTimeLimit); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingWrites(1, kBlocksWithinMs));
     unit->SetRefuseWrites(false);
     writer.join();
 
@@ -245,7 +251,7 @@ TEST_F(SimulatedUsbTest, StalledWriteEndsWithDeviceGoneWhenTheUnitIsPulledOut) {
 
     UsbStatus status = kUsbSuccess;
     std::thread writer([&] { status = Write(device, "lost", kUsbNoTimeLimit); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(unit->WaitForPendingWrites(1, kBlocksWithinMs));
     unit->PullOut();
     writer.join();
 
@@ -301,7 +307,8 @@ TEST_F(SimulatedUsbTest, StringDescriptorCountNeverExceedsTheBuffer) {
 
         std::vector<std::uint8_t> buffer(c.bufferSize + 8, 0xEE);
         std::uint32_t count = 12345;
-        EXPECT_EQ(UsbGetStringDescriptor(device, 4, buffer.data(), c.bufferSize, 0, &count),
+        EXPECT_EQ(UsbGetStringDescriptor(device, kNameDescriptorIndex, buffer.data(), c.bufferSize,
+                                         0, &count),
                   c.status);
         EXPECT_EQ(count, c.expected.size());
         EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + count), c.expected);
@@ -367,9 +374,10 @@ TEST(UsbLayerArguments, NullHandlesAreRefused) {
     std::uint32_t count = 0;
     UsbDeviceDescription description;
     EXPECT_EQ(UsbSetInterface(nullptr, 0, 0), kUsbInvalidParameter);
-    EXPECT_EQ(UsbGetStringDescriptor(nullptr, 4, buffer, 4, 0, &count), kUsbInvalidParameter);
+    EXPECT_EQ(UsbGetStringDescriptor(nullptr, kNameDescriptorIndex, buffer, 4, 0, &count),
+              kUsbInvalidParameter);
     EXPECT_EQ(UsbGetDeviceInfo(nullptr, &description), kUsbInvalidParameter);
-    EXPECT_EQ(UsbTransfer(nullptr, 0x81, true, 0, buffer, 4, &count, nullptr, 0),
+    EXPECT_EQ(UsbTransfer(nullptr, kReadPipe, true, 0, buffer, 4, &count, nullptr, 0),
               kUsbInvalidParameter);
     EXPECT_EQ(UsbInit(nullptr, nullptr, 0, nullptr, 0), kUsbInvalidParameter);
     UsbDriverHandle driver = reinterpret_cast<UsbDriverHandle>(1);
