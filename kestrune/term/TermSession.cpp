@@ -15,7 +15,7 @@ namespace {
 
 // Input is read ahead of the unit by at most this many lines.
 constexpr std::size_t kMaxWaitingLines = 4096;
-constexpr std::size_t kInputChunk = 64 * 1024;
+constexpr std::size_t kInputChunk = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -7,6 +7,7 @@ namespace {
 // In name order, whatever order the units arrived in.
 std::string NameList(const std::vector<AttachedUnit>& attached) {
     std::vector<std::string> names;
+    names.reserve(attached.size());
     for (const AttachedUnit& unit : attached) names.push_back(unit.name);
     std::sort(names.begin(), names.end());
     std::string list;

@@ -1,7 +1,6 @@
 // Drivers, device handles and the virtual bus of the simulated backend.
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <new>
 
 #include "protocol/UnitProtocol.h"
@@ -41,7 +40,7 @@ UsbStatus Device::DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer
     if (!config.nameDescriptor) return kUsbOperationFailed;
     const auto count = static_cast<std::uint32_t>(
         std::min<std::size_t>(bufferSize, config.nameDescriptor->size()));
-    if (count > 0) std::memcpy(buffer, config.nameDescriptor->data(), count);
+    std::copy_n(config.nameDescriptor->data(), count, reinterpret_cast<char*>(buffer));
     *bytesRead = count;
     return kUsbSuccess;
 }

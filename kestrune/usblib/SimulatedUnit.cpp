@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 
 #include "protocol/UnitProtocol.h"
 #include "usblib/SimulatedBackend.h"
@@ -133,7 +132,7 @@ UsbStatus UnitImpl::Read(const Device& device, void* buffer, std::uint32_t buffe
             }
             const auto count = static_cast<std::uint32_t>(
                 std::min<std::size_t>(capacity, item.data.size() - item.offset));
-            if (count > 0) std::memcpy(bytes, item.data.data() + item.offset, count);
+            std::copy_n(item.data.data() + item.offset, count, bytes);
             item.offset += count;
             if (item.offset == item.data.size()) script.pop_front();
             *transferred = count;
