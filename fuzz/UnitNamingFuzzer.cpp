@@ -1,7 +1,8 @@
 // Names a unit from the bytes its name descriptor read returned, and holds the name against the
 // naming rule: count / 2 characters, the Latin-1 character of each UTF-16LE code unit ('?' for
-// one above 0x00FF) up to the first code unit 0, zero characters from there on. The input is the descriptor text as read; it sits
-// in a buffer of exactly its size, so a read beyond the count is caught by AddressSanitizer.
+// one above 0x00FF) up to the first code unit 0, zero characters from there on. The input is the
+// descriptor text as read; it sits in a buffer of exactly its size, so a read beyond the count is
+// caught by AddressSanitizer.
 
 #include <cstddef>
 #include <cstdint>

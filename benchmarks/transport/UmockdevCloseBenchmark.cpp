@@ -45,7 +45,8 @@ void BM_UmockdevCloseWhileReadPending(benchmark::State& state) {
     }
     QuietWindow window;
     g_pMainDialog = &window;
-    EmulatedUsbUnit* unit = Bus()->Add({kUnitModels[0].vendorId, kUnitModels[0].productId, "Bench"});
+    EmulatedUsbUnit* unit =
+        Bus()->Add({kUnitModels[0].vendorId, kUnitModels[0].productId, "Bench"});
     SystemRegistry* registry = SystemRegistry::Instance();
     UsbDriverContext context;
     StartUsbDriver(context);

@@ -7,27 +7,26 @@
 // source stopped.
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <string>
-#include <string_view>
-#include <thread>
-#include <memory>
-
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include "demo/StreamText.h"
 #include "support/ChooseFile.h"
@@ -54,7 +53,9 @@ double Seconds(Clock::duration duration) { return std::chrono::duration<double>(
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -113,15 +114,18 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     config.nameDescriptor = SimulatedUnit::Utf16Name("Bench");
     config.maxPacketSize = packetSize;
     auto unit = SimulatedUsb::CreateUnit(config);
-    unit->SetReadSource([stream](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
+    unit->SetReadSource([stream](char* buffer,
+                                 std::uint32_t capacity) -> std::optional<std::uint32_t> {
         if (!stream->on.load()) {
             return std::nullopt;
         }
         if (stream->bytesPerSecond > 0) {
             // Hold the packet back until the rate allows it, as the bus would.
-            const double due = static_cast<double>(stream->produced.load() + capacity) / stream->bytesPerSecond;
-            std::this_thread::sleep_until(stream->start + std::chrono::duration_cast<Clock::duration>(
-                                                              std::chrono::duration<double>(due)));
+            const double due =
+                static_cast<double>(stream->produced.load() + capacity) / stream->bytesPerSecond;
+            std::this_thread::sleep_until(
+                stream->start +
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due)));
         }
         stream->text.Fill(buffer, capacity);
         stream->produced += capacity;
@@ -134,7 +138,8 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     theApp.m_pMainWnd = dialog.get();
     dialog->Create(IDD_UNIT_LIST, nullptr);
     auto* list = dialog->Item<QListWidget>(IDC_UNIT_LIST);
-    if (!QTest::qWaitForWindowExposed(dialog.get()) || !QTest::qWaitFor([&] { return list->count() == 1; })) {
+    if (!QTest::qWaitForWindowExposed(dialog.get()) ||
+        !QTest::qWaitFor([&] { return list->count() == 1; })) {
         std::fprintf(stderr, "the unit was not listed\n");
         return figures;
     }
@@ -143,7 +148,8 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     list->setCurrentRow(0);
     dialog->Item<QPushButton>(IDC_CONNECT)->click();
     DeviceTerminal* terminal = VisibleTerminal(*dialog);
-    const QString path = folder + QStringLiteral("/capture-%1-%2.txt").arg(packetSize).arg(bytesPerSecond);
+    const QString path =
+        folder + QStringLiteral("/capture-%1-%2.txt").arg(packetSize).arg(bytesPerSecond);
     StartCapture(*terminal, path);
 
     Clock::time_point lastTick = Clock::now();
@@ -173,7 +179,8 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     char line[128];
     StreamText sample;
     sample.Fill(line, sizeof line);
-    const auto lineLength = static_cast<std::uint64_t>(std::string_view(line, sizeof line).find('\n') + 1);
+    const auto lineLength =
+        static_cast<std::uint64_t>(std::string_view(line, sizeof line).find('\n') + 1);
     const std::uint64_t expected = produced + produced / lineLength;
     Clock::time_point drained = stopped;
     const bool complete = QTest::qWaitFor(
@@ -199,7 +206,8 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     figures.lastByteAfterStopMs = Seconds(drained - stopped) * 1000;
     // Memory once the source has been quiet for a while, the window still open and idle.
     const Clock::time_point settleUntil =
-        stopped + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settleSeconds));
+        stopped +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settleSeconds));
     while (Clock::now() < settleUntil) {
         QTest::qWait(50);
     }
@@ -216,10 +224,13 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
 void PrintHelp(const char* program) {
     std::printf(
         "Usage: %s [options]\n"
-        "Streams a simulated unit into a capturing terminal (offscreen unless QT_QPA_PLATFORM is set).\n"
+        "Streams a simulated unit into a capturing terminal (offscreen unless QT_QPA_PLATFORM is "
+        "set).\n"
         "  --seconds S   how long the unit streams in each row (default 3)\n"
-        "  --settle S    seconds after the source stops at which the settled RSS is read (default 10)\n"
-        "  --rows LIST   comma-separated rows to run, of: 64-rate, 64-unlimited, 512-rate, 512-unlimited\n"
+        "  --settle S    seconds after the source stops at which the settled RSS is read (default "
+        "10)\n"
+        "  --rows LIST   comma-separated rows to run, of: 64-rate, 64-unlimited, 512-rate, "
+        "512-unlimited\n"
         "                (default: all four)\n"
         "  --help        this text\n",
         program);
@@ -240,7 +251,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
             return true;
         }
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "%s: missing value or unknown option %s (see --help)\n", argv[0], argv[i]);
+            std::fprintf(stderr, "%s: missing value or unknown option %s (see --help)\n", argv[0],
+                         argv[i]);
             return false;
         }
         const char* value = argv[++i];
@@ -282,11 +294,13 @@ int main(int argc, char** argv) {
     UsbSelectBackend(UsbBackendKind::Simulated);
     QTemporaryDir folder;
 
-    std::printf("QApplication constructed in %.1f ms; %.1f s per row, settled RSS read %.1f s after the stop\n",
-                applicationMs, options.seconds, options.settle);
-    std::printf("%-6s %-12s %12s %12s %12s %9s %9s %9s %9s %8s %8s %8s\n", "packet", "unit rate", "offered B/s",
-                "shown B/s", "capt. B/s", "gap ms", "up ms", "CPU s/MB", "last ms", "idle MB", "drain MB",
-                "settl MB");
+    std::printf(
+        "QApplication constructed in %.1f ms; %.1f s per row, settled RSS read %.1f s after the "
+        "stop\n",
+        applicationMs, options.seconds, options.settle);
+    std::printf("%-6s %-12s %12s %12s %12s %9s %9s %9s %9s %8s %8s %8s\n", "packet", "unit rate",
+                "offered B/s", "shown B/s", "capt. B/s", "gap ms", "up ms", "CPU s/MB", "last ms",
+                "idle MB", "drain MB", "settl MB");
     const struct {
         const char* name;
         std::uint32_t packet;
@@ -304,9 +318,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const Figures f = Run(run.packet, run.rate, options.seconds, options.settle, folder.path());
-        std::printf("%-6u %-12s %12.0f %12.0f %12.0f %9.1f %9.1f %9.3f %9.1f %8.1f %8.1f %8.1f\n", run.packet,
-                    run.label, f.offered, f.shown, f.captured, f.longestGapMs, f.startupMs, f.cpuSecondsPerMb,
-                    f.lastByteAfterStopMs, f.idleRssMb, f.drainedRssMb, f.settledRssMb);
+        std::printf("%-6u %-12s %12.0f %12.0f %12.0f %9.1f %9.1f %9.3f %9.1f %8.1f %8.1f %8.1f\n",
+                    run.packet, run.label, f.offered, f.shown, f.captured, f.longestGapMs,
+                    f.startupMs, f.cpuSecondsPerMb, f.lastByteAfterStopMs, f.idleRssMb,
+                    f.drainedRssMb, f.settledRssMb);
         std::fflush(stdout);
     }
     std::printf("peak RSS of the process: %.1f MB\n", StatusMegabytes("VmHWM"));

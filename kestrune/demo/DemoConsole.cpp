@@ -42,8 +42,10 @@ DemoConsole::DemoConsole(std::string unitName)
     : m_unitName(std::move(unitName)), m_started(std::chrono::steady_clock::now()) {}
 
 std::string DemoConsole::Banner() const {
-    return "\r\n" + m_unitName + " - demo telephone system, firmware 4.2.7\r\n"
-           "Type help for the list of commands.\r\n" + std::string(kPrompt);
+    return "\r\n" + m_unitName +
+           " - demo telephone system, firmware 4.2.7\r\n"
+           "Type help for the list of commands.\r\n" +
+           std::string(kPrompt);
 }
 
 std::string DemoConsole::Receive(std::string_view written) {
@@ -64,7 +66,8 @@ std::string DemoConsole::Receive(std::string_view written) {
 std::string DemoConsole::Answer(std::string_view line) {
     const std::size_t space = line.find(' ');
     const std::string command = Lowercase(line.substr(0, space));
-    const std::string_view argument = space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
+    const std::string_view argument =
+        space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
     if (command.empty()) {
         return {};
     }
@@ -92,27 +95,36 @@ std::string DemoConsole::Answer(std::string_view line) {
 }
 
 std::string DemoConsole::Status() const {
-    const auto up = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_started);
+    const auto up = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - m_started);
     const long long seconds = up.count();
     char uptime[32];
-    std::snprintf(uptime, sizeof uptime, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return "Unit        " + m_unitName + "\r\n"
+    std::snprintf(uptime, sizeof uptime, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return "Unit        " + m_unitName +
+           "\r\n"
            "Firmware    4.2.7 (demo)\r\n"
-           "Uptime      " + uptime + "\r\n"
+           "Uptime      " +
+           uptime +
+           "\r\n"
            "Trunks      4: 2 idle, 1 in call, 1 out of service\r\n"
-           "Extensions  " + std::to_string(kListingLines) + ": 287 idle, 13 in call\r\n"
-           "Calls today " + std::to_string(m_callsToday) + "\r\n";
+           "Extensions  " +
+           std::to_string(kListingLines) +
+           ": 287 idle, 13 in call\r\n"
+           "Calls today " +
+           std::to_string(m_callsToday) + "\r\n";
 }
 
 std::string DemoConsole::Listing() const {
     static constexpr std::array kNames{"Reception", "Sales",   "Support", "Warehouse", "Accounts",
                                        "Workshop",  "Meeting", "Kitchen", "Director",  "Lobby"};
-    static constexpr std::array kStates{"idle", "idle", "idle", "in call", "idle", "do not disturb", "idle"};
+    static constexpr std::array kStates{"idle", "idle",           "idle", "in call",
+                                        "idle", "do not disturb", "idle"};
     std::string listing = "Ext   Name          Line  State\r\n";
     for (int i = 0; i < kListingLines; ++i) {
         char line[80];
-        std::snprintf(line, sizeof line, "%-5d %-13s %-5d %s\r\n", 200 + i, kNames[i % kNames.size()], i % 4 + 1,
-                      kStates[i % kStates.size()]);
+        std::snprintf(line, sizeof line, "%-5d %-13s %-5d %s\r\n", 200 + i,
+                      kNames[i % kNames.size()], i % 4 + 1, kStates[i % kStates.size()]);
         listing += line;
     }
     listing += std::to_string(kListingLines) + " extensions\r\n";

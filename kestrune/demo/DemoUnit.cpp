@@ -33,7 +33,8 @@ DemoUnit::DemoUnit(const std::string& name, int model, std::chrono::milliseconds
             unit.QueueData(reply);
         }
     });
-    m_unit->SetReadSource([this](char* buffer, std::uint32_t capacity) { return ReadMore(buffer, capacity); });
+    m_unit->SetReadSource(
+        [this](char* buffer, std::uint32_t capacity) { return ReadMore(buffer, capacity); });
 }
 
 DemoUnit::~DemoUnit() {
@@ -78,7 +79,8 @@ std::optional<std::uint32_t> DemoUnit::ReadMore(char* buffer, std::uint32_t capa
         m_nextStatus = now + m_statusInterval;
     }
     if (!m_outbox.empty()) {
-        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, m_outbox.size()));
+        const auto count =
+            static_cast<std::uint32_t>(std::min<std::size_t>(capacity, m_outbox.size()));
         std::memcpy(buffer, m_outbox.data(), count);
         m_outbox.erase(0, count);
         return count;
@@ -96,12 +98,14 @@ std::uint32_t DemoUnit::PacedCount(std::uint32_t capacity) {
     const auto slice = static_cast<std::uint64_t>(m_streamRate * kPacingSlice.count() / 1000);
     const std::uint64_t wanted = std::clamp<std::uint64_t>(slice, 1, capacity);
     for (;;) {
-        const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_streamStart).count();
+        const auto elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_streamStart).count();
         const auto due = static_cast<std::uint64_t>(elapsed * static_cast<double>(m_streamRate));
         if (due >= m_streamed + wanted) {
             return static_cast<std::uint32_t>(wanted);
         }
-        const double wait = static_cast<double>(m_streamed + wanted - due) / static_cast<double>(m_streamRate);
+        const double wait =
+            static_cast<double>(m_streamed + wanted - due) / static_cast<double>(m_streamRate);
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.02)));
     }
 }

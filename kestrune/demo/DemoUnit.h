@@ -20,7 +20,8 @@ public:
     static constexpr std::uint64_t kStreamUnlimited = UINT64_MAX;
 
     // `model` picks one of the two unit models (0 or 1).
-    DemoUnit(const std::string& name, int model, std::chrono::milliseconds statusInterval = std::chrono::seconds(20));
+    DemoUnit(const std::string& name, int model,
+             std::chrono::milliseconds statusInterval = std::chrono::seconds(20));
     ~DemoUnit();
     DemoUnit(const DemoUnit&) = delete;
     DemoUnit& operator=(const DemoUnit&) = delete;

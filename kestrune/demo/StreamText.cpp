@@ -8,8 +8,10 @@ void StreamText::Fill(char* buffer, std::uint32_t count) {
     while (count > 0) {
         if (m_offset == m_line.size()) {
             char line[96];
-            std::snprintf(line, sizeof line, "STREAM %08llu ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 abcdefghijklmnop\r\n",
-                          static_cast<unsigned long long>(++m_lineNumber));
+            std::snprintf(
+                line, sizeof line,
+                "STREAM %08llu ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 abcdefghijklmnop\r\n",
+                static_cast<unsigned long long>(++m_lineNumber));
             m_line = line;
             m_offset = 0;
         }

@@ -43,10 +43,10 @@ public:
     std::optional<Clock::time_point> SettleDeadline() const;
 
 private:
-    std::deque<std::string> m_open;  // oldest first
+    std::deque<std::string> m_open;        // oldest first
     std::vector<std::string> m_sendAgain;  // newest first
     bool m_lastConfirmed = true;
-    std::string m_echo;         // the last line without its CR
-    std::string m_echoWindow;   // the end of what arrived, too short to hold the echo yet
+    std::string m_echo;        // the last line without its CR
+    std::string m_echoWindow;  // the end of what arrived, too short to hold the echo yet
     Clock::time_point m_lastNews{};
 };

@@ -21,7 +21,7 @@ struct TermOptions {
     bool follow = true;
     bool list = false;  // print the names of the attached units instead
     bool help = false;
-    bool verbose = false;  // the USB and unit layers' diagnostics on standard error
+    bool verbose = false;               // the USB and unit layers' diagnostics on standard error
     std::vector<UnitModel> unitModels;  // empty: the build's
 };
 

@@ -1,9 +1,5 @@
 #include "ui/CKestruneDlg.h"
 
-#include <string>
-
-#include <cstdio>
-
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
@@ -12,6 +8,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
+#include <string>
 
 #include "ui/CAboutDlg.h"
 #include "ui/DeviceTerminal.h"
@@ -53,7 +51,8 @@ void CKestruneDlg::PostSystemsChanged() { PostWindowMessage(this, WM_SYSTEMS_CHA
 
 void CKestruneDlg::PostUsbProblem(const std::string& text) {
     const QString shown = QString::fromStdString(text);
-    QMetaObject::invokeMethod(this, [this, shown] { ShowUsbProblem(shown); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, shown] { ShowUsbProblem(shown); }, Qt::QueuedConnection);
 }
 
 void CKestruneDlg::ShowUsbProblem(const QString& text) {
@@ -89,7 +88,8 @@ bool CKestruneDlg::IsDrawn() const {
 void CKestruneDlg::DoDataExchange() {
     m_unitList = Item<QListWidget>(IDC_UNIT_LIST);
     m_connectButton = Item<QPushButton>(IDC_CONNECT);
-    connect(m_unitList, &QListWidget::itemSelectionChanged, this, [this] { OnUnitSelectionChanged(); });
+    connect(m_unitList, &QListWidget::itemSelectionChanged, this,
+            [this] { OnUnitSelectionChanged(); });
     connect(m_unitList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { OnUnitDoubleClicked(item); });
 }
@@ -118,32 +118,32 @@ bool CKestruneDlg::OnInitDialog() {
 
 void CKestruneDlg::OnCommand(int id) {
     switch (id) {
-    case IDCANCEL:
-    case IDOK:
-        OnIgnoreCommand();
-        break;
-    case IDC_CONNECT:
-        OnConnect();
-        break;
-    case IDC_EXIT:
-        OnExit();
-        break;
-    default:
-        break;
+        case IDCANCEL:
+        case IDOK:
+            OnIgnoreCommand();
+            break;
+        case IDC_CONNECT:
+            OnConnect();
+            break;
+        case IDC_EXIT:
+            OnExit();
+            break;
+        default:
+            break;
     }
 }
 
 bool CKestruneDlg::event(QEvent* event) {
     if (const WindowMessage* message = AsWindowMessage(event)) {
         switch (message->Message()) {
-        case WM_SYSTEMS_CHANGED:
-            return OnSystemsChanged(message->wParam, message->lParam) != 0;
-        case WM_START_USB:
-            return OnStartUsb(message->wParam, message->lParam) != 0;
-        case WM_TERMINAL_CLOSED:
-            return OnTerminalClosed(message->wParam, message->lParam) != 0;
-        default:
-            break;
+            case WM_SYSTEMS_CHANGED:
+                return OnSystemsChanged(message->wParam, message->lParam) != 0;
+            case WM_START_USB:
+                return OnStartUsb(message->wParam, message->lParam) != 0;
+            case WM_TERMINAL_CLOSED:
+                return OnTerminalClosed(message->wParam, message->lParam) != 0;
+            default:
+                break;
         }
     }
     return TemplateDialog::event(event);
@@ -210,7 +210,8 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
     // The start may wait 10 s for a first unit: let the user see the window meanwhile.
     if (!IsDrawn() && m_drawWaits < kMaxDrawWaits) {
         ++m_drawWaits;
-        QTimer::singleShot(kDrawWaitMs, this, [this] { PostWindowMessage(this, WM_START_USB, 0, 0); });
+        QTimer::singleShot(kDrawWaitMs, this,
+                           [this] { PostWindowMessage(this, WM_START_USB, 0, 0); });
         return 1;
     }
     repaint();

@@ -2,9 +2,8 @@
 // unit, owns the USB driver state, and ends the program on "Exit".
 #pragma once
 
-#include <string>
-
 #include <QIcon>
+#include <string>
 
 #include "ui/TemplateDialog.h"
 #include "ui/WindowMessages.h"
@@ -51,6 +50,6 @@ private:
     QListWidget* m_unitList = nullptr;
     UsbDriverContext m_usbDriver;
     QPushButton* m_connectButton = nullptr;
-    int m_drawWaits = 0;               // times OnStartUsb waited for the window to be drawn
-    bool m_usbProblemShown = false;    // a refused unit is shown once per run
+    int m_drawWaits = 0;             // times OnStartUsb waited for the window to be drawn
+    bool m_usbProblemShown = false;  // a refused unit is shown once per run
 };

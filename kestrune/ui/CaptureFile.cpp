@@ -59,7 +59,8 @@ CaptureOpener& Opener() {
 std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::string& reason) {
     // Non-blocking, so that a named pipe without a reader (or a device) cannot hold the window;
     // not truncating, so that nothing but a regular file is ever emptied.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
         // A pipe without a reader fails with ENXIO here; name what the user can act on.

@@ -24,7 +24,8 @@ public:
 std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::string& reason);
 
 // How CaptureFile opens its stream; tests replace it, an empty function restores the default.
-using CaptureOpener = std::function<std::unique_ptr<CaptureStream>(const std::string& path, std::string& reason)>;
+using CaptureOpener =
+    std::function<std::unique_ptr<CaptureStream>(const std::string& path, std::string& reason)>;
 void SetCaptureOpener(CaptureOpener opener);
 
 class CaptureFile {

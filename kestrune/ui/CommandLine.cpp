@@ -69,7 +69,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             return Refused(QStringLiteral("unknown argument: %1").arg(Quoted(argument)));
         }
     }
-    if (list && udevRule) return Refused(QStringLiteral("--list and --udev-rule do not go together"));
+    if (list && udevRule)
+        return Refused(QStringLiteral("--list and --udev-rule do not go together"));
     if (waitGiven && !list) return Refused(QStringLiteral("--wait goes only with --list"));
     if (help) {
         result.mode = ProgramMode::Help;
@@ -113,6 +114,6 @@ QString UsageText() {
         .arg(QStringLiteral(KESTRUNE_VERSION))
         .arg(kDefaultSimulatedUnits)
         .arg(kMaxSimulatedUnits)
-        .arg(QString::fromStdString(
-            FormatUnitModels(std::vector<UnitModel>(std::begin(kUnitModels), std::end(kUnitModels)))));
+        .arg(QString::fromStdString(FormatUnitModels(
+            std::vector<UnitModel>(std::begin(kUnitModels), std::end(kUnitModels)))));
 }

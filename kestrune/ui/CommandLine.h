@@ -2,10 +2,9 @@
 // (help, errors, --list, --udev-rule) needs no display.
 #pragma once
 
-#include <vector>
-
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "usb/UnitModels.h"
 

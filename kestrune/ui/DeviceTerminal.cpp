@@ -1,9 +1,5 @@
 #include "ui/DeviceTerminal.h"
 
-#include <optional>
-#include <string_view>
-#include <vector>
-
 #include <QByteArray>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +13,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "ui/CKestruneApp.h"
 #include "ui/DisplayName.h"
@@ -41,19 +40,20 @@ std::optional<QPoint> g_lastTerminalCorner;
 // By its letters, not its flags: some fixed-pitch fonts do not say so.
 bool IsFixedPitch(const QFont& font) {
     const QFontMetricsF metrics(font);
-    return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'));
+    return metrics.horizontalAdvance(QLatin1Char('i')) ==
+           metrics.horizontalAdvance(QLatin1Char('M'));
 }
 
 QString SendFailureText(SendFailure reason) {
     switch (reason) {
-    case SendFailure::NotConnected:
-        return QStringLiteral("[Kestrune] Line not sent: the unit is not connected.");
-    case SendFailure::TimedOut:
-        return QStringLiteral("[Kestrune] Line not sent: the unit did not accept it in time.");
-    case SendFailure::Stalled:
-        return QStringLiteral("[Kestrune] Line not sent: the unit refused it.");
-    case SendFailure::Failed:
-        break;
+        case SendFailure::NotConnected:
+            return QStringLiteral("[Kestrune] Line not sent: the unit is not connected.");
+        case SendFailure::TimedOut:
+            return QStringLiteral("[Kestrune] Line not sent: the unit did not accept it in time.");
+        case SendFailure::Stalled:
+            return QStringLiteral("[Kestrune] Line not sent: the unit refused it.");
+        case SendFailure::Failed:
+            break;
     }
     return QStringLiteral("[Kestrune] Line not sent: the transfer failed.");
 }
@@ -131,52 +131,54 @@ void DeviceTerminal::PlaceCascaded() {
         return;
     }
     const QRect available = screen->availableGeometry();
-    const QRect listWindow = list != nullptr ? list->frameGeometry() : QRect(available.center(), QSize(1, 1));
+    const QRect listWindow =
+        list != nullptr ? list->frameGeometry() : QRect(available.center(), QSize(1, 1));
     std::vector<QPoint> taken;
     if (list != nullptr) {
-        for (DeviceTerminal* other : list->findChildren<DeviceTerminal*>(Qt::FindDirectChildrenOnly)) {
+        for (DeviceTerminal* other :
+             list->findChildren<DeviceTerminal*>(Qt::FindDirectChildrenOnly)) {
             if (other != this && other->isVisible()) {
                 taken.push_back(other->pos());
             }
         }
     }
-    const QPoint corner = CascadedTerminalPosition(available, frameGeometry().size(), listWindow, taken,
-                                                   g_lastTerminalCorner);
+    const QPoint corner = CascadedTerminalPosition(available, frameGeometry().size(), listWindow,
+                                                   taken, g_lastTerminalCorner);
     move(corner);
     g_lastTerminalCorner = corner;
 }
 
 void DeviceTerminal::OnCommand(int id) {
     switch (id) {
-    case IDOK:
-    case IDCANCEL:
-        OnIgnoreCommand();
-        break;
-    case IDC_SEND:
-        OnSend();
-        break;
-    case IDC_CLOSE:
-        OnCloseTerminal();
-        break;
-    case IDC_CAPTURE:
-        OnCapture();
-        break;
-    default:
-        break;
+        case IDOK:
+        case IDCANCEL:
+            OnIgnoreCommand();
+            break;
+        case IDC_SEND:
+            OnSend();
+            break;
+        case IDC_CLOSE:
+            OnCloseTerminal();
+            break;
+        case IDC_CAPTURE:
+            OnCapture();
+            break;
+        default:
+            break;
     }
 }
 
 bool DeviceTerminal::event(QEvent* event) {
     if (WindowMessage* message = AsWindowMessage(event)) {
         switch (message->Message()) {
-        case WM_SYSTEM_DATA:
-            return OnSystemDataMessage(message->wParam, message->lParam) != 0;
-        case WM_CONNECTION_STATE:
-            return OnConnectionStateMessage(message->wParam, message->lParam) != 0;
-        case WM_SEND_FAILED:
-            return OnSendFailedMessage(message->wParam, message->lParam) != 0;
-        default:
-            break;
+            case WM_SYSTEM_DATA:
+                return OnSystemDataMessage(message->wParam, message->lParam) != 0;
+            case WM_CONNECTION_STATE:
+                return OnConnectionStateMessage(message->wParam, message->lParam) != 0;
+            case WM_SEND_FAILED:
+                return OnSendFailedMessage(message->wParam, message->lParam) != 0;
+            default:
+                break;
         }
     }
     return TemplateDialog::event(event);
@@ -188,10 +190,12 @@ bool DeviceTerminal::eventFilter(QObject* watched, QEvent* event) {
         const bool up = key->key() == Qt::Key_Up;
         if ((up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
             std::string recalled;
-            const bool moved = up ? m_history.Older(m_input->text().toLatin1().toStdString(), recalled)
-                                  : m_history.Newer(recalled);
+            const bool moved =
+                up ? m_history.Older(m_input->text().toLatin1().toStdString(), recalled)
+                   : m_history.Newer(recalled);
             if (moved) {
-                m_input->setText(QString::fromLatin1(recalled.data(), static_cast<qsizetype>(recalled.size())));
+                m_input->setText(
+                    QString::fromLatin1(recalled.data(), static_cast<qsizetype>(recalled.size())));
             }
             return true;
         }
@@ -203,7 +207,8 @@ void DeviceTerminal::OnSend() {
     QByteArray line = m_input->text().toLatin1();
     m_history.Add(line.toStdString());
     line.append('\r');
-    SystemRegistry::Instance()->SendToSystem(m_systemId, line.constData(), static_cast<int>(line.size()));
+    SystemRegistry::Instance()->SendToSystem(m_systemId, line.constData(),
+                                             static_cast<int>(line.size()));
     m_input->clear();
     m_input->setFocus();
 }
@@ -240,8 +245,8 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
     // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
     // another window is never activated.
     QWidget* focused = focusWidget();
-    const bool idleInOutput =
-        focused == m_output && !m_output->FocusCameByKeyboard() && !m_output->textCursor().hasSelection();
+    const bool idleInOutput = focused == m_output && !m_output->FocusCameByKeyboard() &&
+                              !m_output->textCursor().hasSelection();
     if (focused == nullptr || focused == this || idleInOutput) {
         m_input->setFocus();
     }
@@ -269,7 +274,8 @@ LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
 }
 
 void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& reason) {
-    const QString text = QStringLiteral("Capture to \"%1\" stopped: %2.").arg(path, QString::fromLocal8Bit(reason));
+    const QString text =
+        QStringLiteral("Capture to \"%1\" stopped: %2.").arg(path, QString::fromLocal8Bit(reason));
     qCDebug(lcUi) << "capture failed and ended:" << reason.c_str();
     // After the handler has returned: a message box runs its own event loop.
     QPointer<DeviceTerminal> self(this);
@@ -313,7 +319,8 @@ void DeviceTerminal::OnCapture() {
     if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), reason)) {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
         QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             QStringLiteral("Cannot capture to \"%1\": %2.").arg(path, QString::fromLocal8Bit(reason)));
+                             QStringLiteral("Cannot capture to \"%1\": %2.")
+                                 .arg(path, QString::fromLocal8Bit(reason)));
         return;
     }
     g_lastCaptureFolder = QFileInfo(path).absolutePath();

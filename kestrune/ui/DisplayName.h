@@ -2,8 +2,7 @@
 // each control character (C0, DEL, C1) as "?". The name itself, its identity, is unchanged.
 #pragma once
 
-#include <string>
-
 #include <QString>
+#include <string>
 
 QString DisplayName(const std::string& name);

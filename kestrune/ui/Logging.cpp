@@ -27,7 +27,8 @@ void WriteLine(diagnostics::LogCategory category, const char* line) {
 }  // namespace
 
 void SetUpLogging(bool verbose) {
-    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
+    qSetMessagePattern(QStringLiteral(
+        "%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
     // The environment's QT_LOGGING_RULES still has the last word.
     if (verbose) QLoggingCategory::setFilterRules(QStringLiteral("kestrune.*.debug=true"));
     diagnostics::SetLogSink(&WriteLine);

@@ -24,7 +24,8 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void OutputField::focusInEvent(QFocusEvent* event) {
-    m_focusByKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_focusByKeyboard =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QPlainTextEdit::focusInEvent(event);
 }
 

@@ -8,13 +8,12 @@
 // view follows new text only while it is scrolled to the bottom.
 #pragma once
 
-#include <string_view>
-#include <vector>
-
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
+#include <string_view>
+#include <vector>
 
 class OutputField : public QPlainTextEdit {
 public:

@@ -9,15 +9,21 @@ namespace {
 
 constexpr std::array kAboutControls{
     ControlTemplate{IDC_STATIC, ControlKind::StaticIcon, "", {11, 17, 20, 20}, false},
-    ControlTemplate{IDC_STATIC, ControlKind::StaticText, "Kestrune Version " KESTRUNE_VERSION_SHORT, {40, 10, 119, 8}, false},
-    ControlTemplate{IDC_STATIC, ControlKind::StaticText, "USB terminal for PBX units", {40, 25, 119, 8}, false},
+    ControlTemplate{IDC_STATIC,
+                    ControlKind::StaticText,
+                    "Kestrune Version " KESTRUNE_VERSION_SHORT,
+                    {40, 10, 119, 8},
+                    false},
+    ControlTemplate{
+        IDC_STATIC, ControlKind::StaticText, "USB terminal for PBX units", {40, 25, 119, 8}, false},
     ControlTemplate{IDOK, ControlKind::DefPushButton, "OK", {178, 7, 50, 16}, true},
 };
 
 constexpr std::array kUnitListControls{
     ControlTemplate{IDC_UNIT_LIST, ControlKind::ListBox, "", {7, 7, 167, 91}, true},
     ControlTemplate{IDC_EXIT, ControlKind::PushButton, "Exit", {66, 124, 50, 14}, true},
-    ControlTemplate{IDC_CONNECT, ControlKind::PushButton, "Connect to unit", {7, 100, 167, 14}, true},
+    ControlTemplate{
+        IDC_CONNECT, ControlKind::PushButton, "Connect to unit", {7, 100, 167, 14}, true},
 };
 
 constexpr std::array kTerminalControls{

@@ -1,14 +1,21 @@
 // The program's resources: the three dialog templates, the string table and the icon.
 #pragma once
 
-#include <span>
-
 #include <QIcon>
 #include <QString>
+#include <span>
 
 #include "ui/DialogUnits.h"
 
-enum class ControlKind { ListBox, PushButton, DefPushButton, Edit, MultiLineEdit, StaticText, StaticIcon };
+enum class ControlKind {
+    ListBox,
+    PushButton,
+    DefPushButton,
+    Edit,
+    MultiLineEdit,
+    StaticText,
+    StaticIcon
+};
 
 inline constexpr int IDC_STATIC = -1;
 
@@ -23,10 +30,10 @@ struct ControlTemplate {
 struct DialogTemplate {
     int id;
     const char* title;
-    int width;   // client area, dialog units
+    int width;  // client area, dialog units
     int height;
-    bool systemMenu;  // without it the window has no close box
-    bool visible;     // shown as soon as it is created
+    bool systemMenu;                            // without it the window has no close box
+    bool visible;                               // shown as soon as it is created
     std::span<const ControlTemplate> controls;  // in tab order
 };
 

@@ -2,9 +2,8 @@
 // to a pipe (all it may safely do), and the event loop, woken by that pipe, runs the exit.
 #pragma once
 
-#include <functional>
-
 #include <QObject>
+#include <functional>
 
 class QSocketNotifier;
 

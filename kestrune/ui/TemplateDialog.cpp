@@ -15,39 +15,40 @@ namespace {
 
 QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
     switch (control.kind) {
-    case ControlKind::ListBox: {
-        auto* list = new QListWidget(parent);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        return list;
-    }
-    case ControlKind::PushButton:
-    case ControlKind::DefPushButton: {
-        auto* button = new QPushButton(QString::fromLatin1(control.text), parent);
-        // Which button Enter presses is decided by the dialog, not by Qt's focus tracking.
-        button->setAutoDefault(false);
-        button->setDefault(control.kind == ControlKind::DefPushButton);
-        return button;
-    }
-    case ControlKind::Edit:
-        return new QLineEdit(parent);
-    case ControlKind::MultiLineEdit:
-        return new OutputField(parent);
-    case ControlKind::StaticText:
-        return new QLabel(QString::fromLatin1(control.text), parent);
-    case ControlKind::StaticIcon: {
-        auto* label = new QLabel(parent);
-        label->setPixmap(LoadAppIcon().pixmap(32, 32));
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return label;
-    }
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(parent);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            return list;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(QString::fromLatin1(control.text), parent);
+            // Which button Enter presses is decided by the dialog, not by Qt's focus tracking.
+            button->setAutoDefault(false);
+            button->setDefault(control.kind == ControlKind::DefPushButton);
+            return button;
+        }
+        case ControlKind::Edit:
+            return new QLineEdit(parent);
+        case ControlKind::MultiLineEdit:
+            return new OutputField(parent);
+        case ControlKind::StaticText:
+            return new QLabel(QString::fromLatin1(control.text), parent);
+        case ControlKind::StaticIcon: {
+            auto* label = new QLabel(parent);
+            label->setPixmap(LoadAppIcon().pixmap(32, 32));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
     }
     return nullptr;
 }
 
 }  // namespace
 
-TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {}
+TemplateDialog::TemplateDialog(int templateId, QWidget* parent)
+    : QDialog(parent), m_templateId(templateId) {}
 
 bool TemplateDialog::Build(int templateId, QWidget* parent) {
     const DialogTemplate* dialog = FindDialogTemplate(templateId);
@@ -145,27 +146,27 @@ void TemplateDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Escape:
-        OnCommand(IDCANCEL);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
-            focused->click();
+        case Qt::Key_Escape:
+            OnCommand(IDCANCEL);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+                focused->click();
+                return;
+            }
+            if (m_defaultButtonId == 0) {
+                OnCommand(IDOK);
+                return;
+            }
+            // A disabled default button takes Enter and does nothing with it.
+            if (auto* button = Item<QPushButton>(m_defaultButtonId); button->isEnabled()) {
+                button->click();
+            }
             return;
         }
-        if (m_defaultButtonId == 0) {
-            OnCommand(IDOK);
-            return;
-        }
-        // A disabled default button takes Enter and does nothing with it.
-        if (auto* button = Item<QPushButton>(m_defaultButtonId); button->isEnabled()) {
-            button->click();
-        }
-        return;
-    }
-    default:
-        event->ignore();
+        default:
+            event->ignore();
     }
 }
 

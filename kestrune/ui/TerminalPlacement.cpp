@@ -41,19 +41,24 @@ QPoint Step(const QRect& available, const QSize& size, QPoint corner) {
 }
 
 QPoint Clamp(const QRect& available, const QSize& size, QPoint corner) {
-    corner.setX(std::max(available.left(), std::min(corner.x(), available.right() + 1 - size.width())));
-    corner.setY(std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - size.height())));
+    corner.setX(
+        std::max(available.left(), std::min(corner.x(), available.right() + 1 - size.width())));
+    corner.setY(
+        std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - size.height())));
     return corner;
 }
 
 }  // namespace
 
 QPoint CascadedTerminalPosition(const QRect& available, const QSize& size, const QRect& listWindow,
-                                const std::vector<QPoint>& taken, std::optional<QPoint> lastOpened) {
-    QPoint corner = lastOpened ? Step(available, size, *lastOpened) : FirstPosition(available, size, listWindow);
+                                const std::vector<QPoint>& taken,
+                                std::optional<QPoint> lastOpened) {
+    QPoint corner = lastOpened ? Step(available, size, *lastOpened)
+                               : FirstPosition(available, size, listWindow);
     corner = Clamp(available, size, corner);
     const auto unfit = [&](const QPoint& at) {
-        return std::find(taken.begin(), taken.end(), at) != taken.end() || QRect(at, size).contains(listWindow);
+        return std::find(taken.begin(), taken.end(), at) != taken.end() ||
+               QRect(at, size).contains(listWindow);
     };
     // Bounded: on a crowded screen a window may share a corner rather than loop for ever.
     for (int tries = 0; tries < 256 && unfit(corner); ++tries) {

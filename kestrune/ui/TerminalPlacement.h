@@ -3,12 +3,11 @@
 // inside the screen's available area.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
+#include <vector>
 
 // `taken` are the top-left corners of the terminals that are open; `lastOpened` the corner of
 // the terminal opened last, if any.

@@ -1,9 +1,8 @@
 #include "ui/UnitIdsFile.h"
 
-#include <string>
-
 #include <QFile>
 #include <QStandardPaths>
+#include <string>
 
 namespace {
 constexpr qint64 kMaxFileSize = qint64{64} * 1024;  // a settings file of a few lines
@@ -32,12 +31,17 @@ bool ReadUnitIdsFile(const QString& path, std::vector<UnitModel>& models, QStrin
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString key = line.left(equals).trimmed();
         if (equals < 0 || key != QLatin1String("ids")) {
-            error = QStringLiteral("%1, line %2: expected ids=VID:PID[,VID:PID...]").arg(path).arg(i + 1);
+            error = QStringLiteral("%1, line %2: expected ids=VID:PID[,VID:PID...]")
+                        .arg(path)
+                        .arg(i + 1);
             return false;
         }
         std::string why;
         if (!ParseUnitModels(line.mid(equals + 1).trimmed().toStdString(), models, why)) {
-            error = QStringLiteral("%1, line %2: %3").arg(path).arg(i + 1).arg(QString::fromStdString(why));
+            error = QStringLiteral("%1, line %2: %3")
+                        .arg(path)
+                        .arg(i + 1)
+                        .arg(QString::fromStdString(why));
             return false;
         }
     }

@@ -3,9 +3,8 @@
 // starting with # are skipped.
 #pragma once
 
-#include <vector>
-
 #include <QString>
+#include <vector>
 
 #include "usb/UnitModels.h"
 

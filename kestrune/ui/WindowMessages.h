@@ -3,9 +3,8 @@
 // order they were posted.
 #pragma once
 
-#include <cstdint>
-
 #include <QEvent>
+#include <cstdint>
 
 class QObject;
 

@@ -1,17 +1,16 @@
+#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
+#include "demo/DemoUnit.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CommandLine.h"
 #include "ui/Logging.h"
 #include "ui/UnitIdsFile.h"
 #include "ui/Version.h"
-#include "demo/DemoUnit.h"
 #include "ui/demo/SimulatorWindow.h"
 #include "usb/UnitModels.h"
 #include "usb/UnitSurvey.h"
@@ -56,7 +55,8 @@ int main(int argc, char** argv) {
     // Every answer to the command line comes before the toolkit looks for a display.
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     if (!commandLine.valid) {
-        std::fprintf(stderr, "Kestrune: %s\n\n%s", qPrintable(commandLine.error), qPrintable(UsageText()));
+        std::fprintf(stderr, "Kestrune: %s\n\n%s", qPrintable(commandLine.error),
+                     qPrintable(UsageText()));
         return kUsageError;
     }
     switch (commandLine.mode) {
@@ -90,8 +90,10 @@ int main(int argc, char** argv) {
         simulator = std::make_unique<SimulatorWindow>(commandLine.simulatedUnits);
         simulator->show();
     } else if (!UsbBackendAvailable(UsbBackendKind::Libusb)) {
-        std::fputs("Kestrune: built without libusb, so no real unit can be listed; "
-                   "try Kestrune --simulate\n", stderr);
+        std::fputs(
+            "Kestrune: built without libusb, so no real unit can be listed; "
+            "try Kestrune --simulate\n",
+            stderr);
     }
 
     theApp.InitInstance();

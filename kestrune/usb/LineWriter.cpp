@@ -96,10 +96,9 @@ void LineWriter::Run() {
         inFlight = line.device;
         lock.unlock();
         std::uint32_t transferred = 0;
-        UsbStatus status =
-            UsbTransfer(line.device, pipe, false, 0, line.bytes.data(),
-                        static_cast<std::uint32_t>(line.bytes.size()), &transferred, nullptr,
-                        timeoutMs);
+        UsbStatus status = UsbTransfer(line.device, pipe, false, 0, line.bytes.data(),
+                                       static_cast<std::uint32_t>(line.bytes.size()), &transferred,
+                                       nullptr, timeoutMs);
         if (status == kUsbSuccess && transferred != line.bytes.size()) status = kUsbIoError;
         lock.lock();
         // Reported before the write counts as ended, so that no report follows a DropAll.

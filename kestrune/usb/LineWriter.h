@@ -41,7 +41,7 @@ private:
     };
 
     void Run();
-    bool StartThread();  // with the mutex held
+    bool StartThread();               // with the mutex held
     void Report(SendFailure reason);  // with the mutex held
 
     const std::uint32_t pipe;

@@ -72,7 +72,7 @@ private:
     bool WaitForRoomUnlessStopped();
     void ReadUntilStopped();
 
-    pthread_cond_t backlogChanged;  // with mutex
+    pthread_cond_t backlogChanged;   // with mutex
     std::size_t receiveBacklog = 0;  // guarded by mutex
     bool waitingForRoom = false;     // guarded by mutex
     LineWriter writer{kWritePipe, kWriteTimeoutMs};

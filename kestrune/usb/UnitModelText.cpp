@@ -24,7 +24,8 @@ int HexDigit(char c) {
 
 // One id: 1 to 4 hex digits, optional 0x.
 bool ParseId(std::string_view text, std::uint16_t& id, std::string& error) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
     if (text.empty()) {
         error = "an id is missing";
         return false;

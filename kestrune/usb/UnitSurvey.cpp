@@ -42,8 +42,12 @@ bool OnAttach(UsbDeviceHandle device, const UsbDeviceDescription* description, v
     if (description == nullptr) return false;
     auto& collector = *static_cast<Collector*>(userData);
     collector.Begin();
-    SurveyedUnit unit{{}, description->vendorId, description->productId, description->busNumber,
-                      description->deviceAddress, kUsbSuccess};
+    SurveyedUnit unit{{},
+                      description->vendorId,
+                      description->productId,
+                      description->busNumber,
+                      description->deviceAddress,
+                      kUsbSuccess};
     unit.status = UsbSetInterface(device, description->interfaceNumber, 0);
     if (unit.status == kUsbSuccess) {
         System named;
@@ -58,8 +62,11 @@ bool OnAttach(UsbDeviceHandle device, const UsbDeviceDescription* description, v
 }
 
 void OnRefused(const UsbRefusedDevice& device, void* userData) {
-    static_cast<Collector*>(userData)->Add({{}, device.vendorId, device.productId,
-                                            device.busNumber, device.deviceAddress,
+    static_cast<Collector*>(userData)->Add({{},
+                                            device.vendorId,
+                                            device.productId,
+                                            device.busNumber,
+                                            device.deviceAddress,
                                             device.status},
                                            false);
 }
@@ -80,9 +87,9 @@ UnitSurvey SurveyUnits(const std::vector<UnitModel>& models, std::chrono::millis
     const UsbEventTable events{&OnAttach, nullptr, nullptr, &collector};
     UsbSetRefusalCallback(&OnRefused, &collector);
     UsbDriverHandle driver = nullptr;
-    const UsbStatus started = UsbInit(&driver, matchTable.data(),
-                                      static_cast<std::uint32_t>(matchTable.size()), &events,
-                                      kUsbAcceptControl);
+    const UsbStatus started =
+        UsbInit(&driver, matchTable.data(), static_cast<std::uint32_t>(matchTable.size()), &events,
+                kUsbAcceptControl);
     if (started != kUsbSuccess) {
         UsbSetRefusalCallback(nullptr, nullptr);
         survey.startFailure = UsbInitFailureReason();

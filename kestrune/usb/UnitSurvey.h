@@ -3,8 +3,8 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,8 +21,8 @@ struct SurveyedUnit {
 };
 
 struct UnitSurvey {
-    std::vector<UnitModel> models;  // looked for
-    std::string startFailure;  // not empty: the USB library did not start
+    std::vector<UnitModel> models;    // looked for
+    std::string startFailure;         // not empty: the USB library did not start
     std::vector<SurveyedUnit> units;  // by bus and address
 };
 

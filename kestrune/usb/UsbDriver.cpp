@@ -13,7 +13,6 @@
 
 namespace {
 
-
 using diagnostics::Log;
 using diagnostics::LogCategory;
 
@@ -81,10 +80,9 @@ bool StartUsbDriver(UsbDriverContext& context, std::uint32_t firstUnitWaitSecond
     context.eventTable =
         UsbEventTable{&DeviceAttachCallback, &DeviceDetachCallback, nullptr, &context};
     UsbSetRefusalCallback(&ReportRefused, nullptr);
-    const UsbStatus started =
-        UsbInit(&context.driverHandle, context.matchTable.data(),
-                static_cast<std::uint32_t>(context.matchTable.size()), &context.eventTable,
-                kUsbAcceptControl);
+    const UsbStatus started = UsbInit(&context.driverHandle, context.matchTable.data(),
+                                      static_cast<std::uint32_t>(context.matchTable.size()),
+                                      &context.eventTable, kUsbAcceptControl);
     if (started != kUsbSuccess) {
         context.driverHandle = nullptr;
         context.startFailure = UsbInitFailureReason();
@@ -124,8 +122,8 @@ bool DeviceAttachCallback(UsbDeviceHandle device, const UsbDeviceDescription* de
     if (selected != kUsbSuccess) {
         // A unit pulled out while it arrives is no problem of the user's.
         if (selected != kUsbDeviceGone) {
-            ReportRefused({description->vendorId, description->productId,
-                           description->busNumber, description->deviceAddress, selected},
+            ReportRefused({description->vendorId, description->productId, description->busNumber,
+                           description->deviceAddress, selected},
                           nullptr);
         }
         return false;
@@ -141,8 +139,8 @@ bool DeviceAttachCallback(UsbDeviceHandle device, const UsbDeviceDescription* de
         system->device = node;
         NameSystemFromDevice(*system);
         Log(LogCategory::Usb, "arrival %s named \"%s\"",
-            UnitLocationText(description->vendorId, description->productId,
-                             description->busNumber, description->deviceAddress)
+            UnitLocationText(description->vendorId, description->productId, description->busNumber,
+                             description->deviceAddress)
                 .c_str(),
             PrintableUnitName(system->name).c_str());
         SystemRegistry::Instance()->AddSystem(system);

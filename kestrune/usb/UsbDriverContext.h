@@ -19,7 +19,7 @@ struct UsbDriverContext {
     UsbEventHandle attachEvent = nullptr;      // signalled by every accepted arrival
     UsbMutexHandle deviceListMutex = nullptr;  // guards deviceList
     DeviceNode* deviceList = nullptr;          // accepted devices that are present, oldest first
-    std::vector<UsbMatchEntry> matchTable;  // one entry per unit model in force
+    std::vector<UsbMatchEntry> matchTable;     // one entry per unit model in force
     UsbEventTable eventTable = {};
     UsbDriverHandle driverHandle = nullptr;
     std::string startFailure;  // why the library did not start; empty when it did

@@ -16,8 +16,9 @@ std::string RefusedUnitText(const UsbRefusedDevice& device) {
                                         device.deviceAddress) +
                        " cannot be opened: " + UsbStatusText(device.status) + ".";
     if (device.status == kUsbAccessDenied) {
-        text += " Install the udev rule (Kestrune --udev-rule, see \"No unit listed?\" in the "
-                "README), make sure you are logged in at this seat, then replug the unit.";
+        text +=
+            " Install the udev rule (Kestrune --udev-rule, see \"No unit listed?\" in the "
+            "README), make sure you are logged in at this seat, then replug the unit.";
     } else if (device.status == kUsbBusy) {
         text += " Close the other program that uses it, or replug the unit.";
     }

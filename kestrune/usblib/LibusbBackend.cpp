@@ -83,9 +83,7 @@ void ReportOpenFailure(libusb_device* device, const UsbDeviceIdentity& identity,
 }
 }  // namespace
 
-void ForceDeviceListPolling(bool force) {
-    forcePolling.store(force);
-}
+void ForceDeviceListPolling(bool force) { forcePolling.store(force); }
 
 UsbStatus Driver::Start() {
     const int initialised = libusb_init(&context);

@@ -12,7 +12,8 @@ UsbStatus UsbInit(UsbDriverHandle* driver, const UsbMatchEntry* matchTable,
     *driver = nullptr;
     if (events == nullptr || (matchTable == nullptr && matchCount > 0)) return kUsbInvalidParameter;
     SetInitFailureReason({});
-    const UsbStatus status = SelectedInitFunction()(driver, matchTable, matchCount, events, options);
+    const UsbStatus status =
+        SelectedInitFunction()(driver, matchTable, matchCount, events, options);
     if (status != kUsbSuccess && UsbInitFailureReason().empty())
         SetInitFailureReason(UsbStatusText(status));
     return status;

@@ -142,8 +142,7 @@ bool TermProcess::WaitForOutput(const std::string& text) {
 int TermProcess::Wait(std::chrono::steady_clock::duration limit) {
     if (m_status) return *m_status;
     int rawStatus = 0;
-    if (m_pid <= 0 ||
-        !WaitForExit(m_pid, std::chrono::steady_clock::now() + limit, rawStatus)) {
+    if (m_pid <= 0 || !WaitForExit(m_pid, std::chrono::steady_clock::now() + limit, rawStatus)) {
         return -1;
     }
     m_status = WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;

@@ -60,4 +60,3 @@ struct TermResult {
     std::string errors;
 };
 TermResult RunTerm(const std::vector<std::string>& arguments, const std::string& input);
-

@@ -30,13 +30,22 @@ struct ResendCase {
 TEST(SentLinesTest, TheNewestLinesNotConnectedAreSentAgainInOrder) {
     const ResendCase cases[] = {
         {"nothing failed", {"a\r", "b\r"}, {}, true, {}},
-        {"the last two", {"a\r", "b\r", "c\r"}, {SendFailure::NotConnected, SendFailure::NotConnected},
-         true, {"b\r", "c\r"}},
+        {"the last two",
+         {"a\r", "b\r", "c\r"},
+         {SendFailure::NotConnected, SendFailure::NotConnected},
+         true,
+         {"b\r", "c\r"}},
         {"a time-out is only reported", {"a\r", "b\r"}, {SendFailure::TimedOut}, true, {}},
         {"the write in flight failed, the queued one is sent again",
-         {"a\r", "b\r", "c\r"}, {SendFailure::Failed, SendFailure::NotConnected}, true, {"c\r"}},
-        {"without following nothing is sent again", {"a\r", "b\r"},
-         {SendFailure::NotConnected, SendFailure::NotConnected}, false, {}},
+         {"a\r", "b\r", "c\r"},
+         {SendFailure::Failed, SendFailure::NotConnected},
+         true,
+         {"c\r"}},
+        {"without following nothing is sent again",
+         {"a\r", "b\r"},
+         {SendFailure::NotConnected, SendFailure::NotConnected},
+         false,
+         {}},
     };
     for (const ResendCase& c : cases) {
         SCOPED_TRACE(c.what);

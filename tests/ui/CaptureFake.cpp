@@ -13,8 +13,8 @@ public:
         ++m_record->writes;
         std::size_t taken = size;
         if (m_failure.writeLimit >= 0) {
-            const auto room = static_cast<std::size_t>(
-                std::max<long>(0, m_failure.writeLimit - static_cast<long>(m_record->bytes.size())));
+            const auto room = static_cast<std::size_t>(std::max<long>(
+                0, m_failure.writeLimit - static_cast<long>(m_record->bytes.size())));
             taken = std::min(size, room);
         }
         m_record->bytes.append(data, taken);
@@ -37,7 +37,8 @@ private:
 }  // namespace
 
 void UseCaptureFake(CaptureFake::Record record, CaptureFake::Failure failure) {
-    SetCaptureOpener([record, failure](const std::string&, std::string&) -> std::unique_ptr<CaptureStream> {
-        return std::make_unique<FakeStream>(record, failure);
-    });
+    SetCaptureOpener(
+        [record, failure](const std::string&, std::string&) -> std::unique_ptr<CaptureStream> {
+            return std::make_unique<FakeStream>(record, failure);
+        });
 }

@@ -1,8 +1,10 @@
 // The capture file on its own: one write and one flush per batch, a failed write or flush ends
 // the capture and says why, and opening takes only regular files, never blocking.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,10 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "CaptureFake.h"
 #include "ui/CaptureFile.h"
@@ -75,7 +73,8 @@ TEST_F(CaptureFileTest, AFailedWriteOrFlushEndsTheCaptureAndSaysWhy) {
         EXPECT_FALSE(capture.IsOn());
         EXPECT_TRUE(m_record->closed);
         EXPECT_EQ(m_record->bytes, c.kept);
-        EXPECT_TRUE(capture.Append(Blocks({"later"}), reason)) << "capture is off: nothing to write";
+        EXPECT_TRUE(capture.Append(Blocks({"later"}), reason))
+            << "capture is off: nothing to write";
         EXPECT_EQ(m_record->bytes, c.kept);
     }
 }

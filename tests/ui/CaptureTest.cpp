@@ -4,20 +4,19 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
+#include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QAbstractButton>
-#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "CaptureFake.h"
 #include "KestruneFixture.h"
@@ -70,7 +69,8 @@ protected:
             if (replace != Replace::NotAsked) {
                 OnNextModal<QMessageBox>([&](QMessageBox& box) {
                     m_replaceQuestion = box.text();
-                    box.button(replace == Replace::Confirm ? QMessageBox::Yes : QMessageBox::No)->click();
+                    box.button(replace == Replace::Confirm ? QMessageBox::Yes : QMessageBox::No)
+                        ->click();
                 });
             }
             QMetaObject::invokeMethod(&dialog, "accept");
@@ -84,7 +84,8 @@ protected:
         QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
         EXPECT_TRUE(dialogShown);
         if (replace != Replace::NotAsked) {
-            EXPECT_TRUE(m_replaceQuestion.contains(QFileInfo(path).fileName())) << m_replaceQuestion.toStdString();
+            EXPECT_TRUE(m_replaceQuestion.contains(QFileInfo(path).fileName()))
+                << m_replaceQuestion.toStdString();
         }
     }
 
@@ -96,7 +97,8 @@ protected:
         auto tries = std::make_shared<int>(0);
         QObject::connect(poll, &QTimer::timeout, [this, poll, tries] {
             auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QAbstractButton* ok = box != nullptr && box->isVisible() ? box->button(QMessageBox::Ok) : nullptr;
+            QAbstractButton* ok =
+                box != nullptr && box->isVisible() ? box->button(QMessageBox::Ok) : nullptr;
             if (ok != nullptr || ++*tries > 1000) {
                 poll->stop();
                 poll->deleteLater();
@@ -116,7 +118,9 @@ protected:
         const std::string marker = "<" + std::to_string(++m_blocks) + ">";
         m_unit->QueueData(block);
         m_unit->QueueData(marker);  // a block of its own: text after a zero byte is not shown
-        ASSERT_TRUE(WaitUntil([&] { return Output(m_terminal)->GetWindowText().contains(QString::fromStdString(marker)); }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return Output(m_terminal)->GetWindowText().contains(QString::fromStdString(marker));
+        }));
     }
 
     QTemporaryDir m_folder;
@@ -214,7 +218,8 @@ TEST_F(CaptureTest, AFailedWriteOrFlushEndsCaptureAndNamesTheFileAndTheReason) {
         m_unit->QueueData("0123456789");
         ASSERT_TRUE(WaitUntil([&] { return !m_message.isEmpty(); }));
         EXPECT_TRUE(m_message.contains(PathOf("failing.txt"))) << m_message.toStdString();
-        EXPECT_TRUE(m_message.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << m_message.toStdString();
+        EXPECT_TRUE(m_message.contains(QString::fromLocal8Bit(std::strerror(c.error))))
+            << m_message.toStdString();
         EXPECT_EQ(CaptureButton(m_terminal)->text(), "Start capture");
         EXPECT_TRUE(record->closed);
         const std::string kept = record->bytes;
@@ -283,7 +288,8 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     const QString message = m_message;
 
     EXPECT_TRUE(message.contains(path)) << message.toStdString();
-    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << message.toStdString();
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Capture");
     Receive("lost?");
     PressCapture(PathOf("works.txt"));  // capture was off, so the button opens the dialog again
@@ -301,21 +307,24 @@ TEST_F(CaptureTest, ASourceThatOutrunsTheTerminalArrivesWholeAndInOrder) {
     sent->resize(kTotal);
     PressCapture(PathOf("outrun.txt"));
     auto offset = std::make_shared<std::size_t>(0);
-    m_unit->SetReadSource([sent, offset](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
-        if (*offset == sent->size()) {
-            return std::nullopt;
-        }
-        const std::size_t count = std::min<std::size_t>(capacity, sent->size() - *offset);
-        std::copy_n(sent->data() + *offset, count, buffer);
-        *offset += count;
-        return static_cast<std::uint32_t>(count);
-    });
+    m_unit->SetReadSource(
+        [sent, offset](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
+            if (*offset == sent->size()) {
+                return std::nullopt;
+            }
+            const std::size_t count = std::min<std::size_t>(capacity, sent->size() - *offset);
+            std::copy_n(sent->data() + *offset, count, buffer);
+            *offset += count;
+            return static_cast<std::uint32_t>(count);
+        });
     std::string expected;
     for (const char c : *sent) {
         expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
-    ASSERT_TRUE(WaitUntil([&] { return FileBytes(PathOf("outrun.txt")).size() >= expected.size(); }));
-    EXPECT_TRUE(FileBytes(PathOf("outrun.txt")) == expected) << "the capture differs from what was sent";
+    ASSERT_TRUE(
+        WaitUntil([&] { return FileBytes(PathOf("outrun.txt")).size() >= expected.size(); }));
+    EXPECT_TRUE(FileBytes(PathOf("outrun.txt")) == expected)
+        << "the capture differs from what was sent";
     const std::string shown = Output(m_terminal)->GetWindowText().toStdString();
     EXPECT_FALSE(shown.empty());
     EXPECT_LE(shown.size(), 64000u);
@@ -346,7 +355,8 @@ TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheSt
     m_unit->QueueData(sent);
     ASSERT_TRUE(WaitUntil([&] { return !m_message.isEmpty(); }));
     EXPECT_TRUE(m_message.contains(path)) << m_message.toStdString();
-    EXPECT_TRUE(m_message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << m_message.toStdString();
+    EXPECT_TRUE(m_message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << m_message.toStdString();
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Start capture");
 
     std::string expected;
@@ -356,7 +366,8 @@ TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheSt
     const std::string kept = FileBytes(path);
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), expected.size());
-    EXPECT_TRUE(expected.starts_with(kept)) << "the file holds something other than the stream's start";
+    EXPECT_TRUE(expected.starts_with(kept))
+        << "the file holds something other than the stream's start";
 }
 
 }  // namespace

@@ -26,7 +26,11 @@ TEST(CommandLineTest, ReadsEveryArgumentAndRefusesWhatIsWrong) {
         {{"--list", "--wait=0", "--simulate=4"}, true, ProgramMode::List, 4, 0, {}},
         {{"--wait=600", "--list"}, true, ProgramMode::List, 0, 600, {}},
         {{"--udev-rule", "--ids=1234:5678"}, true, ProgramMode::UdevRule, 0, 3, {{0x1234, 0x5678}}},
-        {{"--ids=0x1209:0x0001,abcd:EF,1:2"}, true, ProgramMode::Window, 0, 3,
+        {{"--ids=0x1209:0x0001,abcd:EF,1:2"},
+         true,
+         ProgramMode::Window,
+         0,
+         3,
          {{0x1209, 0x0001}, {0xabcd, 0x00ef}, {0x0001, 0x0002}}},
         {{"--verbose", "--simulate"}, true, ProgramMode::Window, 2, 3, {}},
         {{"--simulate=0"}, false, {}, 0, 0, {}},
@@ -70,7 +74,8 @@ TEST(CommandLineTest, AnErrorQuotesALongArgumentOnlyInPart) {
     const CommandLine result = ParseCommandLine({"Kestrune", QString(10000, QLatin1Char('y'))});
     ASSERT_FALSE(result.valid);
     EXPECT_LT(result.error.size(), 200);
-    EXPECT_TRUE(result.error.contains(QStringLiteral("10000 characters"))) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(QStringLiteral("10000 characters")))
+        << result.error.toStdString();
 }
 
 TEST(CommandLineTest, AnIdErrorSaysWhatIsWrong) {
@@ -92,8 +97,8 @@ TEST(CommandLineTest, AnIdErrorSaysWhatIsWrong) {
 
 TEST(CommandLineTest, TheUsageNamesTheVersionAndEveryOption) {
     const QString usage = UsageText();
-    for (const char* part : {KESTRUNE_VERSION, "--simulate", "--ids=", "--list", "--wait=", "--udev-rule",
-                             "--verbose", "--help"})
+    for (const char* part : {KESTRUNE_VERSION, "--simulate", "--ids=", "--list",
+                             "--wait=", "--udev-rule", "--verbose", "--help"})
         EXPECT_TRUE(usage.contains(QLatin1String(part))) << part;
 }
 

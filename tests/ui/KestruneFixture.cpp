@@ -12,8 +12,12 @@
 QLineEdit* Input(DeviceTerminal* terminal) { return terminal->Item<QLineEdit>(IDC_INPUT); }
 OutputField* Output(DeviceTerminal* terminal) { return terminal->Item<OutputField>(IDC_OUTPUT); }
 QPushButton* SendButton(DeviceTerminal* terminal) { return terminal->Item<QPushButton>(IDC_SEND); }
-QPushButton* CaptureButton(DeviceTerminal* terminal) { return terminal->Item<QPushButton>(IDC_CAPTURE); }
-QPushButton* CloseButton(DeviceTerminal* terminal) { return terminal->Item<QPushButton>(IDC_CLOSE); }
+QPushButton* CaptureButton(DeviceTerminal* terminal) {
+    return terminal->Item<QPushButton>(IDC_CAPTURE);
+}
+QPushButton* CloseButton(DeviceTerminal* terminal) {
+    return terminal->Item<QPushButton>(IDC_CLOSE);
+}
 
 void TypeLine(DeviceTerminal* terminal, const QString& line) {
     QTest::keyClicks(Input(terminal), line);
@@ -52,12 +56,17 @@ void KestruneFixture::StartProgram(int units) {
     m_dialog = std::make_unique<CKestruneDlg>();
     theApp.m_pMainWnd = m_dialog.get();
     ASSERT_TRUE(m_dialog->Create(IDD_UNIT_LIST, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return UnitList()->count() == units; })) << UnitList()->count() << " units listed";
+    ASSERT_TRUE(WaitUntil([&] { return UnitList()->count() == units; }))
+        << UnitList()->count() << " units listed";
 }
 
-QListWidget* KestruneFixture::UnitList() const { return m_dialog->Item<QListWidget>(IDC_UNIT_LIST); }
+QListWidget* KestruneFixture::UnitList() const {
+    return m_dialog->Item<QListWidget>(IDC_UNIT_LIST);
+}
 
-QPushButton* KestruneFixture::ConnectButton() const { return m_dialog->Item<QPushButton>(IDC_CONNECT); }
+QPushButton* KestruneFixture::ConnectButton() const {
+    return m_dialog->Item<QPushButton>(IDC_CONNECT);
+}
 
 QStringList KestruneFixture::ListedNames() const {
     QStringList names;

@@ -2,10 +2,7 @@
 // items clicked, buttons pressed, keys typed; waits until the windows have caught up.
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,16 +10,18 @@
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include <gtest/gtest.h>
-
+#include "support/NextModal.h"
+#include "support/WaitUntil.h"
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
 #include "ui/OutputField.h"
 #include "ui/Resource.h"
 #include "usblib/SimulatedUsb.h"
-#include "support/NextModal.h"
-#include "support/WaitUntil.h"
 
 // The controls of a terminal window.
 QLineEdit* Input(DeviceTerminal* terminal);

@@ -1,14 +1,13 @@
 // The output field: text held as received, line ends shown as line breaks, the character limit,
 // appends that keep the user's selection and scroll position, and the program's own notices.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
-
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ui/OutputField.h"
 
@@ -19,12 +18,9 @@ TEST(OutputFieldTest, HoldsTextAsReceivedAndShowsEveryKindOfLineEndAsOneBreak) {
         std::vector<QString> pieces;
         QString shown;
     } cases[] = {
-        {{"a\r\nb"}, "a\nb"},
-        {{"a\nb"}, "a\nb"},
-        {{"a\rb"}, "a\nb"},
+        {{"a\r\nb"}, "a\nb"},         {{"a\nb"}, "a\nb"},         {{"a\rb"}, "a\nb"},
         {{"a\r", "\nb"}, "a\nb"},  // a CR LF pair split across two blocks
-        {{"a\r", "\r\nb"}, "a\n\nb"},
-        {{"a\n", "\nb"}, "a\n\nb"},
+        {{"a\r", "\r\nb"}, "a\n\nb"}, {{"a\n", "\nb"}, "a\n\nb"},
     };
     for (const auto& c : cases) {
         OutputField field;
@@ -65,11 +61,11 @@ TEST(OutputFieldTest, PiecesAppendedTogetherEndAsIfAppendedOneByOne) {
         QString after;
     } cases[] = {
         {"", {"ab", "cd"}, "abcd"},
-        {"abcd", {"e"}, "abcde"},             // 4 held: not above 4
-        {"abcde", {"f", "g"}, "fg"},          // 5 held: emptied first
-        {"abc", {"de", "f", "gh"}, "fgh"},    // emptied between two pieces of the batch
-        {"", {"abcdefghijk"}, "abcdefgh"},    // cut at the limit
-        {"abcd", {"efghijk", "l"}, "l"},      // cut, then emptied
+        {"abcd", {"e"}, "abcde"},           // 4 held: not above 4
+        {"abcde", {"f", "g"}, "fg"},        // 5 held: emptied first
+        {"abc", {"de", "f", "gh"}, "fgh"},  // emptied between two pieces of the batch
+        {"", {"abcdefghijk"}, "abcdefgh"},  // cut at the limit
+        {"abcd", {"efghijk", "l"}, "l"},    // cut, then emptied
         {"", {"\xe9t\xe9"}, QString::fromLatin1("\xe9t\xe9")},  // Latin-1
     };
     for (const auto& c : cases) {
@@ -77,8 +73,10 @@ TEST(OutputFieldTest, PiecesAppendedTogetherEndAsIfAppendedOneByOne) {
         field.LimitText(8);
         field.ReplaceSel(c.held);
         field.AppendPieces(c.pieces, 4);
-        EXPECT_EQ(field.GetWindowText(), c.after) << c.held.toStdString() << " + " << c.pieces.size() << " pieces";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == c.after; })) << field.toPlainText().toStdString();
+        EXPECT_EQ(field.GetWindowText(), c.after)
+            << c.held.toStdString() << " + " << c.pieces.size() << " pieces";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == c.after; }))
+            << field.toPlainText().toStdString();
     }
 }
 
@@ -121,8 +119,9 @@ TEST(OutputFieldTest, ANoticeShowsOnALineOfItsOwnAndIsNotHeldText) {
     field.AppendNotice("[Kestrune] note");
     field.ReplaceSel("after");
     EXPECT_EQ(field.GetWindowText(), "prompt>after");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == "prompt>\n[Kestrune] note\nafter"; }))
-        << field.toPlainText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return field.toPlainText() == "prompt>\n[Kestrune] note\nafter";
+    })) << field.toPlainText().toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Kestrune program run as a user runs it: argument errors and the console modes without a
 // display, the settings file, and the end on SIGTERM and SIGINT.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDir>
@@ -7,8 +8,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "ui/Version.h"
 
@@ -30,7 +29,8 @@ QProcessEnvironment WithoutDisplay() {
     return environment;
 }
 
-ProgramRun RunProgram(const QStringList& arguments, const QProcessEnvironment& environment = WithoutDisplay()) {
+ProgramRun RunProgram(const QStringList& arguments,
+                      const QProcessEnvironment& environment = WithoutDisplay()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KESTRUNE_PROGRAM), arguments);
@@ -45,9 +45,17 @@ ProgramRun RunProgram(const QStringList& arguments, const QProcessEnvironment& e
 
 TEST(ProgramRunTest, EveryArgumentErrorPrintsTheUsageAndExitsTwoWithoutADisplay) {
     const QStringList bad[] = {
-        {"--bogus"}, {"--simulate=0"}, {"--simulate=17"}, {"--simulate=abc"},
-        {QString(10000, QLatin1Char('a'))}, {"--ids="}, {"--ids=xyz:1"}, {"--ids=1209:10000"},
-        {"--wait=3"}, {"--list", "--wait=x"}, {"--list", "--udev-rule"},
+        {"--bogus"},
+        {"--simulate=0"},
+        {"--simulate=17"},
+        {"--simulate=abc"},
+        {QString(10000, QLatin1Char('a'))},
+        {"--ids="},
+        {"--ids=xyz:1"},
+        {"--ids=1209:10000"},
+        {"--wait=3"},
+        {"--list", "--wait=x"},
+        {"--list", "--udev-rule"},
     };
     for (const QStringList& arguments : bad) {
         SCOPED_TRACE(arguments.join(' ').left(60).toStdString());
@@ -103,12 +111,21 @@ TEST(ProgramRunTest, TheSettingsFileNamesTheUnitsAndTheCommandLineComesFirst) {
         const char* expected;  // in stdout when the run succeeds, in stderr when it fails
         const char* absent;    // in no output
     } cases[] = {
-        {nullptr, {"--udev-rule"}, 0, "ATTR{idVendor}==\"1209\", ATTR{idProduct}==\"0001\"",
+        {nullptr,
+         {"--udev-rule"},
+         0,
+         "ATTR{idVendor}==\"1209\", ATTR{idProduct}==\"0001\"",
          "1234"},
-        {"# my units\n\nids = 1234:5678,4321:0001\n", {"--udev-rule"}, 0,
-         "ATTR{idVendor}==\"4321\", ATTR{idProduct}==\"0001\"", "1209"},
-        {"ids=1234:5678\n", {"--udev-rule", "--ids=beef:0001"}, 0,
-         "ATTR{idVendor}==\"beef\", ATTR{idProduct}==\"0001\"", "1234"},
+        {"# my units\n\nids = 1234:5678,4321:0001\n",
+         {"--udev-rule"},
+         0,
+         "ATTR{idVendor}==\"4321\", ATTR{idProduct}==\"0001\"",
+         "1209"},
+        {"ids=1234:5678\n",
+         {"--udev-rule", "--ids=beef:0001"},
+         0,
+         "ATTR{idVendor}==\"beef\", ATTR{idProduct}==\"0001\"",
+         "1234"},
         {"ids=1234:zz\n", {"--udev-rule"}, 2, "kestrune.conf, line 1: bad unit id", "1209"},
         {"units=1234:5678\n", {"--udev-rule"}, 2, "kestrune.conf, line 1: expected ids=", "1209"},
         {"ids=1234:zz\n", {"--udev-rule", "--ids=beef:0001"}, 0, "beef", "1234"},
@@ -129,7 +146,8 @@ TEST(ProgramRunTest, TheSettingsFileNamesTheUnitsAndTheCommandLineComesFirst) {
         EXPECT_EQ(run.exitCode, c.exitCode);
         const QString& shown = c.exitCode == 0 ? run.out : run.err;
         EXPECT_TRUE(shown.contains(QLatin1String(c.expected))) << shown.toStdString();
-        EXPECT_FALSE(run.out.contains(QLatin1String(c.absent)) || run.err.contains(QLatin1String(c.absent)))
+        EXPECT_FALSE(run.out.contains(QLatin1String(c.absent)) ||
+                     run.err.contains(QLatin1String(c.absent)))
             << "wrong ids won";
     }
 }
@@ -170,8 +188,10 @@ TEST(ProgramRunTest, SigtermAndSigintEndTheProgramLikeExit) {
                            "USB library started for 1209:0001,1209:0002$"),
             QRegularExpression::MultilineOption)))
             << err.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("kestrune.ui: exit requested by a signal"))) << err.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("kestrune.usb: USB library stopped"))) << err.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("kestrune.ui: exit requested by a signal")))
+            << err.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("kestrune.usb: USB library stopped")))
+            << err.toStdString();
     }
 }
 

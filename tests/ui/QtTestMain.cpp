@@ -1,7 +1,7 @@
 // Runs the tests inside a QApplication on the offscreen platform, unless the caller chose one.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "support/PrivateRuntimeDir.h"
 #include "support/QuietOffscreen.h"

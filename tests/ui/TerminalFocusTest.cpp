@@ -2,12 +2,11 @@
 // only from nowhere or from an output field the user did not tab to or select in, so a button
 // reached by Tab or being pressed with the mouse keeps working, and a key meant for a button
 // never becomes a line to the unit.
+#include <QPointer>
+#include <QTest>
 #include <atomic>
 #include <memory>
 #include <string_view>
-
-#include <QPointer>
-#include <QTest>
 
 #include "KestruneFixture.h"
 #include "unit/SystemRegistry.h"
@@ -28,18 +27,21 @@ protected:
     // The unit sends numbered lines without pause from now on.
     void StartFlood() {
         auto number = std::make_shared<std::atomic<int>>(0);
-        m_unit->SetReadSource([number](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
-            const std::string line = "line " + std::to_string((*number)++) + "\r\n";
-            const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(line.size(), capacity));
-            std::copy_n(line.data(), count, buffer);
-            return count;
-        });
+        m_unit->SetReadSource(
+            [number](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
+                const std::string line = "line " + std::to_string((*number)++) + "\r\n";
+                const auto count =
+                    static_cast<std::uint32_t>(std::min<std::size_t>(line.size(), capacity));
+                std::copy_n(line.data(), count, buffer);
+                return count;
+            });
     }
 
     // Waits until the terminal has handled at least one more batch.
     void WaitForMoreOutput() {
         const QString before = Output(m_terminal)->GetWindowText();
-        ASSERT_TRUE(WaitUntil([&] { return !m_terminal.isNull() && Output(m_terminal)->GetWindowText() != before; }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !m_terminal.isNull() && Output(m_terminal)->GetWindowText() != before; }));
     }
 
     std::shared_ptr<SimulatedUnit> m_unit;
@@ -91,7 +93,8 @@ TEST_F(TerminalFocusTest, TabToCloseThenSpaceClosesWhileTheUnitStreamsAndSendsNo
     QTest::keyPress(CloseButton(m_terminal), Qt::Key_Space);
     WaitForMoreOutput();
     QTest::keyRelease(CloseButton(m_terminal), Qt::Key_Space);
-    ASSERT_TRUE(WaitUntil([&] { return m_terminal.isNull(); })) << "Space on Close did not close the terminal";
+    ASSERT_TRUE(WaitUntil([&] { return m_terminal.isNull(); }))
+        << "Space on Close did not close the terminal";
     EXPECT_EQ(m_unit->Written(), "") << "a key meant for a button reached the unit";
 }
 

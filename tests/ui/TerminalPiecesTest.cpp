@@ -1,8 +1,8 @@
 // The terminal's toolkit-free pieces: the pending batch, the input history, the display name
 // and the placement of new windows.
-#include <thread>
-
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "ui/DisplayName.h"
 #include "ui/InputHistory.h"
@@ -141,7 +141,8 @@ TEST(TerminalPlacementTest, OnASmallScreenPartOfTheListStaysUncovered) {
     const QRect list(260, 180, 280, 230);
     const QPoint first = CascadedTerminalPosition(screen, size, list, {}, std::nullopt);
     EXPECT_TRUE(screen.contains(QRect(first, size)));
-    EXPECT_GT(first.x(), list.left() + list.width() / 4) << "a good part of the list stays uncovered";
+    EXPECT_GT(first.x(), list.left() + list.width() / 4)
+        << "a good part of the list stays uncovered";
 }
 
 }  // namespace

@@ -1,25 +1,25 @@
 // The terminal window: the road of a unit from Connect to Close, sending, showing, the output
 // bound, connection state, focus, the keys and requests it ignores, lines reported as not sent,
 // recall of sent lines, names, fonts and where new windows go.
-#include <map>
-#include <thread>
-
 #include <QFontMetricsF>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
-
-#include "ui/DialogUnits.h"
+#include <map>
+#include <thread>
 
 #include "KestruneFixture.h"
+#include "ui/DialogUnits.h"
 #include "unit/SystemRegistry.h"
 
 namespace {
 
 using TerminalWindowTest = KestruneFixture;
 
-bool Shows(DeviceTerminal* terminal, const QString& text) { return Output(terminal)->GetWindowText().contains(text); }
+bool Shows(DeviceTerminal* terminal, const QString& text) {
+    return Output(terminal)->GetWindowText().contains(text);
+}
 
 TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
     auto unit = PlugInUnit("Alpha");
@@ -33,7 +33,8 @@ TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
     EXPECT_EQ(terminal->focusWidget(), Input(terminal));
 
     TypeLine(terminal, "abc");
-    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "abc\r"; }));  // written on the unit's writer thread
+    EXPECT_TRUE(WaitUntil(
+        [&] { return unit->Written() == "abc\r"; }));  // written on the unit's writer thread
     EXPECT_TRUE(Input(terminal)->text().isEmpty());
     EXPECT_EQ(terminal->focusWidget(), Input(terminal));
     unit->QueueData("hello\r\n");
@@ -41,7 +42,8 @@ TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
     EXPECT_FALSE(Shows(terminal, "abc")) << "what is sent is not shown";
 
     unit->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return terminal->windowTitle() == "Terminal for Alpha disconnected!"; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return terminal->windowTitle() == "Terminal for Alpha disconnected!"; }));
     EXPECT_FALSE(Input(terminal)->isEnabled());
     EXPECT_FALSE(SendButton(terminal)->isEnabled());
     EXPECT_TRUE(CaptureButton(terminal)->isEnabled());
@@ -147,10 +149,12 @@ TEST_F(TerminalWindowTest, TwoTerminalsEachGetTheirOwnUnitsText) {
 
     TypeLine(first, "to alpha");
     TypeLine(second, "to bravo");
-    EXPECT_TRUE(WaitUntil([&] { return alpha->Written() == "to alpha\r" && bravo->Written() == "to bravo\r"; }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return alpha->Written() == "to alpha\r" && bravo->Written() == "to bravo\r"; }));
     alpha->QueueData("from alpha");
     bravo->QueueData("from bravo");
-    ASSERT_TRUE(WaitUntil([&] { return Shows(first, "from alpha") && Shows(second, "from bravo"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Shows(first, "from alpha") && Shows(second, "from bravo"); }));
     EXPECT_FALSE(Shows(first, "bravo"));
     EXPECT_FALSE(Shows(second, "alpha"));
 }
@@ -165,7 +169,7 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
     DeviceTerminal* receiving = ConnectTo("Bravo");
     ASSERT_TRUE(typing != nullptr && receiving != nullptr);
     Output(receiving)->setFocus();  // a block may move the focus from there to the input
-    QTest::qWait(50);  // let the activations of showing and clicking settle first
+    QTest::qWait(50);               // let the activations of showing and clicking settle first
     QApplication::setActiveWindow(typing);
     ASSERT_EQ(QApplication::activeWindow(), typing);
     Input(typing)->setFocus();
@@ -176,7 +180,8 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
     QTest::qWait(20);
     EXPECT_EQ(QApplication::activeWindow(), typing);
     EXPECT_EQ(QApplication::focusWidget(), Input(typing));
-    EXPECT_EQ(receiving->focusWidget(), Input(receiving)) << "the block moves the focus within its own terminal";
+    EXPECT_EQ(receiving->focusWidget(), Input(receiving))
+        << "the block moves the focus within its own terminal";
 
     QTest::keyClicks(QApplication::focusWidget(), "ok");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -253,8 +258,9 @@ TEST_F(TerminalWindowTest, ALineThatWasNotSentIsReportedOncePerFailure) {
         std::thread writer([&] { terminal->OnSendFailed(c.reason); });
         writer.join();
         ++expected[c.says];
-        ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->toPlainText().count(c.says) == expected[c.says]; }))
-            << c.says.toStdString();
+        ASSERT_TRUE(WaitUntil([&] {
+            return Output(terminal)->toPlainText().count(c.says) == expected[c.says];
+        })) << c.says.toStdString();
     }
     EXPECT_EQ(Output(terminal)->toPlainText().count("[Kestrune] Line not sent"), 5);
     EXPECT_TRUE(Output(terminal)->GetWindowText().isEmpty()) << "a notice is not received text";
@@ -274,8 +280,9 @@ TEST_F(TerminalWindowTest, UpAndDownRecallTheLinesSentInThisTerminal) {
         Qt::Key key;
         QString shown;
     } steps[] = {
-        {Qt::Key_Up, "second"}, {Qt::Key_Up, "first"},  {Qt::Key_Up, "first"},
-        {Qt::Key_Down, "second"}, {Qt::Key_Down, "draft"}, {Qt::Key_Up, "second"}, {Qt::Key_Up, "first"},
+        {Qt::Key_Up, "second"},   {Qt::Key_Up, "first"},   {Qt::Key_Up, "first"},
+        {Qt::Key_Down, "second"}, {Qt::Key_Down, "draft"}, {Qt::Key_Up, "second"},
+        {Qt::Key_Up, "first"},
     };
     for (const auto& step : steps) {
         QTest::keyClick(Input(terminal), step.key);
@@ -299,7 +306,8 @@ TEST_F(TerminalWindowTest, ControlCharactersOfANameShowAsQuestionMarks) {
     ASSERT_TRUE(SystemRegistry::Instance()->GetSystemName(terminal->m_systemId, name));
     EXPECT_EQ(name.substr(0, 10), "Bad\r\nName\x1b") << "the name itself is kept as read";
     unit->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return terminal->windowTitle() == "Terminal for Bad??Name? disconnected!"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return terminal->windowTitle() == "Terminal for Bad??Name? disconnected!"; }));
 }
 
 TEST_F(TerminalWindowTest, OutputAndInputUseAFixedPitchFontThatKeepsSeventyColumns) {
@@ -308,14 +316,19 @@ TEST_F(TerminalWindowTest, OutputAndInputUseAFixedPitchFontThatKeepsSeventyColum
     DeviceTerminal* terminal = ConnectTo("Alpha");
     ASSERT_NE(terminal, nullptr);
 
-    for (QWidget* field : {static_cast<QWidget*>(Output(terminal)), static_cast<QWidget*>(Input(terminal))}) {
+    for (QWidget* field :
+         {static_cast<QWidget*>(Output(terminal)), static_cast<QWidget*>(Input(terminal))}) {
         const QFontMetricsF metrics(field->font());
-        EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('M')) << "not fixed pitch";
+        EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('M'))
+            << "not fixed pitch";
     }
-    EXPECT_EQ(SendButton(terminal)->font(), terminal->font()) << "other controls keep the dialog font";
+    EXPECT_EQ(SendButton(terminal)->font(), terminal->font())
+        << "other controls keep the dialog font";
     EXPECT_EQ(CloseButton(terminal)->font(), terminal->font());
-    EXPECT_EQ(terminal->size(), MapDialogSize(300, 190, BaseUnitsOf(terminal->font()))) << "the window keeps its size";
-    const qreal column = QFontMetricsF(Output(terminal)->font()).horizontalAdvance(QLatin1Char('M'));
+    EXPECT_EQ(terminal->size(), MapDialogSize(300, 190, BaseUnitsOf(terminal->font())))
+        << "the window keeps its size";
+    const qreal column =
+        QFontMetricsF(Output(terminal)->font()).horizontalAdvance(QLatin1Char('M'));
     const int room = Output(terminal)->viewport()->width();
     EXPECT_LE(column * 70, room);
     EXPECT_GT(column * 60, room * 0.7) << "not needlessly small";
@@ -326,12 +339,14 @@ TEST_F(TerminalWindowTest, NewTerminalsCascadeAndLeaveTheUnitListInReach) {
     auto bravo = PlugInUnit("Bravo");
     auto charlie = PlugInUnit("Charlie");
     StartProgram(3);
-    std::vector<DeviceTerminal*> terminals{ConnectTo("Alpha"), ConnectTo("Bravo"), ConnectTo("Charlie")};
+    std::vector<DeviceTerminal*> terminals{ConnectTo("Alpha"), ConnectTo("Bravo"),
+                                           ConnectTo("Charlie")};
     const QRect screen = m_dialog->screen()->availableGeometry();
     for (std::size_t i = 0; i < terminals.size(); ++i) {
         ASSERT_NE(terminals[i], nullptr);
         EXPECT_TRUE(screen.contains(terminals[i]->frameGeometry().topLeft())) << i;
-        EXPECT_FALSE(terminals[i]->frameGeometry().contains(m_dialog->frameGeometry())) << i << " buries the list";
+        EXPECT_FALSE(terminals[i]->frameGeometry().contains(m_dialog->frameGeometry()))
+            << i << " buries the list";
         for (std::size_t j = 0; j < i; ++j) {
             EXPECT_NE(terminals[i]->pos(), terminals[j]->pos()) << i << " opened on top of " << j;
         }
@@ -348,7 +363,8 @@ TEST_F(TerminalWindowTest, ALineTheUnitNeverTakesIsReportedAndTheWindowStaysResp
     unit->SetRefuseWrites(true);
     TypeLine(terminal, "lost");
     EXPECT_TRUE(Input(terminal)->text().isEmpty()) << "the window did not wait for the write";
-    ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->toPlainText().contains("[Kestrune] Line not sent"); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Output(terminal)->toPlainText().contains("[Kestrune] Line not sent"); }));
     EXPECT_EQ(Output(terminal)->toPlainText().count("[Kestrune] Line not sent"), 1);
 }
 

@@ -40,8 +40,14 @@ TEST_F(UnitListWindowTest, ConnectIsOfferedOnlyForAnAttachedUnitThatIsNotOpen) {
     StartProgram(3);
     ASSERT_NE(ConnectTo("Open"), nullptr);
     gone->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return !SystemRegistry::Instance()->IsSystemAttached(
-                                    UnitList()->findItems("Gone", Qt::MatchExactly).first()->data(Qt::UserRole).toULongLong()); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return !SystemRegistry::Instance()->IsSystemAttached(
+            UnitList()
+                ->findItems("Gone", Qt::MatchExactly)
+                .first()
+                ->data(Qt::UserRole)
+                .toULongLong());
+    }));
 
     const struct {
         const char* unit;

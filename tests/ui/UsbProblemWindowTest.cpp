@@ -55,7 +55,8 @@ TEST_F(UsbProblemWindowTest, AUnitThatCannotBeOpenedIsShownOncePerRunAndNotListe
     StartProgram(1);
     ASSERT_TRUE(WaitUntil([&] { return Boxes("usbProblem").size() == 1; }));
     const QString text = Boxes("usbProblem").front()->text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Unit 1209:0002 on bus 001 device "))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Unit 1209:0002 on bus 001 device ")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("permission denied"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("udev rule"))) << text.toStdString();
 

@@ -46,7 +46,8 @@ TEST_F(LibusbSurveyTest, ListsAUnitItMayOpenAndSaysWhyItCannotOpenTheOther) {
     const UnitSurvey survey = SurveyUnits({kUnitModels[0], kUnitModels[1]}, 20s);
     ASSERT_TRUE(survey.startFailure.empty()) << survey.startFailure;
     ASSERT_EQ(survey.units.size(), 2u);
-    const SurveyedUnit& opened = survey.units[0].status == kUsbSuccess ? survey.units[0] : survey.units[1];
+    const SurveyedUnit& opened =
+        survey.units[0].status == kUsbSuccess ? survey.units[0] : survey.units[1];
     const SurveyedUnit& refused = &opened == &survey.units[0] ? survey.units[1] : survey.units[0];
     EXPECT_EQ(opened.name, "Open PBX");
     EXPECT_EQ(opened.vendorId, kUnitModels[0].vendorId);

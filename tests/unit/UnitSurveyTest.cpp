@@ -50,10 +50,14 @@ TEST_F(UnitSurveyTest, PrintsEveryMatchingUnitAndExitsZeroOnlyWhenOneOpened) {
         int exitStatus;
     } cases[] = {
         {"no unit", {}, "No unit found (ids 1209:0001,1209:0002).\n", 1},
-        {"a foreign device only", {{0x046d, 0xc077, "Mouse"}},
-         "No unit found (ids 1209:0001,1209:0002).\n", 1},
-        {"one unit", {{0x1209, 0x0001, "PBX Front"}},
-         "\"PBX Front\" 1209:0001 on bus 001 device NNN: opened\n", 0},
+        {"a foreign device only",
+         {{0x046d, 0xc077, "Mouse"}},
+         "No unit found (ids 1209:0001,1209:0002).\n",
+         1},
+        {"one unit",
+         {{0x1209, 0x0001, "PBX Front"}},
+         "\"PBX Front\" 1209:0001 on bus 001 device NNN: opened\n",
+         0},
         {"both models and a foreign device",
          {{0x1209, 0x0002, "Second"}, {0x046d, 0xc077, "Mouse"}, {0x1209, 0x0001, "First"}},
          "\"Second\" 1209:0002 on bus 001 device NNN: opened\n"
@@ -72,8 +76,10 @@ TEST_F(UnitSurveyTest, PrintsEveryMatchingUnitAndExitsZeroOnlyWhenOneOpened) {
          "cannot be opened: operation failed.\n"
          "\"Free\" 1209:0002 on bus 001 device NNN: opened\n",
          0},
-        {"a name with control characters", {{0x1209, 0x0001, "Bad\r\nName"}},
-         "\"Bad??Name\" 1209:0001 on bus 001 device NNN: opened\n", 0},
+        {"a name with control characters",
+         {{0x1209, 0x0001, "Bad\r\nName"}},
+         "\"Bad??Name\" 1209:0001 on bus 001 device NNN: opened\n",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

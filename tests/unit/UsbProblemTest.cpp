@@ -131,7 +131,9 @@ TEST_F(UsbProblemTest, TheModelsInForceSelectTheUnitsWhateverTheirNumber) {
     const struct {
         std::uint16_t vendorId, productId;
         const char* name;
-    } plugged[] = {{0x1234, 0x0001, "A"}, {0x1234, 0x0002, "B"}, {0xabcd, 0xef01, "C"},
+    } plugged[] = {{0x1234, 0x0001, "A"},
+                   {0x1234, 0x0002, "B"},
+                   {0xabcd, 0xef01, "C"},
                    {kUnitModels[0].vendorId, kUnitModels[0].productId, "Build default"}};
     for (const auto& p : plugged) {
         SimulatedUnit::Config config = UnitConfig(SimulatedUnit::Utf16Name(p.name));

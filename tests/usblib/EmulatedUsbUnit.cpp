@@ -58,8 +58,8 @@ std::string EmulatedUsbUnit::DeviceRecord() const {
         static_cast<std::uint8_t>(spec.productId & 0xFF),
         static_cast<std::uint8_t>(spec.productId >> 8), 0x00, 0x01, 0, 0, 0, 1,
         // configuration 1 with one interface of two bulk endpoints (32 bytes in all)
-        9, 2, 32, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 2, 0xFF, 0, 0, 0, 7, 5, kReadPipe, 2,
-        packetLow, packetHigh, 0, 7, 5, kWritePipe, 2, packetLow, packetHigh, 0};
+        9, 2, 32, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 2, 0xFF, 0, 0, 0, 7, 5, kReadPipe, 2, packetLow,
+        packetHigh, 0, 7, 5, kWritePipe, 2, packetLow, packetHigh, 0};
     const std::string number = std::to_string(deviceNumber);
     return "P: " + sysfsPath.substr(4) + "\n" + "N: " + deviceNode.substr(5) + "\n" +
            "E: SUBSYSTEM=usb\n"

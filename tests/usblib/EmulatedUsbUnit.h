@@ -66,7 +66,7 @@ private:
     std::string written;
     std::vector<UMockdevIoctlData*> pendingReads;  // submitted bulk reads without data yet
     mutable std::condition_variable readPending;
-    std::deque<UMockdevIoctlData*> completed;      // ready to be reaped
+    std::deque<UMockdevIoctlData*> completed;  // ready to be reaped
     bool gone = false;
     bool readHalted = false;
     bool haltClearable = false;

@@ -289,13 +289,13 @@ public:
 
     bool Attach(UsbDeviceHandle device, const UsbDeviceDescription& description) {
         Pause(BeforeSelect);
-        const bool selected = UsbSetInterface(device, description.interfaceNumber, 0) == kUsbSuccess;
+        const bool selected =
+            UsbSetInterface(device, description.interfaceNumber, 0) == kUsbSuccess;
         Pause(AfterSelect);
         std::uint8_t buffer[64];
         std::uint32_t count = 0;
-        const bool hasName =
-            UsbGetStringDescriptor(device, kNameDescriptorIndex, buffer, sizeof buffer, 0,
-                                   &count) == kUsbSuccess;
+        const bool hasName = UsbGetStringDescriptor(device, kNameDescriptorIndex, buffer,
+                                                    sizeof buffer, 0, &count) == kUsbSuccess;
         Pause(AfterName);
         std::string name;
         for (std::uint32_t i = 0; hasName && i + 1 < count; i += 2)

@@ -1,7 +1,5 @@
 #include "ui/demo/SimulatorWindow.h"
 
-#include <array>
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <array>
 
 namespace {
 
@@ -58,7 +57,8 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     layout->addLayout(plugRow);
     layout->addLayout(addRow);
     layout->addLayout(streamRow);
-    auto* hint = new QLabel(QStringLiteral("Type help in a terminal for the unit's commands."), this);
+    auto* hint =
+        new QLabel(QStringLiteral("Type help in a terminal for the unit's commands."), this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
 

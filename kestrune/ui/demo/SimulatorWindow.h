@@ -2,10 +2,9 @@
 // (also one whose name repeats another's) and streams text from a unit at a chosen rate.
 #pragma once
 
+#include <QWidget>
 #include <memory>
 #include <vector>
-
-#include <QWidget>
 
 #include "demo/DemoUnit.h"
 

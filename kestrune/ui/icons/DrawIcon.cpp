@@ -1,13 +1,12 @@
 // Draws the application icon at 16, 32 and 48 pixels into the given folder:
 // kestrune-16.png, kestrune-32.png, kestrune-48.png. Run by hand when the drawing changes.
-#include <cstdio>
-
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <cstdio>
 
 namespace {
 
@@ -54,7 +53,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int size : {16, 32, 48}) {
-        const QString path = QStringLiteral("%1/kestrune-%2.png").arg(QString::fromLocal8Bit(argv[1])).arg(size);
+        const QString path =
+            QStringLiteral("%1/kestrune-%2.png").arg(QString::fromLocal8Bit(argv[1])).arg(size);
         if (!DrawIcon(size).save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;

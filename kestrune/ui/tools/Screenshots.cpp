@@ -43,7 +43,8 @@ void Save(QWidget& window, const QString& name) {
     painter.drawPixmap(1, caption, client);
     painter.drawPixmap(6, (caption - 16) / 2, LoadAppIcon().pixmap(16, 16));
     painter.setPen(Qt::white);
-    painter.drawText(QRect(28, 0, picture.width() - 32, caption), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+    painter.drawText(QRect(28, 0, picture.width() - 32, caption), Qt::AlignVCenter | Qt::AlignLeft,
+                     window.windowTitle());
     painter.end();
     const QString path = g_folder + QLatin1Char('/') + name;
     if (!picture.save(path)) {

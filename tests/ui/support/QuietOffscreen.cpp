@@ -8,7 +8,8 @@ namespace {
 QtMessageHandler g_previous = nullptr;
 
 void Filter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()")) {
+    if (type == QtWarningMsg &&
+        message == QLatin1String("This plugin does not support propagateSizeHints()")) {
         return;
     }
     if (g_previous != nullptr) {
