@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "CloseLatencyRuns.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitModels.h"
 #include "usb/UsbDriver.h"
@@ -143,20 +144,7 @@ void BM_CloseWhileReadPending(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
 }
-BENCHMARK(BM_CloseWhileReadPending)
-    ->Iterations(1)
-    ->Repetitions(50)
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) {
-                            return *std::max_element(v.begin(), v.end());
-                        })
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                        })
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseWhileReadPending)->Apply(CloseLatencyRuns);
 
 // A unit that accepts nothing while three lines are sent: the longest time any registry call
 // (the sends, and the queries a unit list makes meanwhile) holds its caller, as iteration time;

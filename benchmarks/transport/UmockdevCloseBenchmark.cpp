@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "CloseLatencyRuns.h"
 #include "EmulatedBus.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitListWindow.h"
@@ -73,20 +74,7 @@ void BM_UmockdevCloseWhileReadPending(benchmark::State& state) {
     Bus()->Remove(unit);
     g_pMainDialog = nullptr;
 }
-BENCHMARK(BM_UmockdevCloseWhileReadPending)
-    ->Iterations(1)
-    ->Repetitions(50)
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) {
-                            return *std::max_element(v.begin(), v.end());
-                        })
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                        })
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UmockdevCloseWhileReadPending)->Apply(CloseLatencyRuns);
 
 }  // namespace
 
