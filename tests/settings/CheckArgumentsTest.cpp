@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CapturedCout.h"
 #include "UserSettings.h"
 
 namespace {
@@ -33,9 +34,9 @@ TEST(CheckArgumentsTest, AcceptsExactlyExpectedPlusOneAndOtherwisePrintsUsage) {
     for (const ArgumentCase& c : cases) {
         SCOPED_TRACE(c.name);
         UserSettings settings;
-        testing::internal::CaptureStdout();
+        const CapturedCout printed;
         const bool accepted = settings.CheckArguments(c.count, c.expected, c.programName);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(printed.Text(), c.output);
         EXPECT_EQ(accepted, c.accepted);
     }
 }

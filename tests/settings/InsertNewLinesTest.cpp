@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedCout.h"
 #include "UserSettings.h"
 
 namespace {
@@ -184,9 +185,9 @@ TEST(InsertNewLinesTest, InsertsMissingDefaultLinesAtTheirDefaultIndex) {
         SCOPED_TRACE(c.name);
         UserSettings settings;
         Lines lines = c.userLines;
-        testing::internal::CaptureStdout();
+        const CapturedCout printed;
         const bool result = settings.InsertNewLines(lines, c.defaultLines);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(printed.Text(), c.output);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(lines, c.merged);
     }
@@ -250,9 +251,10 @@ TEST(InsertNewLinesTest, AgreesWithInsertingOneLineAfterAnother) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const Lines expected = InsertOneByOne(userLines, defaultLines);
         UserSettings settings;
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(settings.InsertNewLines(userLines, defaultLines));
-        testing::internal::GetCapturedStdout();
+        {
+            const CapturedCout quiet;  // the merge's messages are not what this test checks
+            EXPECT_TRUE(settings.InsertNewLines(userLines, defaultLines));
+        }
         ASSERT_EQ(userLines, expected);
     }
 }
