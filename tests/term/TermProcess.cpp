@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -21,6 +23,24 @@ bool WaitForExit(pid_t pid, std::chrono::steady_clock::time_point deadline, int&
         // The child's end is not something to poll for; a short nap between looks is enough.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// The build tree may sit where other users cannot reach it (a private temporary folder, /root),
+// so runs under another user id start a copy of the program from an open folder.
+std::string CopyForOtherUsers(const std::string& program) {
+    static const std::string copy = [&program] {
+        namespace fs = std::filesystem;
+        std::string folder = (fs::temp_directory_path() / "kestrune-term-test.XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr) return program;
+        fs::permissions(folder, fs::perms(0755));
+        const fs::path path = fs::path(folder) / "kestrune-term";
+        std::error_code error;
+        fs::copy_file(program, path, error);
+        if (error) return program;
+        fs::permissions(path, fs::perms(0755));
+        return path.string();
+    }();
+    return copy;
 }
 
 }  // namespace
@@ -36,7 +56,9 @@ TermProcess::TermProcess(const Options& options) {
     }
     // Another build of the program (a sanitizer's) may be tried with these tests.
     const char* path = std::getenv("KESTRUNE_TERM_UNDER_TEST");
-    std::vector<std::string> arguments = {path != nullptr ? path : KESTRUNE_TERM_PATH};
+    std::string program = path != nullptr ? path : KESTRUNE_TERM_PATH;
+    if (options.userId) program = CopyForOtherUsers(program);
+    std::vector<std::string> arguments = {program};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
