@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CapturedCout.h"
 #include "InMemoryFiles.h"
 #include "LiteralSettingsRules.h"
 #include "UserSettings.h"
@@ -61,20 +62,6 @@ Input Parse(std::string_view bytes) {
     input.defaultFile = bytes;
     return input;
 }
-
-// The merge reports two of its failures on standard output; the run compares them.
-class CapturedOutput {
-public:
-    CapturedOutput() : m_saved(std::cout.rdbuf(m_text.rdbuf())) {}
-    ~CapturedOutput() { std::cout.rdbuf(m_saved); }
-    CapturedOutput(const CapturedOutput&) = delete;
-    CapturedOutput& operator=(const CapturedOutput&) = delete;
-    std::string Text() const { return m_text.str(); }
-
-private:
-    std::ostringstream m_text;
-    std::streambuf* m_saved;
-};
 
 void RunTool(const Input& input, InMemoryFiles& files) {
     UserSettings settings;
@@ -122,7 +109,7 @@ void RunTool(const Input& input, InMemoryFiles& files) {
     bool merged = false;
     std::string printed;
     {
-        CapturedOutput output;
+        CapturedCout output;
         merged = settings.InsertNewLines(newLines, defaultLines);
         printed = output.Text();
     }
