@@ -34,6 +34,7 @@
 #include "support/PrivateRuntimeDir.h"
 #include "support/QuietOffscreen.h"
 #include "support/VisibleTerminals.h"
+#include "support/WaitUntil.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
@@ -139,7 +140,7 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     dialog->Create(IDD_UNIT_LIST, nullptr);
     auto* list = dialog->Item<QListWidget>(IDC_UNIT_LIST);
     if (!QTest::qWaitForWindowExposed(dialog.get()) ||
-        !QTest::qWaitFor([&] { return list->count() == 1; })) {
+        !WaitUntil([&] { return list->count() == 1; })) {
         std::fprintf(stderr, "the unit was not listed\n");
         return figures;
     }
@@ -183,7 +184,7 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
         static_cast<std::uint64_t>(std::string_view(line, sizeof line).find('\n') + 1);
     const std::uint64_t expected = produced + produced / lineLength;
     Clock::time_point drained = stopped;
-    const bool complete = QTest::qWaitFor(
+    const bool complete = WaitUntil(
         [&] {
             drained = Clock::now();
             return static_cast<std::uint64_t>(QFileInfo(path).size()) >= expected;

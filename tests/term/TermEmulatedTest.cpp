@@ -8,25 +8,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <list>
 #include <string>
 #include <thread>
 
 #include "EmulatedBus.h"
+#include "PollUntil.h"
 #include "TermProcess.h"
 #include "usb/UnitModels.h"
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kTermWaitLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
 
 // Answers each CR-ended line written to `unit` with "ok LINE", a line end and the prompt "> ".
 class Responder {
@@ -102,7 +93,7 @@ TEST_F(TermEmulatedTest, PromptPacingSendsTheNextLineOnlyOnceThePromptHasArrived
     TermProcess term({{"--prompt=PBX> ", "PBX Paced"}, std::nullopt, ""});
     term.Write("first\nsecond\n");
     term.CloseInput();
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "first\r"; }));
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "first\r"; }, kTermWaitLimit));
 
     // Text without the prompt: shown, and still no second line.
     unit->QueueData("answer\r\nPBX");
@@ -111,7 +102,7 @@ TEST_F(TermEmulatedTest, PromptPacingSendsTheNextLineOnlyOnceThePromptHasArrived
 
     // The rest of the prompt, in a block of its own.
     unit->QueueData("> ");
-    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "first\rsecond\r"; }));
+    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "first\rsecond\r"; }, kTermWaitLimit));
     EXPECT_EQ(term.Wait(), 0) << term.Errors();
 }
 
@@ -121,7 +112,7 @@ TEST_F(TermEmulatedTest, AfterTheLastLineTheUnitIsStillReadUntilItIsQuiet) {
     TermProcess term({{"--idle=60000", "PBX Late"}, std::nullopt, ""});
     term.Write("last\n");
     term.CloseInput();
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "last\r"; }));
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "last\r"; }, kTermWaitLimit));
     unit->QueueData("late answer");
     EXPECT_TRUE(term.WaitForOutput("late answer"));
     term.Signal(SIGTERM);
@@ -142,16 +133,18 @@ TEST_F(TermEmulatedTest, UnplugAndReplugMidScriptFollowsTheUnitAndLinesWait) {
     ASSERT_NE(first, nullptr);
     TermProcess term({{"PBX Move"}, std::nullopt, ""});
     term.Write("one\n");
-    ASSERT_TRUE(WaitUntil([&] { return first->Written() == "one\r"; }));
+    ASSERT_TRUE(WaitUntil([&] { return first->Written() == "one\r"; }, kTermWaitLimit));
 
     RemoveUnit(first);
-    ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "went away"); })) << term.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "went away"); }, kTermWaitLimit))
+        << term.Errors();
     term.Write("two\n");
 
     EmulatedUsbUnit* second = AddUnit("PBX Move");
     ASSERT_NE(second, nullptr);
     Responder responder(second);
-    ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "is back"); })) << term.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "is back"); }, kTermWaitLimit))
+        << term.Errors();
     EXPECT_TRUE(term.WaitForOutput("ok two\r\n"));
     term.CloseInput();
     EXPECT_EQ(term.Wait(), 0) << term.Errors();
@@ -164,7 +157,7 @@ TEST_F(TermEmulatedTest, UnplugMidScriptWithNoFollowEndsWithStatusFour) {
     ASSERT_NE(unit, nullptr);
     TermProcess term({{"--no-follow", "PBX Gone"}, std::nullopt, ""});
     term.Write("one\n");
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "one\r"; }));
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "one\r"; }, kTermWaitLimit));
     RemoveUnit(unit);
     EXPECT_EQ(term.Wait(), 4);
     EXPECT_TRUE(Contains(term.Errors(), "unit \"PBX Gone\" went away"));

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "PollUntil.h"
+
 namespace {
 
 // Reads from the terminal until `text` has appeared (generous limit); false if it does not.
@@ -57,12 +59,8 @@ TEST(TermInteractiveTest, TypedLinesGoToTheUnitAndCtrlBracketThenQQuits) {
     std::string rest;
     EXPECT_FALSE(ReadUntil(terminal, "\x04never", rest));
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool ended = false;
-    while (!(ended = ::waitpid(child, &status, WNOHANG) == child) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const bool ended = WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                                 std::chrono::seconds(60));
     if (!ended) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);

@@ -12,17 +12,20 @@
 #include <filesystem>
 #include <string>
 
+#include "PollUntil.h"
+
 namespace {
 
-bool WaitForExit(pid_t pid, std::chrono::steady_clock::time_point deadline, int& rawStatus) {
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &rawStatus, WNOHANG);
-        if (done == pid) return true;
-        if (done < 0 && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        // The child's end is not something to poll for; a short nap between looks is enough.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+bool WaitForExit(pid_t pid, std::chrono::milliseconds limit, int& rawStatus) {
+    bool failed = false;
+    const bool ended = WaitUntil(
+        [&] {
+            const pid_t done = ::waitpid(pid, &rawStatus, WNOHANG);
+            failed = done < 0 && errno != EINTR;
+            return done == pid || failed;
+        },
+        limit);
+    return ended && !failed;
 }
 
 // The build tree may sit where other users cannot reach it (a private temporary folder, /root),
@@ -150,21 +153,20 @@ void TermProcess::ReadOutputs() {
 }
 
 bool TermProcess::WaitForOutput(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kTermWaitLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        {
+    return WaitUntil(
+        [&] {
             std::lock_guard lock(m_mutex);
-            if (m_outputText.find(text) != std::string::npos) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+            return m_outputText.find(text) != std::string::npos;
+        },
+        kTermWaitLimit);
 }
 
 int TermProcess::Wait(std::chrono::steady_clock::duration limit) {
     if (m_status) return *m_status;
     int rawStatus = 0;
-    if (m_pid <= 0 || !WaitForExit(m_pid, std::chrono::steady_clock::now() + limit, rawStatus)) {
+    if (m_pid <= 0 ||
+        !WaitForExit(m_pid, std::chrono::duration_cast<std::chrono::milliseconds>(limit),
+                     rawStatus)) {
         return -1;
     }
     m_status = WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;

@@ -1,16 +1,5 @@
 #include "Recorders.h"
 
-#include <thread>
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 void RecordingSystemObserver::OnSystemData(std::string* text) {
     std::lock_guard lock(mutex);
     blocks.push_back(*text);

@@ -2,22 +2,16 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "PollUntil.h"
 #include "unit/ConnectionStateObserver.h"
 #include "unit/ReceiveObserver.h"
 #include "unit/SendFailureObserver.h"
 #include "unit/SystemObserver.h"
 #include "usb/UnitListWindow.h"
-
-// Polls `condition` until it holds or `limit` has passed; returns whether it held. Only a
-// bound against hanging, never a measure of speed.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 class RecordingSystemObserver final : public SystemObserver {
 public:

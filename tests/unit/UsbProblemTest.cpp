@@ -2,10 +2,8 @@
 // unit models chosen at run time.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DriverFixture.h"
@@ -43,16 +41,7 @@ protected:
         SetUnitModelsInForce({});
     }
     bool WaitForProblems(std::size_t count) {
-        return WaitFor([&] { return problemWindow.Problems().size() >= count; });
-    }
-    template <typename Condition>
-    static bool WaitFor(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return WaitUntil([&] { return problemWindow.Problems().size() >= count; });
     }
 
     ProblemRecordingWindow problemWindow;
