@@ -169,7 +169,9 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
     DeviceTerminal* receiving = ConnectTo("Bravo");
     ASSERT_TRUE(typing != nullptr && receiving != nullptr);
     Output(receiving)->setFocus();  // a block may move the focus from there to the input
-    QTest::qWait(50);               // let the activations of showing and clicking settle first
+    // The activation from showing the last terminal comes in first.
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == receiving; }));
+    HandleQueuedEvents();
     QApplication::setActiveWindow(typing);
     ASSERT_EQ(QApplication::activeWindow(), typing);
     Input(typing)->setFocus();
@@ -177,7 +179,7 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
 
     bravo->QueueData("news");
     ASSERT_TRUE(WaitUntil([&] { return Shows(receiving, "news"); }));
-    QTest::qWait(20);
+    HandleQueuedEvents();  // an activation the block asked for would come in here
     EXPECT_EQ(QApplication::activeWindow(), typing);
     EXPECT_EQ(QApplication::focusWidget(), Input(typing));
     EXPECT_EQ(receiving->focusWidget(), Input(receiving))
@@ -198,7 +200,7 @@ TEST_F(TerminalWindowTest, EscapeAndCloseRequestsLeaveTheTerminalOpen) {
     QTest::keyClick(Input(terminal), Qt::Key_Escape);
     QTest::keyClick(Output(terminal), Qt::Key_Escape);
     EXPECT_FALSE(terminal->close());
-    QTest::qWait(20);
+    HandleQueuedEvents();
     EXPECT_TRUE(terminal->isVisible());
     EXPECT_FALSE(terminal->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(terminal->windowFlags() & Qt::WindowMinimizeButtonHint);

@@ -121,10 +121,11 @@ TEST_F(UnitListWindowTest, APulledOutUnitStaysListedAndComesBackAsTheSameEntry) 
     auto unit = PlugInUnit("Alpha");
     StartProgram(1);
     const SystemId id = UnitList()->item(0)->data(Qt::UserRole).toULongLong();
+    SelectUnit("Alpha");  // the list clears the selection when it is rebuilt
 
     unit->PullOut();
     ASSERT_TRUE(WaitUntil([&] { return !SystemRegistry::Instance()->IsSystemAttached(id); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return UnitList()->selectedItems().isEmpty(); }));  // rebuilt
     EXPECT_EQ(ListedNames(), QStringList{"Alpha"});
     SelectUnit("Alpha");
     EXPECT_FALSE(ConnectButton()->isEnabled());
@@ -157,7 +158,7 @@ TEST_F(UnitListWindowTest, EnterEscapeAndCloseRequestsLeaveTheWindowOpen) {
     QTest::keyClick(UnitList(), Qt::Key_Escape);
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(m_dialog->close());
-    QTest::qWait(20);
+    HandleQueuedEvents();
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_TRUE(VisibleTerminals().empty()) << "Enter on the list pressed Connect";
 }
@@ -191,7 +192,7 @@ TEST_F(UnitListWindowTest, ClosingOneTerminalDeletesExactlyThatTerminal) {
     PostWindowMessage(m_dialog.get(), WM_TERMINAL_CLOSED, 0, 0);  // no terminal: nothing happens
     QTest::mouseClick(CloseButton(first), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return first.isNull(); }));
-    QTest::qWait(20);
+    HandleQueuedEvents();
     ASSERT_FALSE(second.isNull());
     EXPECT_TRUE(second->isVisible());
     bravo->QueueData("still here");
