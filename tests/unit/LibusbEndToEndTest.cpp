@@ -4,11 +4,9 @@
 // Runs under umockdev-wrapper.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <list>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "EmulatedBus.h"
 #include "Recorders.h"
@@ -137,7 +135,8 @@ TEST_F(LibusbEndToEndTest, ReaderWaitsThroughTimeOutsAndCloseEndsIt) {
 
     Open(*id);
     // The first read times out after a second; data queued after it is still read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(WaitUntil([&] { return unit->DiscardedReads() >= 1; }));
+    ASSERT_TRUE(unit->WaitForPendingRead(10000));
     unit->QueueData("late");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "late"; }));
     registry->CloseSystem(*id);

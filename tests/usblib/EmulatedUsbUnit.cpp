@@ -121,6 +121,11 @@ bool EmulatedUsbUnit::WaitForPendingRead(int limitMs) const {
                                 [this] { return !pendingReads.empty(); });
 }
 
+int EmulatedUsbUnit::DiscardedReads() const {
+    std::lock_guard lock(mutex);
+    return discardedReads;
+}
+
 int EmulatedUsbUnit::ClearHaltRequests() const {
     std::lock_guard lock(mutex);
     return clearHaltRequests;
@@ -296,5 +301,6 @@ void EmulatedUsbUnit::Discard(UMockdevIoctlClient* client, UMockdevIoctlData* ar
     Urb(*found)->status = -ENOENT;
     completed.push_back(*found);
     pendingReads.erase(found);
+    ++discardedReads;
     umockdev_ioctl_client_complete(client, 0, 0);
 }

@@ -44,6 +44,8 @@ public:
     // True once a bulk read waits in the unit for data, false after `limitMs`: a test waits for
     // a reader to block instead of sleeping.
     bool WaitForPendingRead(int limitMs) const;
+    // Reads taken back before data came (a read's time-out, a stop).
+    int DiscardedReads() const;
 
 private:
     static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer user);
@@ -71,4 +73,5 @@ private:
     bool readHalted = false;
     bool haltClearable = false;
     int clearHaltRequests = 0;
+    int discardedReads = 0;
 };

@@ -4,6 +4,7 @@
 #include <map>
 #include <thread>
 
+#include "PollUntil.h"
 #include "SimulatedUsbFixture.h"
 #include "protocol/UnitProtocol.h"
 
@@ -144,14 +145,14 @@ TEST_F(SimulatedUsbTest, UnitPulledOutBeforeItsArrivalRanIsNotReported) {
     std::atomic<bool> release{false};
     recorder.decide = [&](UsbDeviceHandle, const UsbDeviceDescription&) {
         entered = true;
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(WaitUntil([&] { return release.load(); }));
         return true;
     };
     auto blocker = SimulatedUsb::CreateUnit(UnitConfig("Blocker"));
     auto fleeting = SimulatedUsb::CreateUnit(UnitConfig("Fleeting"));
     ASSERT_EQ(StartDriver(), kUsbSuccess);
     blocker->PlugIn();
-    while (!entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
     fleeting->PlugIn();
     fleeting->PullOut();
     release = true;
@@ -179,11 +180,13 @@ TEST_F(SimulatedUsbTest, NoCallbackRunsAfterUninitReturns) {
     };
     ASSERT_EQ(StartDriver(), kUsbSuccess);
     std::atomic<bool> stopPlugging{false};
+    std::atomic<int> cycles{0};
     std::thread plugger([&] {
         auto unit = SimulatedUsb::CreateUnit(UnitConfig());
         while (!stopPlugging.load()) {
             unit->PlugIn();
             unit->PullOut();
+            ++cycles;
         }
     });
     ASSERT_TRUE(recorder.WaitForReports(3));
@@ -191,7 +194,9 @@ TEST_F(SimulatedUsbTest, NoCallbackRunsAfterUninitReturns) {
     StopDriver();
     uninitReturned = true;
     EXPECT_EQ(inCallback.load(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Units keep coming and going after the driver has stopped; none may reach a callback.
+    const int cyclesAtStop = cycles.load();
+    EXPECT_TRUE(WaitUntil([&] { return cycles.load() >= cyclesAtStop + 200; }));
     stopPlugging = true;
     plugger.join();
 

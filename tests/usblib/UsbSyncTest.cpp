@@ -1,14 +1,30 @@
-// Events and mutexes of the USB library layer.
+// Events and mutexes of the USB library layer. Linux: a waiter is seen blocked through /proc.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "PollUntil.h"
 #include "usblib/UsbBackend.h"
 #include "usblib/UsbLib.h"
 
 namespace {
+
+// True while the thread sleeps in the kernel, as one blocked on an event does.
+bool ThreadSleeps(pid_t threadId) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
+    const std::string fields((std::istreambuf_iterator<char>(stat)), {});
+    // The state follows the command name, which is in parentheses and may hold any character.
+    const std::size_t nameEnd = fields.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < fields.size() &&
+           fields[nameEnd + 2] == 'S';
+}
 
 class UsbEventTest : public ::testing::Test {
 protected:
@@ -23,13 +39,21 @@ TEST_F(UsbEventTest, WaitWithoutSignalEndsAfterItsTimeOut) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
-TEST_F(UsbEventTest, SignalFromAnotherThreadWakesTheWaiter) {
-    std::thread signaller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        UsbEventSignal(event);
+TEST_F(UsbEventTest, SignalFromAnotherThreadWakesAWaiterThatIsAlreadyBlocked) {
+    std::atomic<pid_t> waiterId{0};
+    std::atomic<bool> returned{false};
+    UsbStatus status = kUsbWaitTimeout;
+    std::thread waiter([&] {
+        waiterId = ::gettid();
+        status = UsbEventWait(event, 60);
+        returned = true;
     });
-    EXPECT_EQ(UsbEventWait(event, 60), kUsbSuccess);
-    signaller.join();
+    // Signalled before the wait began, the event would pass the test without waking anyone.
+    EXPECT_TRUE(WaitUntil([&] { return waiterId != 0 && ThreadSleeps(waiterId); }));
+    EXPECT_FALSE(returned.load());
+    UsbEventSignal(event);
+    waiter.join();
+    EXPECT_EQ(status, kUsbSuccess);
 }
 
 TEST_F(UsbEventTest, SignalStaysUntilReset) {
