@@ -1,10 +1,19 @@
 #include "usb/USBConnection.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "diagnostics/Log.h"
 #include "usb/ReadStatusAction.h"
+
+namespace {
+
+// Counted from before a reader's thread exists to its last step, so that once a stop has joined
+// every reader the count is exact.
+std::atomic<int> g_runningReaders{0};
+
+}  // namespace
 
 USBConnection::USBConnection() {
     pthread_mutex_init(&mutex, nullptr);
@@ -49,8 +58,13 @@ int USBConnection::Start() {
     // that no thread is leaked and two readers never share this connection.
     Stop();
     deviceHandle = device->handle;
+    g_runningReaders.fetch_add(1);
     const int result = pthread_create(&thread, nullptr, &USBConnection::ReaderLoop, this);
-    if (result == 0) readerStarted = true;
+    if (result == 0) {
+        readerStarted = true;
+    } else {
+        g_runningReaders.fetch_sub(1);
+    }
     return result;
 }
 
@@ -75,6 +89,8 @@ std::size_t USBConnection::ReceiveBacklog() {
     pthread_mutex_unlock(&mutex);
     return backlog;
 }
+
+int USBConnection::RunningReaders() { return g_runningReaders.load(); }
 
 bool USBConnection::ReaderWaitsForRoom() {
     pthread_mutex_lock(&mutex);
@@ -109,6 +125,7 @@ void* USBConnection::ReaderLoop(void* connection) {
     if (self->connectionStateObserver != nullptr) {
         self->connectionStateObserver->OnConnectionStateChanged(false);
     }
+    g_runningReaders.fetch_sub(1);
     return nullptr;
 }
 

@@ -53,6 +53,8 @@ public:
     std::size_t ReceiveBacklog();
     // Whether the reader waits for the terminal to take what it was handed.
     bool ReaderWaitsForRoom();
+    // Reader threads of all connections that have not ended yet.
+    static int RunningReaders();
 
     // The reader thread's procedure; `connection` is the USBConnection. Returns null.
     static void* ReaderLoop(void* connection);

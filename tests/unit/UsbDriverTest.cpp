@@ -6,10 +6,9 @@
 #include <thread>
 
 #include "DriverFixture.h"
+#include "usb/USBConnection.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 class UsbDriverTest : public DriverFixture {};
 
@@ -142,6 +141,7 @@ class OpenUnitTest : public DriverFixture {
 protected:
     void SetUp() override {
         DriverFixture::SetUp();
+        readersBefore = USBConnection::RunningReaders();
         unit = MakeUnit("PBX-Open");
         unit->PlugIn();
         ASSERT_TRUE(StartUsbDriver(context));
@@ -164,12 +164,8 @@ protected:
         });
     }
 
-    // True when no read reaches the unit for a while: no reader thread of it runs.
-    bool NoReaderRuns() {
-        const int before = reads.load();
-        std::this_thread::sleep_for(50ms);
-        return reads.load() == before;
-    }
+    // Reader threads started by this test that have not ended.
+    int ReadersRunning() const { return USBConnection::RunningReaders() - readersBefore; }
 
     std::shared_ptr<SimulatedUnit> unit;
     SystemId id = 0;
@@ -178,6 +174,7 @@ protected:
     RecordingSystemObserver nextData;  // a second terminal
     RecordingStateObserver nextState;
     std::atomic<int> reads{0};
+    int readersBefore = 0;
 };
 
 TEST_F(OpenUnitTest, OpenUnitDeliversItsTextAndTakesWhatIsSent) {
@@ -199,7 +196,7 @@ TEST_F(OpenUnitTest, CloseEndsTheReaderWithoutTellingTheClosingTerminal) {
     registry->CloseSystem(id);
     EXPECT_FALSE(registry->IsSystemOpen(id));
     EXPECT_TRUE(registry->IsSystemAttached(id));
-    EXPECT_TRUE(NoReaderRuns());
+    EXPECT_EQ(ReadersRunning(), 0);
     EXPECT_TRUE(state.States().empty());
 }
 
@@ -261,10 +258,11 @@ TEST_F(OpenUnitTest, ReturningOpenUnitEndsWithExactlyOneReader) {
         SCOPED_TRACE(i);
         EXPECT_EQ(states[i], i % 3 == 2);
     }
+    EXPECT_EQ(ReadersRunning(), 1);
     const int readsBefore = reads.load();
     ASSERT_TRUE(WaitUntil([&] { return reads.load() > readsBefore + 10; }));
     registry->CloseSystem(id);
-    EXPECT_TRUE(NoReaderRuns());
+    EXPECT_EQ(ReadersRunning(), 0);
 }
 
 TEST_F(OpenUnitTest, UnitThatReturnsBeforeItsTerminalOpensItIsReadOnlyByThatTerminal) {
@@ -288,7 +286,7 @@ TEST_F(OpenUnitTest, DestroyingTheRegistryStopsTheReadersOfOpenUnits) {
     Open(id, &data, &state);
     ASSERT_TRUE(WaitUntil([&] { return reads.load() > 10; }));
     SystemRegistry::DestroyInstance();
-    EXPECT_TRUE(NoReaderRuns());
+    EXPECT_EQ(ReadersRunning(), 0);
     EXPECT_TRUE(state.States().empty());
     registry = SystemRegistry::Instance();
 }
