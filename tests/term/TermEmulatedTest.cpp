@@ -29,7 +29,8 @@ public:
                   const std::string written = unit->Written();
                   const std::size_t end = written.find('\r', answered);
                   if (end == std::string::npos) {
-                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                      // Bounded, so that a stop is noticed while the unit is quiet.
+                      unit->WaitForWrittenBeyond(written.size(), 100);
                       continue;
                   }
                   unit->QueueData("ok " + written.substr(answered, end - answered) + "\r\n> ");

@@ -121,6 +121,12 @@ bool EmulatedUsbUnit::WaitForPendingRead(int limitMs) const {
                                 [this] { return !pendingReads.empty(); });
 }
 
+bool EmulatedUsbUnit::WaitForWrittenBeyond(std::size_t length, int limitMs) const {
+    std::unique_lock lock(mutex);
+    return writtenGrew.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                [&] { return written.size() > length; });
+}
+
 int EmulatedUsbUnit::DiscardedReads() const {
     std::lock_guard lock(mutex);
     return discardedReads;
@@ -253,6 +259,7 @@ void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg
     } else if (request->endpoint == kWritePipe) {
         written.append(reinterpret_cast<const char*>(bytes),
                        static_cast<std::size_t>(request->buffer_length));
+        writtenGrew.notify_all();
         request->actual_length = request->buffer_length;
         completed.push_back(urb);
     } else if (request->endpoint == kReadPipe) {

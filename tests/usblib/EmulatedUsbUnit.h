@@ -35,6 +35,8 @@ public:
 
     void QueueData(const std::string& bytes);
     std::string Written() const;
+    // True once more than `length` bytes were written to the unit, false after `limitMs`.
+    bool WaitForWrittenBeyond(std::size_t length, int limitMs) const;
     // Fails every pending and later request as a pulled-out device does.
     void MarkGone();
     // Halts the read endpoint: reads fail with a stall until a clear-halt request, which ends
@@ -66,6 +68,7 @@ private:
     mutable std::mutex mutex;  // guards what follows, shared with umockdev's thread
     std::deque<std::string> readQueue;
     std::string written;
+    mutable std::condition_variable writtenGrew;
     std::vector<UMockdevIoctlData*> pendingReads;  // submitted bulk reads without data yet
     mutable std::condition_variable readPending;
     std::deque<UMockdevIoctlData*> completed;  // ready to be reaped
