@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "CloseLatencyRuns.h"
+#include "PollUntil.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitModels.h"
 #include "usb/UsbDriver.h"
@@ -52,12 +53,8 @@ public:
         unit->PlugIn();
         registry = SystemRegistry::Instance();
         // The arrival event comes before the unit is registered: wait for the registration.
-        started = StartUsbDriver(context);
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (started && registry->GetSystemIds().empty()) {
-            if (Clock::now() > deadline) started = false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        started = StartUsbDriver(context) &&
+                  WaitUntil([this] { return !registry->GetSystemIds().empty(); });
         if (started) id = registry->GetSystemIds().front();
     }
     ~UnitOnBus() {

@@ -8,6 +8,7 @@
 
 #include "CloseLatencyRuns.h"
 #include "EmulatedBus.h"
+#include "PollUntil.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitListWindow.h"
 #include "usb/UnitModels.h"
@@ -51,9 +52,7 @@ void BM_UmockdevCloseWhileReadPending(benchmark::State& state) {
     SystemRegistry* registry = SystemRegistry::Instance();
     UsbDriverContext context;
     StartUsbDriver(context);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (registry->GetSystemIds().empty() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitUntil([&] { return !registry->GetSystemIds().empty(); });
     if (unit == nullptr || registry->GetSystemIds().empty()) {
         state.SkipWithError("the emulated unit did not arrive");
         return;
