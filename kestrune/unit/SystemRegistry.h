@@ -57,5 +57,5 @@ private:
     pthread_mutex_t mutex;
     std::map<SystemId, System*> systems;
 
-    static SystemRegistry* instance;
+    static SystemRegistry* m_instance;
 };
