@@ -204,18 +204,18 @@ void CutTags(UserSettings& settings, const std::vector<std::string>& lines,
 // 2^40 tags could never be held in memory, so the position always fits.
 class TagSet {
 public:
-    explicit TagSet(const std::vector<std::string_view>& tags) : tags_(tags) {
+    explicit TagSet(const std::vector<std::string_view>& tags) : m_tags(tags) {
         const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, tags.size() * 2));
-        slots_.resize(capacity);
-        mask_ = capacity - 1;
+        m_slots.resize(capacity);
+        m_mask = capacity - 1;
         for (std::size_t position = 0; position < tags.size(); ++position) {
             const std::uint64_t hash = Hash(tags[position]);
-            std::uint64_t& slot = slots_[SlotOf(tags[position], hash)];
+            std::uint64_t& slot = m_slots[SlotOf(tags[position], hash)];
             if (slot == 0) slot = (hash & kHashBits) | (position + 1);
         }
     }
 
-    bool Contains(std::string_view tag) const { return slots_[SlotOf(tag, Hash(tag))] != 0; }
+    bool Contains(std::string_view tag) const { return m_slots[SlotOf(tag, Hash(tag))] != 0; }
 
 private:
     static constexpr std::uint64_t kHashBits = ~std::uint64_t{0} << 40;
@@ -224,18 +224,19 @@ private:
 
     // The slot holding the tag, or the empty slot where it belongs.
     std::size_t SlotOf(std::string_view tag, std::uint64_t hash) const {
-        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            const std::uint64_t slot = slots_[at];
+        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            const std::uint64_t slot = m_slots[at];
             if (slot == 0) return at;
-            if ((slot & kHashBits) == (hash & kHashBits) && tags_[(slot & ~kHashBits) - 1] == tag) {
+            if ((slot & kHashBits) == (hash & kHashBits) &&
+                m_tags[(slot & ~kHashBits) - 1] == tag) {
                 return at;
             }
         }
     }
 
-    const std::vector<std::string_view>& tags_;
-    std::vector<std::uint64_t> slots_;
-    std::size_t mask_ = 0;
+    const std::vector<std::string_view>& m_tags;
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_mask = 0;
 };
 
 // Appends p + 2 for each position p of a default tag that is not among the user's tags.

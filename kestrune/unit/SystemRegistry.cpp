@@ -17,16 +17,16 @@ private:
 
 }  // namespace
 
-SystemRegistry* SystemRegistry::instance = nullptr;
+SystemRegistry* SystemRegistry::m_instance = nullptr;
 
 SystemRegistry* SystemRegistry::Instance() {
-    if (instance == nullptr) instance = new SystemRegistry;
-    return instance;
+    if (m_instance == nullptr) m_instance = new SystemRegistry;
+    return m_instance;
 }
 
 void SystemRegistry::DestroyInstance() {
-    delete instance;
-    instance = nullptr;
+    delete m_instance;
+    m_instance = nullptr;
 }
 
 SystemRegistry::SystemRegistry() { pthread_mutex_init(&mutex, nullptr); }

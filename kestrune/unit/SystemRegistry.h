@@ -54,8 +54,9 @@ private:
     System* Find(SystemId id);  // with the mutex held
     static void Close(System& system);
 
-    pthread_mutex_t mutex;
-    std::map<SystemId, System*> systems;
+    // The registry's interface fixes these two names, so they keep them.
+    pthread_mutex_t mutex;                // NOLINT(readability-identifier-naming)
+    std::map<SystemId, System*> systems;  // NOLINT(readability-identifier-naming)
 
-    static SystemRegistry* instance;
+    static SystemRegistry* m_instance;
 };

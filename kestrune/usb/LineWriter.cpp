@@ -6,24 +6,24 @@
 
 LineWriter::~LineWriter() {
     {
-        std::unique_lock lock(mutex);
-        stopping = true;
-        lines.clear();
-        failureObserver = nullptr;
-        if (inFlight != nullptr) UsbAbortPipe(inFlight, pipe);
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        m_lines.clear();
+        m_failureObserver = nullptr;
+        if (m_inFlight != nullptr) UsbAbortPipe(m_inFlight, m_pipe);
     }
-    changed.notify_all();
-    if (thread.joinable()) thread.join();
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void LineWriter::SetFailureObserver(SendFailureObserver* observer) {
-    std::lock_guard lock(mutex);
-    failureObserver = observer;
+    std::lock_guard lock(m_mutex);
+    m_failureObserver = observer;
 }
 
 void LineWriter::Queue(UsbDeviceHandle device, const char* data, std::size_t length) {
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(m_mutex);
         if (device == nullptr) {
             Report(SendFailure::NotConnected);
             return;
@@ -32,28 +32,28 @@ void LineWriter::Queue(UsbDeviceHandle device, const char* data, std::size_t len
             Report(SendFailure::Failed);
             return;
         }
-        lines.push_back({device, std::string(data, length)});
+        m_lines.push_back({device, std::string(data, length)});
     }
-    changed.notify_all();
+    m_changed.notify_all();
 }
 
 void LineWriter::DropAll() {
-    std::unique_lock lock(mutex);
-    lines.clear();
-    failureObserver = nullptr;
-    const UsbDeviceHandle device = inFlight;
+    std::unique_lock lock(m_mutex);
+    m_lines.clear();
+    m_failureObserver = nullptr;
+    const UsbDeviceHandle device = m_inFlight;
     if (device == nullptr) return;
     // The abort holds until resumed, so a write about to start ends at once as well.
-    UsbAbortPipe(device, pipe);
-    changed.wait(lock, [&] { return inFlight == nullptr; });
-    UsbResumePipe(device, pipe);
+    UsbAbortPipe(device, m_pipe);
+    m_changed.wait(lock, [&] { return m_inFlight == nullptr; });
+    UsbResumePipe(device, m_pipe);
 }
 
 void LineWriter::FailAll() {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return inFlight == nullptr; });
-    for (std::size_t i = 0; i < lines.size(); ++i) Report(SendFailure::NotConnected);
-    lines.clear();
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_inFlight == nullptr; });
+    for (std::size_t i = 0; i < m_lines.size(); ++i) Report(SendFailure::NotConnected);
+    m_lines.clear();
 }
 
 SendFailure LineWriter::FailureFromStatus(UsbStatus status) {
@@ -73,9 +73,9 @@ SendFailure LineWriter::FailureFromStatus(UsbStatus status) {
 }
 
 bool LineWriter::StartThread() {
-    if (thread.joinable()) return true;
+    if (m_thread.joinable()) return true;
     try {
-        thread = std::thread([this] { Run(); });
+        m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         return false;
     }
@@ -83,22 +83,22 @@ bool LineWriter::StartThread() {
 }
 
 void LineWriter::Report(SendFailure reason) {
-    if (failureObserver != nullptr) failureObserver->OnSendFailed(reason);
+    if (m_failureObserver != nullptr) m_failureObserver->OnSendFailed(reason);
 }
 
 void LineWriter::Run() {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        changed.wait(lock, [&] { return stopping || !lines.empty(); });
-        if (stopping) return;
-        Line line = std::move(lines.front());
-        lines.pop_front();
-        inFlight = line.device;
+        m_changed.wait(lock, [&] { return m_stopping || !m_lines.empty(); });
+        if (m_stopping) return;
+        Line line = std::move(m_lines.front());
+        m_lines.pop_front();
+        m_inFlight = line.device;
         lock.unlock();
         std::uint32_t transferred = 0;
-        UsbStatus status = UsbTransfer(line.device, pipe, false, 0, line.bytes.data(),
+        UsbStatus status = UsbTransfer(line.device, m_pipe, false, 0, line.bytes.data(),
                                        static_cast<std::uint32_t>(line.bytes.size()), &transferred,
-                                       nullptr, timeoutMs);
+                                       nullptr, m_timeoutMs);
         if (status == kUsbSuccess && transferred != line.bytes.size()) status = kUsbIoError;
         lock.lock();
         // Reported before the write counts as ended, so that no report follows a DropAll.
@@ -107,7 +107,7 @@ void LineWriter::Run() {
                              line.bytes.size(), UsbStatusText(status));
             Report(FailureFromStatus(status));
         }
-        inFlight = nullptr;
-        changed.notify_all();
+        m_inFlight = nullptr;
+        m_changed.notify_all();
     }
 }

@@ -16,7 +16,7 @@
 class LineWriter {
 public:
     LineWriter(std::uint32_t writePipe, std::uint32_t writeTimeoutMs)
-        : pipe(writePipe), timeoutMs(writeTimeoutMs) {}
+        : m_pipe(writePipe), m_timeoutMs(writeTimeoutMs) {}
     // Aborts the write in flight, drops the queued lines and ends the thread.
     ~LineWriter();
     LineWriter(const LineWriter&) = delete;
@@ -44,14 +44,14 @@ private:
     bool StartThread();               // with the mutex held
     void Report(SendFailure reason);  // with the mutex held
 
-    const std::uint32_t pipe;
-    const std::uint32_t timeoutMs;
+    const std::uint32_t m_pipe;
+    const std::uint32_t m_timeoutMs;
 
-    std::mutex mutex;  // guards what follows
-    std::condition_variable changed;
-    std::deque<Line> lines;
-    UsbDeviceHandle inFlight = nullptr;  // the device of the write that runs, if any
-    SendFailureObserver* failureObserver = nullptr;
-    bool stopping = false;
-    std::thread thread;
+    std::mutex m_mutex;  // guards what follows
+    std::condition_variable m_changed;
+    std::deque<Line> m_lines;
+    UsbDeviceHandle m_inFlight = nullptr;  // the device of the write that runs, if any
+    SendFailureObserver* m_failureObserver = nullptr;
+    bool m_stopping = false;
+    std::thread m_thread;
 };

@@ -14,15 +14,15 @@ ReadStatusAction ReadErrorCounter::Classify(UsbStatus status) {
     // An aborted read belongs to a stop request, which the reader sees next.
     if (status == kUsbTimeout || status == kUsbAborted) return ReadStatusAction::Continue;
     if (MeansDeviceLost(status)) return ReadStatusAction::EndReading;
-    if (status == previousStatus) {
-        return ++repeats >= kRepeatLimit ? ReadStatusAction::EndReading
-                                         : ReadStatusAction::Continue;
+    if (status == m_previousStatus) {
+        return ++m_repeats >= kRepeatLimit ? ReadStatusAction::EndReading
+                                           : ReadStatusAction::Continue;
     }
-    repeats = 1;
-    ++errorCount;
-    if (errorCount >= kErrorLimit) return ReadStatusAction::EndReading;
-    if (status == kUsbStall && !haltCleared) {
-        haltCleared = true;
+    m_repeats = 1;
+    ++m_errorCount;
+    if (m_errorCount >= kErrorLimit) return ReadStatusAction::EndReading;
+    if (status == kUsbStall && !m_haltCleared) {
+        m_haltCleared = true;
         return ReadStatusAction::ClearHalt;
     }
     return ReadStatusAction::Continue;
@@ -30,6 +30,6 @@ ReadStatusAction ReadErrorCounter::Classify(UsbStatus status) {
 
 ReadStatusAction ReadErrorCounter::Account(UsbStatus status) {
     const ReadStatusAction action = Classify(status);
-    previousStatus = status;
+    m_previousStatus = status;
     return action;
 }

@@ -22,13 +22,13 @@ public:
     // error counts once toward kErrorLimit; the count is never reset, not even by a success.
     ReadStatusAction Account(UsbStatus status);
 
-    int ErrorCount() const { return errorCount; }
+    int ErrorCount() const { return m_errorCount; }
 
 private:
     ReadStatusAction Classify(UsbStatus status);
 
-    int errorCount = 0;
-    int repeats = 0;  // reads in a row that returned previousStatus, an error
-    bool haltCleared = false;
-    UsbStatus previousStatus = kUsbSuccess;
+    int m_errorCount = 0;
+    int m_repeats = 0;  // reads in a row that returned m_previousStatus, an error
+    bool m_haltCleared = false;
+    UsbStatus m_previousStatus = kUsbSuccess;
 };

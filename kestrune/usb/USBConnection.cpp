@@ -17,29 +17,29 @@ std::atomic<int> g_runningReaders{0};
 
 USBConnection::USBConnection() {
     pthread_mutex_init(&mutex, nullptr);
-    pthread_cond_init(&backlogChanged, nullptr);
+    pthread_cond_init(&m_backlogChanged, nullptr);
 }
 
 USBConnection::~USBConnection() {
-    pthread_cond_destroy(&backlogChanged);
+    pthread_cond_destroy(&m_backlogChanged);
     pthread_mutex_destroy(&mutex);
 }
 
 void USBConnection::Send(const char* data, int length) {
     if (length <= 0) return;
     const UsbDeviceHandle handle = device != nullptr ? device->handle : nullptr;
-    writer.Queue(handle, data, static_cast<std::size_t>(length));
+    m_writer.Queue(handle, data, static_cast<std::size_t>(length));
 }
 
 void USBConnection::SetReceiveObserver(ReceiveObserver* observer) { receiveObserver = observer; }
 
 void USBConnection::SetSendFailureObserver(SendFailureObserver* observer) {
-    writer.SetFailureObserver(observer);
+    m_writer.SetFailureObserver(observer);
 }
 
-void USBConnection::DropQueuedWrites() { writer.DropAll(); }
+void USBConnection::DropQueuedWrites() { m_writer.DropAll(); }
 
-void USBConnection::FailQueuedWrites() { writer.FailAll(); }
+void USBConnection::FailQueuedWrites() { m_writer.FailAll(); }
 
 void USBConnection::Stop() {
     if (!readerStarted) return;
@@ -70,14 +70,14 @@ int USBConnection::Start() {
 
 void USBConnection::AddToReceiveBacklog(std::size_t bytes) {
     pthread_mutex_lock(&mutex);
-    receiveBacklog += bytes;
+    m_receiveBacklog += bytes;
     pthread_mutex_unlock(&mutex);
 }
 
 void USBConnection::ReleaseReceived(std::size_t bytes) {
     pthread_mutex_lock(&mutex);
-    receiveBacklog = bytes < receiveBacklog ? receiveBacklog - bytes : 0;
-    pthread_cond_broadcast(&backlogChanged);
+    m_receiveBacklog = bytes < m_receiveBacklog ? m_receiveBacklog - bytes : 0;
+    pthread_cond_broadcast(&m_backlogChanged);
     pthread_mutex_unlock(&mutex);
 }
 
@@ -85,7 +85,7 @@ void USBConnection::ResetReceiveBacklog() { ReleaseReceived(ReceiveBacklog()); }
 
 std::size_t USBConnection::ReceiveBacklog() {
     pthread_mutex_lock(&mutex);
-    const std::size_t backlog = receiveBacklog;
+    const std::size_t backlog = m_receiveBacklog;
     pthread_mutex_unlock(&mutex);
     return backlog;
 }
@@ -94,7 +94,7 @@ int USBConnection::RunningReaders() { return g_runningReaders.load(); }
 
 bool USBConnection::ReaderWaitsForRoom() {
     pthread_mutex_lock(&mutex);
-    const bool waiting = waitingForRoom;
+    const bool waiting = m_waitingForRoom;
     pthread_mutex_unlock(&mutex);
     return waiting;
 }
@@ -102,17 +102,17 @@ bool USBConnection::ReaderWaitsForRoom() {
 void USBConnection::SetStopRequested(bool requested) {
     pthread_mutex_lock(&mutex);
     stopRequested = requested;
-    pthread_cond_broadcast(&backlogChanged);
+    pthread_cond_broadcast(&m_backlogChanged);
     pthread_mutex_unlock(&mutex);
 }
 
 bool USBConnection::WaitForRoomUnlessStopped() {
     pthread_mutex_lock(&mutex);
-    while (!stopRequested && receiveBacklog >= kReceiveBacklogBound) {
-        waitingForRoom = true;
-        pthread_cond_wait(&backlogChanged, &mutex);
+    while (!stopRequested && m_receiveBacklog >= kReceiveBacklogBound) {
+        m_waitingForRoom = true;
+        pthread_cond_wait(&m_backlogChanged, &mutex);
     }
-    waitingForRoom = false;
+    m_waitingForRoom = false;
     const bool go = !stopRequested;
     pthread_mutex_unlock(&mutex);
     return go;

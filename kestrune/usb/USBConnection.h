@@ -74,8 +74,8 @@ private:
     bool WaitForRoomUnlessStopped();
     void ReadUntilStopped();
 
-    pthread_cond_t backlogChanged;   // with mutex
-    std::size_t receiveBacklog = 0;  // guarded by mutex
-    bool waitingForRoom = false;     // guarded by mutex
-    LineWriter writer{kWritePipe, kWriteTimeoutMs};
+    pthread_cond_t m_backlogChanged;   // with mutex
+    std::size_t m_receiveBacklog = 0;  // guarded by mutex
+    bool m_waitingForRoom = false;     // guarded by mutex
+    LineWriter m_writer{kWritePipe, kWriteTimeoutMs};
 };

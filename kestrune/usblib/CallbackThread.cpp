@@ -3,10 +3,10 @@
 #include <system_error>
 
 bool CallbackThread::Start(Job periodicJob, std::chrono::milliseconds tickPeriod) {
-    tick = std::move(periodicJob);
-    period = tickPeriod;
+    m_tick = std::move(periodicJob);
+    m_period = tickPeriod;
     try {
-        thread = std::thread([this] { Run(); });
+        m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         return false;
     }
@@ -15,46 +15,46 @@ bool CallbackThread::Start(Job periodicJob, std::chrono::milliseconds tickPeriod
 
 void CallbackThread::Post(Job job) {
     {
-        std::lock_guard lock(mutex);
-        if (stopping) return;
-        jobs.push_back(std::move(job));
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) return;
+        m_jobs.push_back(std::move(job));
     }
-    wake.notify_one();
+    m_wake.notify_one();
 }
 
 void CallbackThread::Stop() {
     {
-        std::lock_guard lock(mutex);
-        stopping = true;
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
     }
-    wake.notify_one();
-    if (thread.joinable()) thread.join();
-    std::lock_guard lock(mutex);
-    jobs.clear();
+    m_wake.notify_one();
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard lock(m_mutex);
+    m_jobs.clear();
 }
 
 void CallbackThread::Run() {
-    auto nextTick = std::chrono::steady_clock::now() + period;
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-        if (!jobs.empty()) {
-            Job job = std::move(jobs.front());
-            jobs.pop_front();
+    auto nextTick = std::chrono::steady_clock::now() + m_period;
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (!m_jobs.empty()) {
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
             lock.unlock();
             job();
             lock.lock();
             continue;
         }
-        if (!tick) {
-            wake.wait(lock);
+        if (!m_tick) {
+            m_wake.wait(lock);
             continue;
         }
-        if (wake.wait_until(lock, nextTick) == std::cv_status::timeout && !stopping &&
-            jobs.empty()) {
+        if (m_wake.wait_until(lock, nextTick) == std::cv_status::timeout && !m_stopping &&
+            m_jobs.empty()) {
             lock.unlock();
-            tick();
+            m_tick();
             lock.lock();
-            nextTick = std::chrono::steady_clock::now() + period;
+            nextTick = std::chrono::steady_clock::now() + m_period;
         }
     }
 }

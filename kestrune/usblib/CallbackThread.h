@@ -28,11 +28,11 @@ public:
 private:
     void Run();
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    bool stopping = false;
-    Job tick;
-    std::chrono::milliseconds period{500};
-    std::thread thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    Job m_tick;
+    std::chrono::milliseconds m_period{500};
+    std::thread m_thread;
 };

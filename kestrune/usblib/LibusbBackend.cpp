@@ -86,34 +86,34 @@ void ReportOpenFailure(libusb_device* device, const UsbDeviceIdentity& identity,
 void ForceDeviceListPolling(bool force) { forcePolling.store(force); }
 
 UsbStatus Driver::Start() {
-    const int initialised = libusb_init(&context);
+    const int initialised = libusb_init(&m_context);
     if (initialised < 0) {
-        context = nullptr;
+        m_context = nullptr;
         SetInitFailureReason(InitFailureText(initialised));
         return StatusFromLibusbError(initialised);
     }
     try {
-        eventThread = std::thread([this] { RunEvents(); });
+        m_eventThread = std::thread([this] { RunEvents(); });
     } catch (const std::system_error&) {
         Shutdown();
         return kUsbInsufficientResources;
     }
     if (!forcePolling.load() && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
         // Devices already present are reported from inside this call; they are queued too.
-        hotplugRegistered =
+        m_hotplugRegistered =
             libusb_hotplug_register_callback(
-                context,
+                m_context,
                 static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
                                                   LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
                 LIBUSB_HOTPLUG_ENUMERATE, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-                LIBUSB_HOTPLUG_MATCH_ANY, OnHotplug, this, &hotplugHandle) == LIBUSB_SUCCESS;
+                LIBUSB_HOTPLUG_MATCH_ANY, OnHotplug, this, &m_hotplugHandle) == LIBUSB_SUCCESS;
     }
     bool started = false;
-    if (hotplugRegistered) {
-        started = callbackThread.Start();
+    if (m_hotplugRegistered) {
+        started = m_callbackThread.Start();
     } else {
-        callbackThread.Post([this] { PollDeviceList(); });
-        started = callbackThread.Start([this] { PollDeviceList(); }, kPollPeriod);
+        m_callbackThread.Post([this] { PollDeviceList(); });
+        started = m_callbackThread.Start([this] { PollDeviceList(); }, kPollPeriod);
     }
     if (!started) {
         Shutdown();
@@ -123,28 +123,28 @@ UsbStatus Driver::Start() {
 }
 
 void Driver::Shutdown() {
-    if (hotplugRegistered) libusb_hotplug_deregister_callback(context, hotplugHandle);
-    hotplugRegistered = false;
-    callbackThread.Stop();
-    for (auto& [device, entry] : known)
+    if (m_hotplugRegistered) libusb_hotplug_deregister_callback(m_context, m_hotplugHandle);
+    m_hotplugRegistered = false;
+    m_callbackThread.Stop();
+    for (auto& [device, entry] : m_known)
         if (entry.device != nullptr) LetGo(entry.device);
-    known.clear();
+    m_known.clear();
     {
         // A call in progress on a device ends promptly: its transfer was cancelled.
-        std::unique_lock lock(liveMutex);
-        allReleased.wait(lock, [&] { return liveDevices == 0; });
+        std::unique_lock lock(m_liveMutex);
+        m_allReleased.wait(lock, [&] { return m_liveDevices == 0; });
     }
-    stopEvents = true;
-    if (context != nullptr) libusb_interrupt_event_handler(context);
-    if (eventThread.joinable()) eventThread.join();
-    if (context != nullptr) libusb_exit(context);
-    context = nullptr;
+    m_stopEvents = true;
+    if (m_context != nullptr) libusb_interrupt_event_handler(m_context);
+    if (m_eventThread.joinable()) m_eventThread.join();
+    if (m_context != nullptr) libusb_exit(m_context);
+    m_context = nullptr;
 }
 
 void Driver::DeviceReleased() {
-    std::lock_guard lock(liveMutex);
-    --liveDevices;
-    allReleased.notify_all();  // under the lock: Shutdown may free the driver right after
+    std::lock_guard lock(m_liveMutex);
+    --m_liveDevices;
+    m_allReleased.notify_all();  // under the lock: Shutdown may free the driver right after
 }
 
 Driver::DeviceReference Driver::Reference(libusb_device* device) {
@@ -156,28 +156,28 @@ int LIBUSB_CALL Driver::OnHotplug(libusb_context*, libusb_device* device,
     auto* self = static_cast<Driver*>(user);
     DeviceReference reference = Reference(device);
     if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED)
-        self->callbackThread.Post([self, reference] { self->HandleArrival(reference); });
+        self->m_callbackThread.Post([self, reference] { self->HandleArrival(reference); });
     else
-        self->callbackThread.Post([self, reference] { self->HandleRemoval(reference.get()); });
+        self->m_callbackThread.Post([self, reference] { self->HandleRemoval(reference.get()); });
     return 0;  // stay registered
 }
 
 void Driver::RunEvents() {
-    while (!stopEvents.load()) {
+    while (!m_stopEvents.load()) {
         timeval wait{0, kEventWaitMicroseconds};
-        libusb_handle_events_timeout_completed(context, &wait, nullptr);
+        libusb_handle_events_timeout_completed(m_context, &wait, nullptr);
     }
 }
 
 void Driver::PollDeviceList() {
     libusb_device** list = nullptr;
-    const ssize_t count = libusb_get_device_list(context, &list);
+    const ssize_t count = libusb_get_device_list(m_context, &list);
     if (count < 0) return;
     std::set<libusb_device*> present(list, list + count);
     for (ssize_t i = 0; i < count; ++i)
-        if (known.count(list[i]) == 0) HandleArrival(Reference(list[i]));
+        if (m_known.count(list[i]) == 0) HandleArrival(Reference(list[i]));
     std::vector<libusb_device*> gone;
-    for (const auto& [device, entry] : known)
+    for (const auto& [device, entry] : m_known)
         if (present.count(device) == 0) gone.push_back(device);
     for (libusb_device* device : gone) HandleRemoval(device);
     libusb_free_device_list(list, 1);
@@ -185,7 +185,7 @@ void Driver::PollDeviceList() {
 
 void Driver::HandleArrival(const DeviceReference& reference) {
     libusb_device* const usbDevice = reference.get();
-    if (known.count(usbDevice) != 0) return;
+    if (m_known.count(usbDevice) != 0) return;
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(usbDevice, &descriptor) != LIBUSB_SUCCESS) return;
     UsbDeviceIdentity identity;
@@ -195,9 +195,9 @@ void Driver::HandleArrival(const DeviceReference& reference) {
     identity.deviceSubClass = descriptor.bDeviceSubClass;
     FirstInterface first;
     ReadFirstInterface(usbDevice, identity, first);
-    if (!MatchesAny(matchTable, identity)) return;
+    if (!MatchesAny(m_matchTable, identity)) return;
 
-    Known& entry = known[usbDevice];
+    Known& entry = m_known[usbDevice];
     entry = Known{reference, nullptr, false};
     libusb_device_handle* handle = nullptr;
     // A device we may not open (no access) is remembered, so that polling does not retry it.
@@ -212,16 +212,17 @@ void Driver::HandleArrival(const DeviceReference& reference) {
     description.busNumber = libusb_get_bus_number(usbDevice);
     description.deviceAddress = libusb_get_device_address(usbDevice);
     {
-        std::lock_guard lock(liveMutex);
-        ++liveDevices;
+        std::lock_guard lock(m_liveMutex);
+        ++m_liveDevices;
     }
     auto* device = static_cast<Device*>(DeviceArchive::Keep(
         std::make_unique<Device>(*this, usbDevice, handle, description, std::move(first))));
     entry.device = device;
 
     description = device->Description();
-    bool take = events.attach == nullptr || events.attach(device, &description, events.userData);
-    if ((options & kUsbAcceptControl) == 0) take = true;
+    bool take =
+        m_events.attach == nullptr || m_events.attach(device, &description, m_events.userData);
+    if ((m_options & kUsbAcceptControl) == 0) take = true;
     if (take) {
         entry.accepted = true;
     } else {
@@ -231,13 +232,14 @@ void Driver::HandleArrival(const DeviceReference& reference) {
 }
 
 void Driver::HandleRemoval(libusb_device* usbDevice) {
-    const auto found = known.find(usbDevice);
-    if (found == known.end()) return;
+    const auto found = m_known.find(usbDevice);
+    if (found == m_known.end()) return;
     const Known entry = found->second;
-    known.erase(found);
+    m_known.erase(found);
     if (entry.device == nullptr) return;
     entry.device->MarkRemoved();
-    if (entry.accepted && events.detach != nullptr) events.detach(entry.device, events.userData);
+    if (entry.accepted && m_events.detach != nullptr)
+        m_events.detach(entry.device, m_events.userData);
     entry.device->DropLayerReference();
 }
 

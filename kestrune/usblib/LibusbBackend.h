@@ -70,27 +70,29 @@ private:
     UsbStatus ReadStringDescriptor(std::uint8_t index, std::uint16_t languageId,
                                    std::vector<std::uint8_t>& text);
 
-    Driver* driver;  // none once released
-    libusb_device* const device;
-    libusb_device_handle* const handle;
-    const UsbDeviceDescription identity;
-    const FirstInterface firstInterface;
+    Driver* m_driver;  // none once released
+    libusb_device* const m_device;
+    libusb_device_handle* const m_handle;
+    const UsbDeviceDescription m_identity;
+    const FirstInterface m_firstInterface;
 
-    std::mutex mutex;  // guards what follows
-    std::condition_variable transferDone;
-    std::vector<PendingTransfer*> pending;
-    std::vector<int> claimedInterfaces;
+    std::mutex m_mutex;  // guards what follows
+    std::condition_variable m_transferDone;
+    std::vector<PendingTransfer*> m_pending;
+    std::vector<int> m_claimedInterfaces;
     // Alternate setting of each claimed interface, as this handle last set it (0 when claimed).
-    std::map<int, std::uint32_t> alternateSettings;
-    std::uint8_t activeAlternateSetting = 0;
-    std::vector<unsigned char> abortedPipes;
+    std::map<int, std::uint32_t> m_alternateSettings;
+    std::uint8_t m_activeAlternateSetting = 0;
+    std::vector<unsigned char> m_abortedPipes;
 };
 
 class Driver final : public UsbDriver {
 public:
     Driver(const UsbMatchEntry* entries, std::uint32_t entryCount, const UsbEventTable& eventTable,
            std::uint32_t driverOptions)
-        : matchTable(entries, entries + entryCount), events(eventTable), options(driverOptions) {}
+        : m_matchTable(entries, entries + entryCount),
+          m_events(eventTable),
+          m_options(driverOptions) {}
     UsbStatus Start();
     void Shutdown() override;
     void DeviceReleased();
@@ -112,21 +114,21 @@ private:
     void HandleRemoval(libusb_device* device);
     void LetGo(Device* device);
 
-    const std::vector<UsbMatchEntry> matchTable;
-    const UsbEventTable events;
-    const std::uint32_t options;
+    const std::vector<UsbMatchEntry> m_matchTable;
+    const UsbEventTable m_events;
+    const std::uint32_t m_options;
 
-    libusb_context* context = nullptr;
-    bool hotplugRegistered = false;
-    libusb_hotplug_callback_handle hotplugHandle{};
-    std::atomic<bool> stopEvents{false};
-    std::thread eventThread;
-    CallbackThread callbackThread;
-    std::map<libusb_device*, Known> known;  // matching devices seen; only on callbackThread
+    libusb_context* m_context = nullptr;
+    bool m_hotplugRegistered = false;
+    libusb_hotplug_callback_handle m_hotplugHandle{};
+    std::atomic<bool> m_stopEvents{false};
+    std::thread m_eventThread;
+    CallbackThread m_callbackThread;
+    std::map<libusb_device*, Known> m_known;  // matching devices seen; only on m_callbackThread
 
-    std::mutex liveMutex;
-    std::condition_variable allReleased;
-    int liveDevices = 0;
+    std::mutex m_liveMutex;
+    std::condition_variable m_allReleased;
+    int m_liveDevices = 0;
 };
 
 }  // namespace libusb_backend

@@ -18,46 +18,46 @@ constexpr std::uint8_t kStandardDeviceToHost = 0x80;  // direction in, standard 
 
 Device::Device(Driver& owner, libusb_device* usbDevice, libusb_device_handle* openHandle,
                const UsbDeviceDescription& description, FirstInterface interfaceSettings)
-    : driver(&owner),
-      device(libusb_ref_device(usbDevice)),
-      handle(openHandle),
-      identity(description),
-      firstInterface(std::move(interfaceSettings)) {}
+    : m_driver(&owner),
+      m_device(libusb_ref_device(usbDevice)),
+      m_handle(openHandle),
+      m_identity(description),
+      m_firstInterface(std::move(interfaceSettings)) {}
 
 UsbDeviceDescription Device::Description() {
-    UsbDeviceDescription description = identity;
-    description.interfaceNumber = firstInterface.interfaceNumber;
-    std::lock_guard lock(mutex);
-    description.alternateSetting = activeAlternateSetting;
-    for (const auto& setting : firstInterface.settings)
-        if (setting.alternateSetting == activeAlternateSetting) description.pipes = setting.pipes;
+    UsbDeviceDescription description = m_identity;
+    description.interfaceNumber = m_firstInterface.interfaceNumber;
+    std::lock_guard lock(m_mutex);
+    description.alternateSetting = m_activeAlternateSetting;
+    for (const auto& setting : m_firstInterface.settings)
+        if (setting.alternateSetting == m_activeAlternateSetting) description.pipes = setting.pipes;
     return description;
 }
 
 void Device::MarkRemoved() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(m_mutex);
     MarkGone();
-    for (PendingTransfer* transfer : pending) libusb_cancel_transfer(transfer->transfer);
+    for (PendingTransfer* transfer : m_pending) libusb_cancel_transfer(transfer->transfer);
 }
 
 void LIBUSB_CALL Device::OnTransferDone(libusb_transfer* transfer) {
     auto* self = static_cast<Device*>(transfer->user_data);
-    std::lock_guard lock(self->mutex);
-    for (PendingTransfer* waiting : self->pending)
+    std::lock_guard lock(self->m_mutex);
+    for (PendingTransfer* waiting : self->m_pending)
         if (waiting->transfer == transfer) waiting->finished = true;
-    self->transferDone.notify_all();
+    self->m_transferDone.notify_all();
 }
 
 UsbStatus Device::Run(libusb_transfer* transfer, std::uint32_t* transferred) {
     PendingTransfer waiting{transfer};
     transfer->user_data = this;
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(m_mutex);
     if (IsGone()) {
         libusb_free_transfer(transfer);
         return kUsbDeviceGone;
     }
-    if (std::find(abortedPipes.begin(), abortedPipes.end(), transfer->endpoint) !=
-        abortedPipes.end()) {
+    if (std::find(m_abortedPipes.begin(), m_abortedPipes.end(), transfer->endpoint) !=
+        m_abortedPipes.end()) {
         libusb_free_transfer(transfer);
         return kUsbAborted;
     }
@@ -66,9 +66,9 @@ UsbStatus Device::Run(libusb_transfer* transfer, std::uint32_t* transferred) {
         libusb_free_transfer(transfer);
         return StatusFromLibusbError(submitted);
     }
-    pending.push_back(&waiting);
-    transferDone.wait(lock, [&] { return waiting.finished; });
-    pending.erase(std::find(pending.begin(), pending.end(), &waiting));
+    m_pending.push_back(&waiting);
+    m_transferDone.wait(lock, [&] { return waiting.finished; });
+    m_pending.erase(std::find(m_pending.begin(), m_pending.end(), &waiting));
     // Only a removal and an abort cancel a transfer.
     const UsbStatus status = transfer->status == LIBUSB_TRANSFER_CANCELLED && !IsGone()
                                  ? kUsbAborted
@@ -81,36 +81,36 @@ UsbStatus Device::Run(libusb_transfer* transfer, std::uint32_t* transferred) {
 UsbStatus Device::DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) {
     if (interfaceNumber > 0xFF || alternateSetting > 0xFF) return kUsbInvalidParameter;
     const int number = static_cast<int>(interfaceNumber);
-    std::lock_guard lock(mutex);
-    if (std::find(claimedInterfaces.begin(), claimedInterfaces.end(), number) ==
-        claimedInterfaces.end()) {
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_claimedInterfaces.begin(), m_claimedInterfaces.end(), number) ==
+        m_claimedInterfaces.end()) {
         // Where libusb cannot detach a bound kernel driver by itself, detach it here.
-        if (libusb_set_auto_detach_kernel_driver(handle, 1) != LIBUSB_SUCCESS &&
-            libusb_kernel_driver_active(handle, number) == 1) {
-            const int detached = libusb_detach_kernel_driver(handle, number);
+        if (libusb_set_auto_detach_kernel_driver(m_handle, 1) != LIBUSB_SUCCESS &&
+            libusb_kernel_driver_active(m_handle, number) == 1) {
+            const int detached = libusb_detach_kernel_driver(m_handle, number);
             if (detached < 0 && detached != LIBUSB_ERROR_NOT_FOUND)
                 return StatusFromLibusbError(detached);
         }
-        const int claimed = libusb_claim_interface(handle, number);
+        const int claimed = libusb_claim_interface(m_handle, number);
         if (claimed < 0) return StatusFromLibusbError(claimed);
-        claimedInterfaces.push_back(number);
-        alternateSettings[number] = 0;
+        m_claimedInterfaces.push_back(number);
+        m_alternateSettings[number] = 0;
     }
     // A freshly claimed interface is in setting 0, and a setting already active needs no
     // request. Skipping it matters: libusb 1.0.26 unlocks a lock it never took when the device
     // vanishes during that request, and the handle's close then aborts the process.
-    if (alternateSettings[number] == alternateSetting) {
-        if (number == firstInterface.interfaceNumber)
-            activeAlternateSetting = static_cast<std::uint8_t>(alternateSetting);
+    if (m_alternateSettings[number] == alternateSetting) {
+        if (number == m_firstInterface.interfaceNumber)
+            m_activeAlternateSetting = static_cast<std::uint8_t>(alternateSetting);
         return kUsbSuccess;
     }
     if (IsGone()) return kUsbDeviceGone;
     const int set =
-        libusb_set_interface_alt_setting(handle, number, static_cast<int>(alternateSetting));
+        libusb_set_interface_alt_setting(m_handle, number, static_cast<int>(alternateSetting));
     if (set < 0) return StatusFromLibusbError(set);
-    alternateSettings[number] = alternateSetting;
-    if (number == firstInterface.interfaceNumber)
-        activeAlternateSetting = static_cast<std::uint8_t>(alternateSetting);
+    m_alternateSettings[number] = alternateSetting;
+    if (number == m_firstInterface.interfaceNumber)
+        m_activeAlternateSetting = static_cast<std::uint8_t>(alternateSetting);
     return kUsbSuccess;
 }
 
@@ -122,7 +122,7 @@ UsbStatus Device::ReadStringDescriptor(std::uint8_t index, std::uint16_t languag
     libusb_fill_control_setup(buffer.data(), kStandardDeviceToHost, LIBUSB_REQUEST_GET_DESCRIPTOR,
                               static_cast<std::uint16_t>((LIBUSB_DT_STRING << 8) | index),
                               languageId, kMaxDescriptorLength);
-    libusb_fill_control_transfer(transfer, handle, buffer.data(), OnTransferDone, nullptr,
+    libusb_fill_control_transfer(transfer, m_handle, buffer.data(), OnTransferDone, nullptr,
                                  kControlTimeoutMs);
     std::uint32_t received = 0;
     const UsbStatus status = Run(transfer, &received);
@@ -177,10 +177,10 @@ UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::u
     auto* bytes = static_cast<unsigned char*>(buffer);
     const auto endpoint = static_cast<unsigned char>(pipe);
     if (found->type == UsbPipeType::Bulk)
-        libusb_fill_bulk_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone,
+        libusb_fill_bulk_transfer(transfer, m_handle, endpoint, bytes, length, OnTransferDone,
                                   nullptr, timeoutMs);
     else
-        libusb_fill_interrupt_transfer(transfer, handle, endpoint, bytes, length, OnTransferDone,
+        libusb_fill_interrupt_transfer(transfer, m_handle, endpoint, bytes, length, OnTransferDone,
                                        nullptr, timeoutMs);
     return Run(transfer, transferred);
 }
@@ -188,28 +188,28 @@ UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::u
 UsbStatus Device::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
     if (pipe > 0xFF) return kUsbInvalidParameter;
     const auto endpoint = static_cast<unsigned char>(pipe);
-    std::lock_guard lock(mutex);
-    abortedPipes.erase(std::remove(abortedPipes.begin(), abortedPipes.end(), endpoint),
-                       abortedPipes.end());
+    std::lock_guard lock(m_mutex);
+    m_abortedPipes.erase(std::remove(m_abortedPipes.begin(), m_abortedPipes.end(), endpoint),
+                         m_abortedPipes.end());
     if (!aborted) return kUsbSuccess;
-    abortedPipes.push_back(endpoint);
-    for (PendingTransfer* waiting : pending)
+    m_abortedPipes.push_back(endpoint);
+    for (PendingTransfer* waiting : m_pending)
         if (waiting->transfer->endpoint == endpoint) libusb_cancel_transfer(waiting->transfer);
     return kUsbSuccess;
 }
 
 UsbStatus Device::DoClearHalt(std::uint32_t pipe) {
     if (pipe == 0 || pipe > 0xFF) return kUsbInvalidParameter;
-    return StatusFromLibusbError(libusb_clear_halt(handle, static_cast<unsigned char>(pipe)));
+    return StatusFromLibusbError(libusb_clear_halt(m_handle, static_cast<unsigned char>(pipe)));
 }
 
 void Device::ReleaseResources() {
-    for (const int number : claimedInterfaces) libusb_release_interface(handle, number);
-    claimedInterfaces.clear();
-    libusb_close(handle);
-    libusb_unref_device(device);
-    Driver* owner = driver;
-    driver = nullptr;
+    for (const int number : m_claimedInterfaces) libusb_release_interface(m_handle, number);
+    m_claimedInterfaces.clear();
+    libusb_close(m_handle);
+    libusb_unref_device(m_device);
+    Driver* owner = m_driver;
+    m_driver = nullptr;
     owner->DeviceReleased();
 }
 

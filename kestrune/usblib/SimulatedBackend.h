@@ -25,8 +25,8 @@ class Driver;
 class Device final : public UsbDevice {
 public:
     Device(std::shared_ptr<UnitImpl> owningUnit, Driver* owner)
-        : unit(std::move(owningUnit)), driver(owner) {}
-    Driver* Owner() const { return driver; }
+        : m_unit(std::move(owningUnit)), m_driver(owner) {}
+    Driver* Owner() const { return m_driver; }
     // Marks the device gone and wakes its pending reads and writes. The caller still holds the
     // layer's reference.
     void MarkRemoved();
@@ -43,11 +43,11 @@ protected:
                          std::uint32_t timeoutMs) override;
     UsbStatus DoSetPipeAborted(std::uint32_t pipe, bool aborted) override;
     UsbStatus DoClearHalt(std::uint32_t pipe) override;
-    void ReleaseResources() override { unit.reset(); }
+    void ReleaseResources() override { m_unit.reset(); }
 
 private:
-    std::shared_ptr<UnitImpl> unit;
-    Driver* const driver;
+    std::shared_ptr<UnitImpl> m_unit;
+    Driver* const m_driver;
 
 public:
     // Guarded by the unit's lock.
@@ -58,9 +58,9 @@ public:
 class UnitImpl final : public SimulatedUnit, public std::enable_shared_from_this<UnitImpl> {
 public:
     explicit UnitImpl(const Config& unitConfig)
-        : config(unitConfig), deviceAddress(NextDeviceAddress()) {}
+        : m_config(unitConfig), m_deviceAddress(NextDeviceAddress()) {}
 
-    const Config& GetConfig() const override { return config; }
+    const Config& GetConfig() const override { return m_config; }
     void QueueData(std::string_view bytes) override;
     void QueueStatus(UsbStatus status) override;
     void SetReadSource(ReadSource source) override;
@@ -87,10 +87,10 @@ public:
     template <typename Change>
     void ChangeAndWake(Change change) {
         {
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(m_mutex);
             change();
         }
-        changed.notify_all();
+        m_changed.notify_all();
     }
 
     // Guarded by the bus's lock.
@@ -106,44 +106,46 @@ private:
 
     static std::uint8_t NextDeviceAddress();
 
-    const Config config;
-    const std::uint8_t deviceAddress;  // on bus 1, as a hub numbers its devices
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    // Reads and writes blocked in a wait on `changed`; pendingChanged tells waiting tests of
+    const Config m_config;
+    const std::uint8_t m_deviceAddress;  // on bus 1, as a hub numbers its devices
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Reads and writes blocked in a wait on `m_changed`; m_pendingChanged tells waiting tests of
     // every change.
-    int pendingReads = 0;
-    int pendingWrites = 0;
-    mutable std::condition_variable pendingChanged;
-    std::deque<ScriptItem> script;
-    ReadSource readSource;
-    Responder responder;
-    bool refuseWrites = false;
-    bool readHalted = false;
-    bool haltClearable = false;
-    int clearHaltRequests = 0;
-    std::string written;
+    int m_pendingReads = 0;
+    int m_pendingWrites = 0;
+    mutable std::condition_variable m_pendingChanged;
+    std::deque<ScriptItem> m_script;
+    ReadSource m_readSource;
+    Responder m_responder;
+    bool m_refuseWrites = false;
+    bool m_readHalted = false;
+    bool m_haltClearable = false;
+    int m_clearHaltRequests = 0;
+    std::string m_written;
 };
 
 class Driver final : public UsbDriver {
 public:
     Driver(const UsbMatchEntry* entries, std::uint32_t entryCount, const UsbEventTable& eventTable,
            std::uint32_t driverOptions)
-        : matchTable(entries, entries + entryCount), events(eventTable), options(driverOptions) {}
-    bool Start() { return thread.Start(); }
+        : m_matchTable(entries, entries + entryCount),
+          m_events(eventTable),
+          m_options(driverOptions) {}
+    bool Start() { return m_thread.Start(); }
     void Shutdown() override;
 
-    bool Wants(const UnitImpl& unit) const { return MatchesAny(matchTable, unit.Identity()); }
+    bool Wants(const UnitImpl& unit) const { return MatchesAny(m_matchTable, unit.Identity()); }
     void ReportArrival(Device* device, const UsbDeviceDescription& description);
     void ReportRemoval(Device* device);
     void ReportRefusal(const UsbRefusedDevice& refused);
 
 private:
-    const std::vector<UsbMatchEntry> matchTable;
-    const UsbEventTable events;
-    const std::uint32_t options;
-    CallbackThread thread;
-    std::unordered_set<Device*> accepted;  // only touched on `thread`
+    const std::vector<UsbMatchEntry> m_matchTable;
+    const UsbEventTable m_events;
+    const std::uint32_t m_options;
+    CallbackThread m_thread;
+    std::unordered_set<Device*> m_accepted;  // only touched on `m_thread`
 };
 
 // Every plugged-in unit and every running driver of the process.
@@ -164,9 +166,9 @@ public:
 private:
     Device* Connect(const std::shared_ptr<UnitImpl>& unit, Driver* driver);
 
-    mutable std::mutex mutex;
-    std::vector<std::shared_ptr<UnitImpl>> units;  // plugged in, oldest first
-    std::vector<Driver*> drivers;
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<UnitImpl>> m_units;  // plugged in, oldest first
+    std::vector<Driver*> m_drivers;
 };
 
 }  // namespace simulated

@@ -20,11 +20,11 @@ using UnitProtocol::kWritePipe;
 }  // namespace
 
 void Device::MarkRemoved() {
-    unit->ChangeAndWake([this] { MarkGone(); });
+    m_unit->ChangeAndWake([this] { MarkGone(); });
 }
 
 UsbStatus Device::DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) {
-    const SimulatedUnit::Config& config = unit->GetConfig();
+    const SimulatedUnit::Config& config = m_unit->GetConfig();
     if (config.failSetInterface) return kUsbOperationFailed;
     if (interfaceNumber != config.interfaceNumber || alternateSetting != 0)
         return kUsbInvalidParameter;
@@ -34,7 +34,7 @@ UsbStatus Device::DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t al
 UsbStatus Device::DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer,
                                         std::uint32_t bufferSize, std::uint16_t /*languageId*/,
                                         std::uint32_t* bytesRead) {
-    const SimulatedUnit::Config& config = unit->GetConfig();
+    const SimulatedUnit::Config& config = m_unit->GetConfig();
     // A device answers a request for a string it does not have with a stall.
     if (index != kNameDescriptorIndex) return kUsbStall;
     if (!config.nameDescriptor) return kUsbOperationFailed;
@@ -46,8 +46,8 @@ UsbStatus Device::DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer
 }
 
 UsbStatus Device::DoGetDeviceInfo(UsbDeviceDescription* description) {
-    if (unit->GetConfig().noDeviceInfo) return kUsbOperationFailed;
-    *description = unit->Description();
+    if (m_unit->GetConfig().noDeviceInfo) return kUsbOperationFailed;
+    *description = m_unit->Description();
     return kUsbSuccess;
 }
 
@@ -55,50 +55,50 @@ UsbStatus Device::DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::u
                              std::uint32_t* transferred, const std::uint8_t* /*setupPacket*/,
                              std::uint32_t timeoutMs) {
     if (pipe == kReadPipe && read)
-        return unit->Read(*this, buffer, bufferSize, transferred, timeoutMs);
+        return m_unit->Read(*this, buffer, bufferSize, transferred, timeoutMs);
     if (pipe == kWritePipe && !read)
-        return unit->Write(*this, buffer, bufferSize, transferred, timeoutMs);
+        return m_unit->Write(*this, buffer, bufferSize, transferred, timeoutMs);
     if (pipe == 0) return kUsbNotSupported;
     return kUsbInvalidParameter;
 }
 
 UsbStatus Device::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
     if (pipe != kReadPipe && pipe != kWritePipe) return kUsbInvalidParameter;
-    unit->ChangeAndWake([&] { (pipe == kReadPipe ? readAborted : writeAborted) = aborted; });
+    m_unit->ChangeAndWake([&] { (pipe == kReadPipe ? readAborted : writeAborted) = aborted; });
     return kUsbSuccess;
 }
 
 UsbStatus Device::DoClearHalt(std::uint32_t pipe) {
     if (pipe == 0) return kUsbInvalidParameter;
-    unit->ClearHalt(pipe);
+    m_unit->ClearHalt(pipe);
     return kUsbSuccess;
 }
 
 void Driver::ReportArrival(Device* device, const UsbDeviceDescription& description) {
-    thread.Post([this, device, description] {
+    m_thread.Post([this, device, description] {
         // A unit pulled out before its arrival came up here is not reported at all.
         if (device->IsGone()) return;
         bool take =
-            events.attach == nullptr || events.attach(device, &description, events.userData);
-        if ((options & kUsbAcceptControl) == 0) take = true;
-        if (take) accepted.insert(device);
+            m_events.attach == nullptr || m_events.attach(device, &description, m_events.userData);
+        if ((m_options & kUsbAcceptControl) == 0) take = true;
+        if (take) m_accepted.insert(device);
     });
 }
 
 void Driver::ReportRemoval(Device* device) {
-    thread.Post([this, device] {
-        if (accepted.erase(device) > 0 && events.detach != nullptr)
-            events.detach(device, events.userData);
+    m_thread.Post([this, device] {
+        if (m_accepted.erase(device) > 0 && m_events.detach != nullptr)
+            m_events.detach(device, m_events.userData);
     });
 }
 
 void Driver::ReportRefusal(const UsbRefusedDevice& refused) {
-    thread.Post([refused] { ReportRefusedDevice(refused); });
+    m_thread.Post([refused] { ReportRefusedDevice(refused); });
 }
 
 void Driver::Shutdown() {
     const std::vector<Device*> devices = Bus::Instance().RemoveDriver(this);
-    thread.Stop();
+    m_thread.Stop();
     for (Device* device : devices) device->DropLayerReference();
 }
 
@@ -122,11 +122,11 @@ Device* Bus::Connect(const std::shared_ptr<UnitImpl>& unit, Driver* driver) {
 }
 
 void Bus::PlugIn(const std::shared_ptr<UnitImpl>& unit) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(m_mutex);
     if (unit->plugged) return;
     unit->plugged = true;
-    units.push_back(unit);
-    for (Driver* driver : drivers)
+    m_units.push_back(unit);
+    for (Driver* driver : m_drivers)
         if (driver->Wants(*unit)) Connect(unit, driver);
 }
 
@@ -134,14 +134,14 @@ void Bus::PullOut(UnitImpl& unit) {
     std::shared_ptr<UnitImpl> held;  // keeps the unit alive until its devices are let go
     std::vector<Device*> devices;
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(m_mutex);
         if (!unit.plugged) return;
         unit.plugged = false;
-        const auto found = std::find_if(units.begin(), units.end(), [&](const auto& plugged) {
+        const auto found = std::find_if(m_units.begin(), m_units.end(), [&](const auto& plugged) {
             return plugged.get() == &unit;
         });
         held = std::move(*found);
-        units.erase(found);
+        m_units.erase(found);
         devices.swap(unit.devices);
         for (Device* device : devices) {
             device->MarkRemoved();
@@ -152,22 +152,22 @@ void Bus::PullOut(UnitImpl& unit) {
 }
 
 bool Bus::IsPluggedIn(const UnitImpl& unit) const {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(m_mutex);
     return unit.plugged;
 }
 
 void Bus::AddDriver(Driver* driver) {
-    std::lock_guard lock(mutex);
-    drivers.push_back(driver);
-    for (const auto& unit : units)
+    std::lock_guard lock(m_mutex);
+    m_drivers.push_back(driver);
+    for (const auto& unit : m_units)
         if (driver->Wants(*unit)) Connect(unit, driver);
 }
 
 std::vector<Device*> Bus::RemoveDriver(Driver* driver) {
     std::vector<Device*> removed;
-    std::lock_guard lock(mutex);
-    drivers.erase(std::remove(drivers.begin(), drivers.end(), driver), drivers.end());
-    for (const auto& unit : units) {
+    std::lock_guard lock(m_mutex);
+    m_drivers.erase(std::remove(m_drivers.begin(), m_drivers.end(), driver), m_drivers.end());
+    for (const auto& unit : m_units) {
         auto& devices = unit->devices;
         const auto ownedBegin =
             std::stable_partition(devices.begin(), devices.end(),
@@ -184,8 +184,8 @@ std::vector<Device*> Bus::RemoveDriver(Driver* driver) {
 void Bus::PullOutAll() {
     std::vector<std::shared_ptr<UnitImpl>> plugged;
     {
-        std::lock_guard lock(mutex);
-        plugged = units;
+        std::lock_guard lock(m_mutex);
+        plugged = m_units;
     }
     for (const auto& unit : plugged) PullOut(*unit);
 }

@@ -18,66 +18,66 @@ std::chrono::steady_clock::time_point DeadlineAfter(std::uint32_t timeoutMs) {
 }  // namespace
 
 void UnitImpl::QueueData(std::string_view bytes) {
-    ChangeAndWake([&] { script.push_back({kUsbSuccess, std::string(bytes), 0}); });
+    ChangeAndWake([&] { m_script.push_back({kUsbSuccess, std::string(bytes), 0}); });
 }
 
 void UnitImpl::QueueStatus(UsbStatus status) {
-    ChangeAndWake([&] { script.push_back({status, {}, 0}); });
+    ChangeAndWake([&] { m_script.push_back({status, {}, 0}); });
 }
 
 void UnitImpl::SetReadSource(ReadSource source) {
-    ChangeAndWake([&] { readSource = std::move(source); });
+    ChangeAndWake([&] { m_readSource = std::move(source); });
 }
 
 void UnitImpl::SetResponder(Responder newResponder) {
-    std::lock_guard lock(mutex);
-    responder = std::move(newResponder);
+    std::lock_guard lock(m_mutex);
+    m_responder = std::move(newResponder);
 }
 
 void UnitImpl::SetRefuseWrites(bool refuse) {
-    ChangeAndWake([&] { refuseWrites = refuse; });
+    ChangeAndWake([&] { m_refuseWrites = refuse; });
 }
 
 void UnitImpl::HaltReadPipe(bool clearable) {
     ChangeAndWake([&] {
-        readHalted = true;
-        haltClearable = clearable;
+        m_readHalted = true;
+        m_haltClearable = clearable;
     });
 }
 
 int UnitImpl::ClearHaltRequests() const {
-    std::lock_guard lock(mutex);
-    return clearHaltRequests;
+    std::lock_guard lock(m_mutex);
+    return m_clearHaltRequests;
 }
 
 void UnitImpl::ClearHalt(std::uint32_t pipe) {
     if (pipe != UnitProtocol::kReadPipe) return;
     ChangeAndWake([&] {
-        ++clearHaltRequests;
-        if (haltClearable) readHalted = false;
+        ++m_clearHaltRequests;
+        if (m_haltClearable) m_readHalted = false;
     });
 }
 
 int UnitImpl::PendingReads() const {
-    std::lock_guard lock(mutex);
-    return pendingReads;
+    std::lock_guard lock(m_mutex);
+    return m_pendingReads;
 }
 
 bool UnitImpl::WaitForPendingReads(int count, std::uint32_t timeoutMs) const {
-    std::unique_lock lock(mutex);
-    return pendingChanged.wait_until(lock, DeadlineAfter(timeoutMs),
-                                     [&] { return pendingReads >= count; });
+    std::unique_lock lock(m_mutex);
+    return m_pendingChanged.wait_until(lock, DeadlineAfter(timeoutMs),
+                                       [&] { return m_pendingReads >= count; });
 }
 
 bool UnitImpl::WaitForPendingWrites(int count, std::uint32_t timeoutMs) const {
-    std::unique_lock lock(mutex);
-    return pendingChanged.wait_until(lock, DeadlineAfter(timeoutMs),
-                                     [&] { return pendingWrites >= count; });
+    std::unique_lock lock(m_mutex);
+    return m_pendingChanged.wait_until(lock, DeadlineAfter(timeoutMs),
+                                       [&] { return m_pendingWrites >= count; });
 }
 
 std::string UnitImpl::Written() const {
-    std::lock_guard lock(mutex);
-    return written;
+    std::lock_guard lock(m_mutex);
+    return m_written;
 }
 
 void UnitImpl::PlugIn() { Bus::Instance().PlugIn(shared_from_this()); }
@@ -88,22 +88,22 @@ bool UnitImpl::IsPluggedIn() const { return Bus::Instance().IsPluggedIn(*this); 
 
 UsbDeviceIdentity UnitImpl::Identity() const {
     UsbDeviceIdentity identity;
-    identity.vendorId = config.vendorId;
-    identity.productId = config.productId;
+    identity.vendorId = m_config.vendorId;
+    identity.productId = m_config.productId;
     identity.interfaceClass = kVendorSpecificClass;
     return identity;
 }
 
 UsbDeviceDescription UnitImpl::Description() const {
     UsbDeviceDescription description;
-    description.vendorId = config.vendorId;
-    description.productId = config.productId;
-    description.interfaceNumber = config.interfaceNumber;
+    description.vendorId = m_config.vendorId;
+    description.productId = m_config.productId;
+    description.interfaceNumber = m_config.interfaceNumber;
     description.alternateSetting = 0;
-    description.pipes = {{UnitProtocol::kReadPipe, UsbPipeType::Bulk, config.maxPacketSize},
-                         {UnitProtocol::kWritePipe, UsbPipeType::Bulk, config.maxPacketSize}};
+    description.pipes = {{UnitProtocol::kReadPipe, UsbPipeType::Bulk, m_config.maxPacketSize},
+                         {UnitProtocol::kWritePipe, UsbPipeType::Bulk, m_config.maxPacketSize}};
     description.busNumber = kSimulatedBus;
-    description.deviceAddress = deviceAddress;
+    description.deviceAddress = m_deviceAddress;
     return description;
 }
 
@@ -114,32 +114,32 @@ std::uint8_t UnitImpl::NextDeviceAddress() {
 
 UsbStatus UnitImpl::Read(const Device& device, void* buffer, std::uint32_t bufferSize,
                          std::uint32_t* transferred, std::uint32_t timeoutMs) {
-    const std::uint32_t capacity = std::min(bufferSize, config.maxPacketSize);
+    const std::uint32_t capacity = std::min(bufferSize, m_config.maxPacketSize);
     auto* bytes = static_cast<char*>(buffer);
     bool waited = false;
     std::chrono::steady_clock::time_point deadline;
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(m_mutex);
     for (;;) {
         if (device.IsGone()) return kUsbDeviceGone;
         if (device.readAborted) return kUsbAborted;
-        if (readHalted) return kUsbStall;
-        if (!script.empty()) {
-            ScriptItem& item = script.front();
+        if (m_readHalted) return kUsbStall;
+        if (!m_script.empty()) {
+            ScriptItem& item = m_script.front();
             if (item.status != kUsbSuccess) {
                 const UsbStatus status = item.status;
-                script.pop_front();
+                m_script.pop_front();
                 return status;
             }
             const auto count = static_cast<std::uint32_t>(
                 std::min<std::size_t>(capacity, item.data.size() - item.offset));
             std::copy_n(item.data.data() + item.offset, count, bytes);
             item.offset += count;
-            if (item.offset == item.data.size()) script.pop_front();
+            if (item.offset == item.data.size()) m_script.pop_front();
             *transferred = count;
             return kUsbSuccess;
         }
-        if (readSource) {
-            if (const auto count = readSource(bytes, capacity)) {
+        if (m_readSource) {
+            if (const auto count = m_readSource(bytes, capacity)) {
                 *transferred = std::min(*count, capacity);
                 return kUsbSuccess;
             }
@@ -147,45 +147,45 @@ UsbStatus UnitImpl::Read(const Device& device, void* buffer, std::uint32_t buffe
         if (waited) return kUsbTimeout;
         if (deadline == std::chrono::steady_clock::time_point{} && timeoutMs != kUsbNoTimeLimit)
             deadline = DeadlineAfter(timeoutMs);
-        ++pendingReads;
-        pendingChanged.notify_all();
+        ++m_pendingReads;
+        m_pendingChanged.notify_all();
         if (timeoutMs == kUsbNoTimeLimit) {
-            changed.wait(lock);
+            m_changed.wait(lock);
         } else {
             // Look once more after the deadline: data queued at the last moment is still
             // delivered.
-            waited = changed.wait_until(lock, deadline) == std::cv_status::timeout;
+            waited = m_changed.wait_until(lock, deadline) == std::cv_status::timeout;
         }
-        --pendingReads;
-        pendingChanged.notify_all();
+        --m_pendingReads;
+        m_pendingChanged.notify_all();
     }
 }
 
 UsbStatus UnitImpl::Write(const Device& device, const void* buffer, std::uint32_t bufferSize,
                           std::uint32_t* transferred, std::uint32_t timeoutMs) {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(m_mutex);
     const auto deadline = DeadlineAfter(timeoutMs);
-    const auto stuck = [&] { return refuseWrites && !device.IsGone() && !device.writeAborted; };
+    const auto stuck = [&] { return m_refuseWrites && !device.IsGone() && !device.writeAborted; };
     while (stuck()) {
-        ++pendingWrites;
-        pendingChanged.notify_all();
+        ++m_pendingWrites;
+        m_pendingChanged.notify_all();
         bool timedOut = false;
         if (timeoutMs == kUsbNoTimeLimit) {
-            changed.wait(lock);
+            m_changed.wait(lock);
         } else {
-            timedOut = changed.wait_until(lock, deadline) == std::cv_status::timeout;
+            timedOut = m_changed.wait_until(lock, deadline) == std::cv_status::timeout;
         }
-        --pendingWrites;
-        pendingChanged.notify_all();
+        --m_pendingWrites;
+        m_pendingChanged.notify_all();
         if (timedOut && stuck()) return kUsbTimeout;
     }
     if (device.IsGone()) return kUsbDeviceGone;
     if (device.writeAborted) return kUsbAborted;
     const std::string_view bytes(static_cast<const char*>(buffer), bufferSize);
-    written.append(bytes);
+    m_written.append(bytes);
     *transferred = bufferSize;
     // Installed before plug-in or while no write runs, so it cannot change under this call.
-    const Responder* answer = responder ? &responder : nullptr;
+    const Responder* answer = m_responder ? &m_responder : nullptr;
     lock.unlock();
     if (answer != nullptr) (*answer)(*this, bytes);
     return kUsbSuccess;

@@ -1,15 +1,15 @@
 #include "usblib/UsbHandles.h"
 
 bool UsbDevice::Enter() {
-    std::uint32_t count = users.load(std::memory_order_acquire);
+    std::uint32_t count = m_users.load(std::memory_order_acquire);
     do {
         if (count == 0) return false;
-    } while (!users.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel));
+    } while (!m_users.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel));
     return true;
 }
 
 void UsbDevice::Leave() {
-    if (users.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseResources();
+    if (m_users.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseResources();
 }
 
 UsbStatus UsbDevice::SetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) {

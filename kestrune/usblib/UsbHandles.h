@@ -25,14 +25,14 @@ struct UsbDevice {
     UsbStatus SetPipeAborted(std::uint32_t pipe, bool aborted);
     UsbStatus ClearHalt(std::uint32_t pipe);
 
-    bool IsGone() const { return gone.load(std::memory_order_acquire); }
+    bool IsGone() const { return m_gone.load(std::memory_order_acquire); }
     // The layer's own reference, held while the device is present; dropping it frees the
     // device's resources once no call is using them.
     void DropLayerReference() { Leave(); }
 
 protected:
     // Set by the backend (under whatever lock its waits use) before it wakes pending calls.
-    void MarkGone() { gone.store(true, std::memory_order_release); }
+    void MarkGone() { m_gone.store(true, std::memory_order_release); }
 
     virtual UsbStatus DoSetInterface(std::uint32_t interfaceNumber,
                                      std::uint32_t alternateSetting) = 0;
@@ -54,8 +54,8 @@ private:
     void Leave();
 
     // 1 for the layer while the device is present, plus 1 per call in progress; 0 = released.
-    std::atomic<std::uint32_t> users{1};
-    std::atomic<bool> gone{false};
+    std::atomic<std::uint32_t> m_users{1};
+    std::atomic<bool> m_gone{false};
 };
 
 struct UsbDriver {
