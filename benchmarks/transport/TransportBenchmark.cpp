@@ -53,12 +53,12 @@ public:
         unit->PlugIn();
         registry = SystemRegistry::Instance();
         // The arrival event comes before the unit is registered: wait for the registration.
-        started = StartUsbDriver(context) &&
+        started = StartUsbDriver(m_context) &&
                   WaitUntil([this] { return !registry->GetSystemIds().empty(); });
         if (started) id = registry->GetSystemIds().front();
     }
     ~UnitOnBus() {
-        StopUsbDriver(context);
+        StopUsbDriver(m_context);
         SystemRegistry::DestroyInstance();
         SimulatedUsb::Reset();
     }
@@ -78,7 +78,7 @@ public:
     SystemRegistry* registry = nullptr;
 
 private:
-    UsbDriverContext context;
+    UsbDriverContext m_context;
 };
 
 // A unit that always has a full packet ready: blocks and bytes per second from the reader

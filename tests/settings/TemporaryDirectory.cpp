@@ -14,24 +14,24 @@ TemporaryDirectory::TemporaryDirectory() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "settings-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    chmod(path_.c_str(), 0755);
+    m_path = pattern;
+    chmod(m_path.c_str(), 0755);
 }
 
 TemporaryDirectory::~TemporaryDirectory() {
     std::error_code ignored;
     // Tests take write permission away; give it back so that everything can go.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+    for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0755);
     }
-    chmod(path_.c_str(), 0755);
-    std::filesystem::remove_all(path_, ignored);
+    chmod(m_path.c_str(), 0755);
+    std::filesystem::remove_all(m_path, ignored);
 }
 
 std::vector<std::string> TemporaryDirectory::Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());

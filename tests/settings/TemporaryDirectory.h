@@ -13,14 +13,14 @@ public:
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
     // Names of the entries, sorted.
     std::vector<std::string> Entries() const;
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);

@@ -25,22 +25,22 @@ char StreamByte(std::uint64_t position) { return static_cast<char>(position % 25
 class HoldingTerminal final : public SystemObserver {
 public:
     void OnSystemData(std::string* text) override {
-        std::lock_guard lock(mutex);
-        received += *text;
+        std::lock_guard lock(m_mutex);
+        m_received += *text;
         delete text;
     }
     std::string Received() const {
-        std::lock_guard lock(mutex);
-        return received;
+        std::lock_guard lock(m_mutex);
+        return m_received;
     }
     std::size_t Count() const {
-        std::lock_guard lock(mutex);
-        return received.size();
+        std::lock_guard lock(m_mutex);
+        return m_received.size();
     }
 
 private:
-    mutable std::mutex mutex;
-    std::string received;
+    mutable std::mutex m_mutex;
+    std::string m_received;
 };
 
 class ReceiveBacklogTest : public ::testing::Test {

@@ -21,8 +21,8 @@ public:
     std::size_t BlockCount() const;
 
 private:
-    mutable std::mutex mutex;
-    std::vector<std::string> blocks;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_blocks;
 };
 
 class RecordingStateObserver final : public ConnectionStateObserver {
@@ -32,8 +32,8 @@ public:
     std::size_t Count() const;
 
 private:
-    mutable std::mutex mutex;
-    std::vector<bool> states;
+    mutable std::mutex m_mutex;
+    std::vector<bool> m_states;
 };
 
 // Records each block as the reader hands it over, and whether a zero byte followed it.
@@ -45,9 +45,9 @@ public:
     bool AllTerminated() const;
 
 private:
-    mutable std::mutex mutex;
-    std::vector<std::string> blocks;
-    bool allTerminated = true;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_blocks;
+    bool m_allTerminated = true;
 };
 
 class RecordingSendFailures final : public SendFailureObserver {
@@ -57,15 +57,15 @@ public:
     std::size_t Count() const;
 
 private:
-    mutable std::mutex mutex;
-    std::vector<SendFailure> reasons;
+    mutable std::mutex m_mutex;
+    std::vector<SendFailure> m_reasons;
 };
 
 class RecordingUnitListWindow final : public UnitListWindow {
 public:
-    void PostSystemsChanged() override { posts.fetch_add(1); }
-    int Posts() const { return posts.load(); }
+    void PostSystemsChanged() override { m_posts.fetch_add(1); }
+    int Posts() const { return m_posts.load(); }
 
 private:
-    std::atomic<int> posts{0};
+    std::atomic<int> m_posts{0};
 };

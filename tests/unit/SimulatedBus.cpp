@@ -7,14 +7,15 @@
 
 SimulatedBus::SimulatedBus() {
     UsbSelectBackend(UsbBackendKind::Simulated);
-    match.vendorId = kUnitModels[0].vendorId;
-    match.productId = kUnitModels[0].productId;
-    events = UsbEventTable{&SimulatedBus::OnAttach, &SimulatedBus::OnDetach, nullptr, this};
-    if (UsbInit(&driver, &match, 1, &events, kUsbAcceptControl) != kUsbSuccess) driver = nullptr;
+    m_match.vendorId = kUnitModels[0].vendorId;
+    m_match.productId = kUnitModels[0].productId;
+    m_events = UsbEventTable{&SimulatedBus::OnAttach, &SimulatedBus::OnDetach, nullptr, this};
+    if (UsbInit(&m_driver, &m_match, 1, &m_events, kUsbAcceptControl) != kUsbSuccess)
+        m_driver = nullptr;
 }
 
 SimulatedBus::~SimulatedBus() {
-    if (driver != nullptr) UsbUninit(driver);
+    if (m_driver != nullptr) UsbUninit(m_driver);
     SimulatedUsb::Reset();
 }
 
@@ -29,26 +30,26 @@ std::shared_ptr<SimulatedUnit> SimulatedBus::MakeUnit(std::optional<std::string>
 }
 
 UsbDeviceHandle SimulatedBus::PlugIn(SimulatedUnit& unit) {
-    std::unique_lock lock(mutex);
-    arrivals.clear();
+    std::unique_lock lock(m_mutex);
+    m_arrivals.clear();
     lock.unlock();
     unit.PlugIn();
     lock.lock();
-    if (!arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !arrivals.empty(); })) {
+    if (!m_arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !m_arrivals.empty(); })) {
         return nullptr;
     }
-    const UsbDeviceHandle device = arrivals.front();
-    arrivals.pop_front();
+    const UsbDeviceHandle device = m_arrivals.front();
+    m_arrivals.pop_front();
     return device;
 }
 
 bool SimulatedBus::OnAttach(UsbDeviceHandle device, const UsbDeviceDescription*, void* userData) {
     auto* bus = static_cast<SimulatedBus*>(userData);
     {
-        std::lock_guard lock(bus->mutex);
-        bus->arrivals.push_back(device);
+        std::lock_guard lock(bus->m_mutex);
+        bus->m_arrivals.push_back(device);
     }
-    bus->arrived.notify_all();
+    bus->m_arrived.notify_all();
     return true;
 }
 

@@ -17,7 +17,7 @@ public:
     SimulatedBus(const SimulatedBus&) = delete;
     SimulatedBus& operator=(const SimulatedBus&) = delete;
 
-    bool Started() const { return driver != nullptr; }
+    bool Started() const { return m_driver != nullptr; }
     // A unit of the first model with the given name (nullopt: the name cannot be read).
     static std::shared_ptr<SimulatedUnit> MakeUnit(std::optional<std::string> nameDescriptor,
                                                    std::uint32_t maxPacketSize = 64);
@@ -29,10 +29,10 @@ private:
                          void* userData);
     static void OnDetach(UsbDeviceHandle device, void* userData);
 
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<UsbDeviceHandle> arrivals;
-    UsbMatchEntry match{};
-    UsbEventTable events{};
-    UsbDriverHandle driver = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<UsbDeviceHandle> m_arrivals;
+    UsbMatchEntry m_match{};
+    UsbEventTable m_events{};
+    UsbDriverHandle m_driver = nullptr;
 };

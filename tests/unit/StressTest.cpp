@@ -33,16 +33,16 @@ std::string Block(std::uint32_t sequence) {
 class StreamChecker final : public SystemObserver {
 public:
     void OnSystemData(std::string* text) override {
-        if (*text != Block(expected)) faults.fetch_add(1);
-        ++expected;
+        if (*text != Block(m_expected)) m_faults.fetch_add(1);
+        ++m_expected;
         delete text;
     }
-    std::uint32_t Received() const { return expected; }
-    int Faults() const { return faults.load(); }
+    std::uint32_t Received() const { return m_expected; }
+    int Faults() const { return m_faults.load(); }
 
 private:
-    std::uint32_t expected = 0;  // only touched by the unit's reader, one reader at a time
-    std::atomic<int> faults{0};
+    std::uint32_t m_expected = 0;  // only touched by the unit's reader, one reader at a time
+    std::atomic<int> m_faults{0};
 };
 
 class CountingStateObserver final : public ConnectionStateObserver {

@@ -17,17 +17,17 @@ class ProblemRecordingWindow final : public UnitListWindow {
 public:
     void PostSystemsChanged() override {}
     void PostUsbProblem(const std::string& text) override {
-        std::lock_guard lock(mutex);
-        problems.push_back(text);
+        std::lock_guard lock(m_mutex);
+        m_problems.push_back(text);
     }
     std::vector<std::string> Problems() const {
-        std::lock_guard lock(mutex);
-        return problems;
+        std::lock_guard lock(m_mutex);
+        return m_problems;
     }
 
 private:
-    mutable std::mutex mutex;
-    std::vector<std::string> problems;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_problems;
 };
 
 class UsbProblemTest : public DriverFixture {

@@ -10,21 +10,21 @@
 class AccessChecks {
 public:
     AccessChecks() {
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        if (syscall(SYS_capget, &header, saved) != 0) return;
-        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
         for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
             reduced[capability / 32].effective &= ~(1u << (capability % 32));
-        active = syscall(SYS_capset, &header, reduced) == 0;
+        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
     }
     ~AccessChecks() {
-        if (active) syscall(SYS_capset, &header, saved);
+        if (m_active) syscall(SYS_capset, &m_header, m_saved);
     }
     AccessChecks(const AccessChecks&) = delete;
     AccessChecks& operator=(const AccessChecks&) = delete;
 
 private:
-    __user_cap_header_struct header{};
-    __user_cap_data_struct saved[2]{};
-    bool active = false;
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
 };

@@ -28,18 +28,18 @@ public:
 
     // Waits (bounded) until at least `count` reports have come; returns false if they did not.
     bool WaitForReports(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(20)) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, limit, [&] { return reports.size() >= count; });
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return m_reports.size() >= count; });
     }
 
     std::vector<Report> Reports() const {
-        std::lock_guard lock(mutex);
-        return reports;
+        std::lock_guard lock(m_mutex);
+        return m_reports;
     }
 
     std::size_t Count() const {
-        std::lock_guard lock(mutex);
-        return reports.size();
+        std::lock_guard lock(m_mutex);
+        return m_reports.size();
     }
 
 private:
@@ -58,13 +58,13 @@ private:
 
     void Add(Report report) {
         {
-            std::lock_guard lock(mutex);
-            reports.push_back(std::move(report));
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back(std::move(report));
         }
-        changed.notify_all();
+        m_changed.notify_all();
     }
 
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Report> reports;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Report> m_reports;
 };

@@ -26,7 +26,7 @@ public:
     bool DenyAccess(EmulatedUsbUnit* unit);
 
 private:
-    UMockdevTestbed* testbed = nullptr;
-    std::list<std::unique_ptr<EmulatedUsbUnit>> units;
-    int nextDeviceNumber = 2;
+    UMockdevTestbed* m_testbed = nullptr;
+    std::list<std::unique_ptr<EmulatedUsbUnit>> m_units;
+    int m_nextDeviceNumber = 2;
 };

@@ -33,42 +33,42 @@ usbdevfs_urb* Urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_ur
 }  // namespace
 
 EmulatedUsbUnit::EmulatedUsbUnit(const EmulatedUnitSpec& unitSpec, int number)
-    : spec(unitSpec),
-      deviceNumber(number),
-      deviceNode("/dev/bus/usb/001/" + std::string(3 - std::to_string(number).size(), '0') +
-                 std::to_string(number)),
-      sysfsPath("/sys/devices/usb1/1-" + std::to_string(number)),
-      handler(umockdev_ioctl_base_new()) {
-    g_signal_connect(handler, "handle-ioctl", G_CALLBACK(OnIoctl), this);
+    : m_spec(unitSpec),
+      m_deviceNumber(number),
+      m_deviceNode("/dev/bus/usb/001/" + std::string(3 - std::to_string(number).size(), '0') +
+                   std::to_string(number)),
+      m_sysfsPath("/sys/devices/usb1/1-" + std::to_string(number)),
+      m_handler(umockdev_ioctl_base_new()) {
+    g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(OnIoctl), this);
 }
 
 EmulatedUsbUnit::~EmulatedUsbUnit() {
-    for (UMockdevIoctlData* urb : pendingReads) g_object_unref(urb);
-    for (UMockdevIoctlData* urb : completed) g_object_unref(urb);
-    g_object_unref(handler);
+    for (UMockdevIoctlData* urb : m_pendingReads) g_object_unref(urb);
+    for (UMockdevIoctlData* urb : m_completed) g_object_unref(urb);
+    g_object_unref(m_handler);
 }
 
 std::string EmulatedUsbUnit::DeviceRecord() const {
-    const std::uint8_t packetLow = spec.maxPacketSize & 0xFF;
-    const std::uint8_t packetHigh = spec.maxPacketSize >> 8;
+    const std::uint8_t packetLow = m_spec.maxPacketSize & 0xFF;
+    const std::uint8_t packetHigh = m_spec.maxPacketSize >> 8;
     const std::vector<std::uint8_t> descriptors = {
         // device: USB 2.0, vendor-specific, one configuration
-        18, 1, 0x00, 0x02, 0, 0, 0, 64, static_cast<std::uint8_t>(spec.vendorId & 0xFF),
-        static_cast<std::uint8_t>(spec.vendorId >> 8),
-        static_cast<std::uint8_t>(spec.productId & 0xFF),
-        static_cast<std::uint8_t>(spec.productId >> 8), 0x00, 0x01, 0, 0, 0, 1,
+        18, 1, 0x00, 0x02, 0, 0, 0, 64, static_cast<std::uint8_t>(m_spec.vendorId & 0xFF),
+        static_cast<std::uint8_t>(m_spec.vendorId >> 8),
+        static_cast<std::uint8_t>(m_spec.productId & 0xFF),
+        static_cast<std::uint8_t>(m_spec.productId >> 8), 0x00, 0x01, 0, 0, 0, 1,
         // configuration 1 with one interface of two bulk endpoints (32 bytes in all)
         9, 2, 32, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 2, 0xFF, 0, 0, 0, 7, 5, kReadPipe, 2, packetLow,
         packetHigh, 0, 7, 5, kWritePipe, 2, packetLow, packetHigh, 0};
-    const std::string number = std::to_string(deviceNumber);
-    return "P: " + sysfsPath.substr(4) + "\n" + "N: " + deviceNode.substr(5) + "\n" +
+    const std::string number = std::to_string(m_deviceNumber);
+    return "P: " + m_sysfsPath.substr(4) + "\n" + "N: " + m_deviceNode.substr(5) + "\n" +
            "E: SUBSYSTEM=usb\n"
            "E: DEVTYPE=usb_device\n"
            "E: DEVNAME=" +
-           deviceNode + "\n" +
+           m_deviceNode + "\n" +
            "E: BUSNUM=001\n"
            "E: DEVNUM=" +
-           deviceNode.substr(deviceNode.size() - 3) + "\n" +
+           m_deviceNode.substr(m_deviceNode.size() - 3) + "\n" +
            "A: busnum=1\\n\n"
            "A: devnum=" +
            number + "\\n\n" +
@@ -79,75 +79,75 @@ std::string EmulatedUsbUnit::DeviceRecord() const {
 }
 
 void EmulatedUsbUnit::QueueData(const std::string& bytes) {
-    std::lock_guard lock(mutex);
-    readQueue.push_back(bytes);
-    while (!pendingReads.empty() && DeliverQueuedData(pendingReads.front())) {
-        completed.push_back(pendingReads.front());
-        pendingReads.erase(pendingReads.begin());
+    std::lock_guard lock(m_mutex);
+    m_readQueue.push_back(bytes);
+    while (!m_pendingReads.empty() && DeliverQueuedData(m_pendingReads.front())) {
+        m_completed.push_back(m_pendingReads.front());
+        m_pendingReads.erase(m_pendingReads.begin());
     }
 }
 
 std::string EmulatedUsbUnit::Written() const {
-    std::lock_guard lock(mutex);
-    return written;
+    std::lock_guard lock(m_mutex);
+    return m_written;
 }
 
 void EmulatedUsbUnit::MarkGone() {
-    std::lock_guard lock(mutex);
-    gone = true;
-    for (UMockdevIoctlData* urb : pendingReads) {
+    std::lock_guard lock(m_mutex);
+    m_gone = true;
+    for (UMockdevIoctlData* urb : m_pendingReads) {
         Urb(urb)->status = -ENODEV;
         Urb(urb)->actual_length = 0;
-        completed.push_back(urb);
+        m_completed.push_back(urb);
     }
-    pendingReads.clear();
+    m_pendingReads.clear();
 }
 
 void EmulatedUsbUnit::HaltReadEndpoint(bool clearable) {
-    std::lock_guard lock(mutex);
-    readHalted = true;
-    haltClearable = clearable;
-    for (UMockdevIoctlData* urb : pendingReads) {
+    std::lock_guard lock(m_mutex);
+    m_readHalted = true;
+    m_haltClearable = clearable;
+    for (UMockdevIoctlData* urb : m_pendingReads) {
         Urb(urb)->status = -EPIPE;
         Urb(urb)->actual_length = 0;
-        completed.push_back(urb);
+        m_completed.push_back(urb);
     }
-    pendingReads.clear();
+    m_pendingReads.clear();
 }
 
 bool EmulatedUsbUnit::WaitForPendingRead(int limitMs) const {
-    std::unique_lock lock(mutex);
-    return readPending.wait_for(lock, std::chrono::milliseconds(limitMs),
-                                [this] { return !pendingReads.empty(); });
+    std::unique_lock lock(m_mutex);
+    return m_readPending.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                  [this] { return !m_pendingReads.empty(); });
 }
 
 bool EmulatedUsbUnit::WaitForWrittenBeyond(std::size_t length, int limitMs) const {
-    std::unique_lock lock(mutex);
-    return writtenGrew.wait_for(lock, std::chrono::milliseconds(limitMs),
-                                [&] { return written.size() > length; });
+    std::unique_lock lock(m_mutex);
+    return m_writtenGrew.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                  [&] { return m_written.size() > length; });
 }
 
 int EmulatedUsbUnit::DiscardedReads() const {
-    std::lock_guard lock(mutex);
-    return discardedReads;
+    std::lock_guard lock(m_mutex);
+    return m_discardedReads;
 }
 
 int EmulatedUsbUnit::ClearHaltRequests() const {
-    std::lock_guard lock(mutex);
-    return clearHaltRequests;
+    std::lock_guard lock(m_mutex);
+    return m_clearHaltRequests;
 }
 
 bool EmulatedUsbUnit::DeliverQueuedData(UMockdevIoctlData* urb) {
-    if (readQueue.empty()) return false;
-    std::string& block = readQueue.front();
+    if (m_readQueue.empty()) return false;
+    std::string& block = m_readQueue.front();
     usbdevfs_urb* request = Urb(urb);
     const std::size_t count = std::min<std::size_t>(
-        {block.size(), static_cast<std::size_t>(request->buffer_length), spec.maxPacketSize});
+        {block.size(), static_cast<std::size_t>(request->buffer_length), m_spec.maxPacketSize});
     std::memcpy(request->buffer, block.data(), count);
     request->actual_length = static_cast<int>(count);
     request->status = 0;
     block.erase(0, count);
-    if (block.empty()) readQueue.pop_front();
+    if (block.empty()) m_readQueue.pop_front();
     return true;
 }
 
@@ -156,7 +156,7 @@ std::string EmulatedUsbUnit::StringDescriptor(std::uint8_t index) const {
     if (index == 0) {
         text = std::string("\x09\x04", 2);  // US English only
     } else if (index == UnitProtocol::kNameDescriptorIndex) {
-        for (const char c : spec.name) {
+        for (const char c : m_spec.name) {
             text.push_back(c);
             text.push_back('\0');
         }
@@ -186,20 +186,20 @@ gboolean EmulatedUsbUnit::HandleIoctl(UMockdevIoctlClient* client) {
         }
         case USBDEVFS_CLEAR_HALT: {
             // Only the read endpoint is ever halted.
-            std::lock_guard lock(mutex);
-            if (!gone) {
-                ++clearHaltRequests;
-                if (haltClearable) readHalted = false;
+            std::lock_guard lock(m_mutex);
+            if (!m_gone) {
+                ++m_clearHaltRequests;
+                if (m_haltClearable) m_readHalted = false;
             }
-            umockdev_ioctl_client_complete(client, gone ? -1 : 0, gone ? ENODEV : 0);
+            umockdev_ioctl_client_complete(client, m_gone ? -1 : 0, m_gone ? ENODEV : 0);
             return TRUE;
         }
         case USBDEVFS_CLAIMINTERFACE:
         case USBDEVFS_RELEASEINTERFACE:
         case USBDEVFS_SETINTERFACE:
         case USBDEVFS_RESETEP: {
-            std::lock_guard lock(mutex);
-            umockdev_ioctl_client_complete(client, gone ? -1 : 0, gone ? ENODEV : 0);
+            std::lock_guard lock(m_mutex);
+            umockdev_ioctl_client_complete(client, m_gone ? -1 : 0, m_gone ? ENODEV : 0);
             return TRUE;
         }
         case USBDEVFS_GETDRIVER:
@@ -229,8 +229,8 @@ void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg
     UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(
         urb, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(request->buffer_length), nullptr);
     g_object_unref(buffer);  // owned by the resolved urb as well
-    std::lock_guard lock(mutex);
-    if (gone) {
+    std::lock_guard lock(m_mutex);
+    if (m_gone) {
         g_object_unref(urb);
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return;
@@ -255,22 +255,22 @@ void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg
             std::memcpy(bytes + kSetupSize, descriptor.data(), count);
             request->actual_length = static_cast<int>(count);
         }
-        completed.push_back(urb);
+        m_completed.push_back(urb);
     } else if (request->endpoint == kWritePipe) {
-        written.append(reinterpret_cast<const char*>(bytes),
-                       static_cast<std::size_t>(request->buffer_length));
-        writtenGrew.notify_all();
+        m_written.append(reinterpret_cast<const char*>(bytes),
+                         static_cast<std::size_t>(request->buffer_length));
+        m_writtenGrew.notify_all();
         request->actual_length = request->buffer_length;
-        completed.push_back(urb);
+        m_completed.push_back(urb);
     } else if (request->endpoint == kReadPipe) {
-        if (readHalted) {
+        if (m_readHalted) {
             request->status = -EPIPE;
-            completed.push_back(urb);
+            m_completed.push_back(urb);
         } else if (DeliverQueuedData(urb))
-            completed.push_back(urb);
+            m_completed.push_back(urb);
         else {
-            pendingReads.push_back(urb);
-            readPending.notify_all();
+            m_pendingReads.push_back(urb);
+            m_readPending.notify_all();
         }
     } else {
         g_object_unref(urb);
@@ -281,13 +281,13 @@ void EmulatedUsbUnit::Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg
 }
 
 void EmulatedUsbUnit::Reap(UMockdevIoctlClient* client, UMockdevIoctlData* argument) {
-    std::lock_guard lock(mutex);
-    if (completed.empty()) {
-        umockdev_ioctl_client_complete(client, -1, gone ? ENODEV : EAGAIN);
+    std::lock_guard lock(m_mutex);
+    if (m_completed.empty()) {
+        umockdev_ioctl_client_complete(client, -1, m_gone ? ENODEV : EAGAIN);
         return;
     }
-    UMockdevIoctlData* urb = completed.front();
-    completed.pop_front();
+    UMockdevIoctlData* urb = m_completed.front();
+    m_completed.pop_front();
     UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(argument, 0, sizeof(gpointer), nullptr);
     umockdev_ioctl_data_set_ptr(slot, 0, urb);
     umockdev_ioctl_client_complete(client, 0, 0);
@@ -297,17 +297,17 @@ void EmulatedUsbUnit::Reap(UMockdevIoctlClient* client, UMockdevIoctlData* argum
 
 void EmulatedUsbUnit::Discard(UMockdevIoctlClient* client, UMockdevIoctlData* argument) {
     const auto address = reinterpret_cast<gulong>(*reinterpret_cast<void**>(argument->data));
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(m_mutex);
     const auto found =
-        std::find_if(pendingReads.begin(), pendingReads.end(),
+        std::find_if(m_pendingReads.begin(), m_pendingReads.end(),
                      [&](UMockdevIoctlData* urb) { return urb->client_addr == address; });
-    if (found == pendingReads.end()) {
+    if (found == m_pendingReads.end()) {
         umockdev_ioctl_client_complete(client, -1, EINVAL);
         return;
     }
     Urb(*found)->status = -ENOENT;
-    completed.push_back(*found);
-    pendingReads.erase(found);
-    ++discardedReads;
+    m_completed.push_back(*found);
+    m_pendingReads.erase(found);
+    ++m_discardedReads;
     umockdev_ioctl_client_complete(client, 0, 0);
 }

@@ -28,10 +28,10 @@ public:
     EmulatedUsbUnit(const EmulatedUsbUnit&) = delete;
     EmulatedUsbUnit& operator=(const EmulatedUsbUnit&) = delete;
 
-    const std::string& DeviceNode() const { return deviceNode; }
-    const std::string& SysfsPath() const { return sysfsPath; }
+    const std::string& DeviceNode() const { return m_deviceNode; }
+    const std::string& SysfsPath() const { return m_sysfsPath; }
     std::string DeviceRecord() const;  // for umockdev_testbed_add_from_string
-    UMockdevIoctlBase* Handler() const { return handler; }
+    UMockdevIoctlBase* Handler() const { return m_handler; }
 
     void QueueData(const std::string& bytes);
     std::string Written() const;
@@ -59,22 +59,22 @@ private:
     bool DeliverQueuedData(UMockdevIoctlData* urb);
     std::string StringDescriptor(std::uint8_t index) const;
 
-    const EmulatedUnitSpec spec;
-    const int deviceNumber;
-    const std::string deviceNode;
-    const std::string sysfsPath;
-    UMockdevIoctlBase* handler;
+    const EmulatedUnitSpec m_spec;
+    const int m_deviceNumber;
+    const std::string m_deviceNode;
+    const std::string m_sysfsPath;
+    UMockdevIoctlBase* m_handler;
 
-    mutable std::mutex mutex;  // guards what follows, shared with umockdev's thread
-    std::deque<std::string> readQueue;
-    std::string written;
-    mutable std::condition_variable writtenGrew;
-    std::vector<UMockdevIoctlData*> pendingReads;  // submitted bulk reads without data yet
-    mutable std::condition_variable readPending;
-    std::deque<UMockdevIoctlData*> completed;  // ready to be reaped
-    bool gone = false;
-    bool readHalted = false;
-    bool haltClearable = false;
-    int clearHaltRequests = 0;
-    int discardedReads = 0;
+    mutable std::mutex m_mutex;  // guards what follows, shared with umockdev's thread
+    std::deque<std::string> m_readQueue;
+    std::string m_written;
+    mutable std::condition_variable m_writtenGrew;
+    std::vector<UMockdevIoctlData*> m_pendingReads;  // submitted bulk reads without data yet
+    mutable std::condition_variable m_readPending;
+    std::deque<UMockdevIoctlData*> m_completed;  // ready to be reaped
+    bool m_gone = false;
+    bool m_readHalted = false;
+    bool m_haltClearable = false;
+    int m_clearHaltRequests = 0;
+    int m_discardedReads = 0;
 };

@@ -259,32 +259,33 @@ public:
 
     // Sets where the next arrival pauses until Resume.
     void PauseAt(Point point) {
-        std::lock_guard lock(mutex);
-        pauseAt = point;
-        reached = false;
-        resumed = false;
+        std::lock_guard lock(m_mutex);
+        m_pauseAt = point;
+        m_reached = false;
+        m_resumed = false;
     }
     bool WaitUntilPaused() {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return reached; });
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_reached; });
     }
     // Waits until `count` arrivals in all have been handled to the end.
     bool WaitUntilHandled(int count) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return handled >= count; });
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20),
+                                  [&] { return m_handled >= count; });
     }
     void Resume() {
         {
-            std::lock_guard lock(mutex);
-            resumed = true;
+            std::lock_guard lock(m_mutex);
+            m_resumed = true;
         }
-        changed.notify_all();
+        m_changed.notify_all();
     }
     // The device of the first arrival that was named `name`, once there is one.
     UsbDeviceHandle WaitForNamed(const std::string& name) {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return named.count(name) > 0; });
-        return named.count(name) > 0 ? named[name] : nullptr;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_named.count(name) > 0; });
+        return m_named.count(name) > 0 ? m_named[name] : nullptr;
     }
 
     bool Attach(UsbDeviceHandle device, const UsbDeviceDescription& description) {
@@ -301,30 +302,30 @@ public:
         for (std::uint32_t i = 0; hasName && i + 1 < count; i += 2)
             name.push_back(static_cast<char>(buffer[i]));
         {
-            std::lock_guard lock(mutex);
-            if (selected && hasName) named.emplace(name, device);
-            ++handled;
+            std::lock_guard lock(m_mutex);
+            if (selected && hasName) m_named.emplace(name, device);
+            ++m_handled;
         }
-        changed.notify_all();
+        m_changed.notify_all();
         return selected;
     }
 
 private:
     void Pause(Point point) {
-        std::unique_lock lock(mutex);
-        if (point != pauseAt || reached) return;
-        reached = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return resumed; });
+        std::unique_lock lock(m_mutex);
+        if (point != m_pauseAt || m_reached) return;
+        m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_resumed; });
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    Point pauseAt = NoPause;
-    bool reached = false;
-    bool resumed = false;
-    int handled = 0;
-    std::map<std::string, UsbDeviceHandle> named;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Point m_pauseAt = NoPause;
+    bool m_reached = false;
+    bool m_resumed = false;
+    int m_handled = 0;
+    std::map<std::string, UsbDeviceHandle> m_named;
 };
 
 // A unit pulled out while its arrival is handled must never bring the layer down (libusb 1.0.26
