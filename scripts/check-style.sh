@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails on a source file that differs from .clang-format, on a clang-tidy finding (.clang-tidy)
-# in the program sources, and on a desktop file that desktop-file-validate does not pass.
+# in the program sources or a naming finding in the tests and benchmarks, and on a desktop file
+# that desktop-file-validate does not pass.
 # Usage: scripts/check-style.sh BUILD_DIR   (a configured build with compile_commands.json)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,8 +11,10 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}"
 
-# The programs' own sources; tests and benchmarks are held to the format only.
-mapfile -t checked < <(git ls-files 'kestrune/*.cpp' 'settings/*.cpp')
+# The programs' own sources get every check of .clang-tidy; tests and benchmarks only the naming
+# rule (their own .clang-tidy). The fuzz targets are built in a tree of their own and are held to
+# the format only.
+mapfile -t checked < <(git ls-files 'kestrune/*.cpp' 'settings/*.cpp' 'tests/*.cpp' 'benchmarks/*.cpp')
 echo "clang-tidy: ${#checked[@]} files"
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${checked[@]/#/$PWD/}" > "$build/clang-tidy.log" 2>&1 ||
   { grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u; echo "clang-tidy: findings above"; exit 1; }
