@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 
+#include "ui/QueueHandOff.h"
+
 WindowMessage::WindowMessage(int message, WPARAM word, LPARAM value)
     : QEvent(static_cast<QEvent::Type>(message)), wParam(word), lParam(value) {}
 
 WindowMessage* AsWindowMessage(QEvent* event) {
+    MarkTakenOver(event);
     const int type = static_cast<int>(event->type());
     if (type < WM_SYSTEMS_CHANGED || type > WM_SEND_FAILED) {
         return nullptr;
@@ -14,5 +17,7 @@ WindowMessage* AsWindowMessage(QEvent* event) {
 }
 
 void PostWindowMessage(QObject* receiver, int message, WPARAM wParam, LPARAM lParam) {
-    QCoreApplication::postEvent(receiver, new WindowMessage(message, wParam, lParam));
+    auto* event = new WindowMessage(message, wParam, lParam);
+    MarkHandedOver(event);
+    QCoreApplication::postEvent(receiver, event);
 }
