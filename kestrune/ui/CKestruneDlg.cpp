@@ -15,6 +15,7 @@
 #include "ui/DeviceTerminal.h"
 #include "ui/DisplayName.h"
 #include "ui/Logging.h"
+#include "ui/QueueHandOff.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
 #include "unit/SystemRegistry.h"
@@ -27,6 +28,10 @@ constexpr int kSystemIdRole = Qt::UserRole;
 // How long OnStartUsb waits, at most, for the window system to show the window.
 constexpr int kDrawWaitMs = 20;
 constexpr int kMaxDrawWaits = 100;
+
+// Marks the hand-over of a USB problem from the USB thread; the queued call's closure is made
+// there and read here, ordered only by Qt's queue.
+char g_usbProblemHandOver;
 
 // The id stored with the selected unit; with nothing selected, an id no unit has.
 SystemId SelectedSystemId(const QListWidget& list) {
@@ -51,8 +56,14 @@ void CKestruneDlg::PostSystemsChanged() { PostWindowMessage(this, WM_SYSTEMS_CHA
 
 void CKestruneDlg::PostUsbProblem(const std::string& text) {
     const QString shown = QString::fromStdString(text);
+    MarkHandedOver(&g_usbProblemHandOver);
     QMetaObject::invokeMethod(
-        this, [this, shown] { ShowUsbProblem(shown); }, Qt::QueuedConnection);
+        this,
+        [this, shown] {
+            MarkTakenOver(&g_usbProblemHandOver);
+            ShowUsbProblem(shown);
+        },
+        Qt::QueuedConnection);
 }
 
 void CKestruneDlg::ShowUsbProblem(const QString& text) {

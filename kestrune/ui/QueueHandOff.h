@@ -1,6 +1,7 @@
-// Qt's event queue orders a posted event after its making with locks of its own, which
-// ThreadSanitizer cannot see in an uninstrumented Qt. These calls tell it about that hand-over
-// (a release where the event is posted, an acquire where it is taken); elsewhere they are empty.
+// Qt's event queue orders a posted event (or a queued call) after its making with locks of its
+// own, which ThreadSanitizer cannot see in an uninstrumented Qt. These calls tell it about that
+// hand-over: a release where the event is posted, an acquire where it is taken, on the event or
+// on a tag both sides share. In other builds they are empty.
 #pragma once
 
 #if defined(__SANITIZE_THREAD__)
