@@ -45,6 +45,18 @@ protected:
         return unit;
     }
 
+    // Adds a unit, starts the driver and waits for the unit's registration, whose id goes to
+    // `id`; nullptr when a step failed.
+    EmulatedUsbUnit* StartWithUnit(const std::string& name, SystemId& id,
+                                   std::uint16_t maxPacketSize = 64) {
+        EmulatedUsbUnit* unit = AddUnit(name, maxPacketSize);
+        if (unit == nullptr || !StartUsbDriver(context)) return nullptr;
+        const std::optional<SystemId> found = WaitForSystem(name);
+        if (!found) return nullptr;
+        id = *found;
+        return unit;
+    }
+
     void RemoveUnit(EmulatedUsbUnit* unit) {
         present.remove(unit);
         bus->Remove(unit);
@@ -95,84 +107,76 @@ TEST_F(LibusbEndToEndTest, UnitsPresentAtStartAndAddedLaterAreListedUnderTheirNa
 }
 
 TEST_F(LibusbEndToEndTest, OpenUnitTalksGoesAwayAndComesBackUnderTheSameName) {
-    EmulatedUsbUnit* unit = AddUnit("PBX Talker");
+    SystemId id = 0;
+    EmulatedUsbUnit* unit = StartWithUnit("PBX Talker", id);
     ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(StartUsbDriver(context));
-    const auto id = WaitForSystem("PBX Talker");
-    ASSERT_TRUE(id);
 
-    Open(*id);
+    Open(id);
     unit->QueueData("Welcome\r\n");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\n"; }));
-    registry->SendToSystem(*id, "dir\r", 4);
+    registry->SendToSystem(id, "dir\r", 4);
     EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "dir\r"; }));
 
     // Removal of the open unit ends its reader: told once by the removal, once by the reader.
     RemoveUnit(unit);
     ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
     EXPECT_EQ(state.States(), (std::vector<bool>{false, false}));
-    EXPECT_FALSE(registry->IsSystemAttached(*id));
-    EXPECT_TRUE(registry->IsSystemOpen(*id));
+    EXPECT_FALSE(registry->IsSystemAttached(id));
+    EXPECT_TRUE(registry->IsSystemOpen(id));
 
     EmulatedUsbUnit* again = AddUnit("PBX Talker");
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return state.Count() == 3; }));
     EXPECT_EQ(state.States().back(), true);
-    EXPECT_TRUE(registry->IsSystemAttached(*id));
-    EXPECT_EQ(registry->GetSystemIds(), std::vector<SystemId>{*id});
+    EXPECT_TRUE(registry->IsSystemAttached(id));
+    EXPECT_EQ(registry->GetSystemIds(), std::vector<SystemId>{id});
     again->QueueData("back");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\nback"; }));
-    registry->SendToSystem(*id, "ver\r", 4);
+    registry->SendToSystem(id, "ver\r", 4);
     EXPECT_TRUE(WaitUntil([&] { return again->Written() == "ver\r"; }));
 }
 
 TEST_F(LibusbEndToEndTest, ReaderWaitsThroughTimeOutsAndCloseEndsIt) {
-    EmulatedUsbUnit* unit = AddUnit("PBX Quiet");
+    SystemId id = 0;
+    EmulatedUsbUnit* unit = StartWithUnit("PBX Quiet", id);
     ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(StartUsbDriver(context));
-    const auto id = WaitForSystem("PBX Quiet");
-    ASSERT_TRUE(id);
 
-    Open(*id);
+    Open(id);
     // The first read times out after a second; data queued after it is still read.
     ASSERT_TRUE(WaitUntil([&] { return unit->DiscardedReads() >= 1; }));
     ASSERT_TRUE(unit->WaitForPendingRead(10000));
     unit->QueueData("late");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "late"; }));
-    registry->CloseSystem(*id);
-    EXPECT_FALSE(registry->IsSystemOpen(*id));
+    registry->CloseSystem(id);
+    EXPECT_FALSE(registry->IsSystemOpen(id));
     EXPECT_TRUE(state.States().empty());
 }
 
 TEST_F(LibusbEndToEndTest, CloseEndsThePendingReadAndLaterDataGoesToTheNextTerminal) {
-    EmulatedUsbUnit* unit = AddUnit("PBX Closing");
+    SystemId id = 0;
+    EmulatedUsbUnit* unit = StartWithUnit("PBX Closing", id);
     ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(StartUsbDriver(context));
-    const auto id = WaitForSystem("PBX Closing");
-    ASSERT_TRUE(id);
     for (int round = 0; round < 5; ++round) {
-        Open(*id);
-        registry->CloseSystem(*id);  // the stop aborts the read the reader has pending
-        EXPECT_FALSE(registry->IsSystemOpen(*id));
+        Open(id);
+        registry->CloseSystem(id);  // the stop aborts the read the reader has pending
+        EXPECT_FALSE(registry->IsSystemOpen(id));
     }
     unit->QueueData("for the next one");
     RecordingSystemObserver next;
-    registry->SetSystemObserver(*id, &next);
-    registry->SetConnectionStateObserver(*id, &state);
-    registry->OpenSystem(*id);
+    registry->SetSystemObserver(id, &next);
+    registry->SetConnectionStateObserver(id, &state);
+    registry->OpenSystem(id);
     ASSERT_TRUE(WaitUntil([&] { return next.Text() == "for the next one"; }));
     EXPECT_EQ(data.BlockCount(), 0u);
     EXPECT_TRUE(state.States().empty());
 }
 
 TEST_F(LibusbEndToEndTest, StalledReadPipeIsClearedOnceAndTheUnitReadsOn) {
-    EmulatedUsbUnit* unit = AddUnit("PBX Halted Once");
+    SystemId id = 0;
+    EmulatedUsbUnit* unit = StartWithUnit("PBX Halted Once", id);
     ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(StartUsbDriver(context));
-    const auto id = WaitForSystem("PBX Halted Once");
-    ASSERT_TRUE(id);
     unit->HaltReadEndpoint(true);
-    Open(*id);
+    Open(id);
     ASSERT_TRUE(WaitUntil([&] { return unit->ClearHaltRequests() == 1; }));
     unit->QueueData("after the halt");
     ASSERT_TRUE(WaitUntil([&] { return data.Text() == "after the halt"; }));
@@ -181,43 +185,37 @@ TEST_F(LibusbEndToEndTest, StalledReadPipeIsClearedOnceAndTheUnitReadsOn) {
 }
 
 TEST_F(LibusbEndToEndTest, ReadPipeThatStaysHaltedEndsTheReaderAsNotConnected) {
-    EmulatedUsbUnit* unit = AddUnit("PBX Halted");
+    SystemId id = 0;
+    EmulatedUsbUnit* unit = StartWithUnit("PBX Halted", id);
     ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(StartUsbDriver(context));
-    const auto id = WaitForSystem("PBX Halted");
-    ASSERT_TRUE(id);
     unit->HaltReadEndpoint(false);
-    Open(*id);
+    Open(id);
     ASSERT_TRUE(WaitUntil([&] { return state.Count() == 1; }));
     EXPECT_EQ(state.States(), std::vector<bool>{false});
     EXPECT_EQ(unit->ClearHaltRequests(), 1);
     EXPECT_EQ(data.BlockCount(), 0u);
-    EXPECT_TRUE(registry->IsSystemOpen(*id));
+    EXPECT_TRUE(registry->IsSystemOpen(id));
 }
 
 TEST_F(LibusbEndToEndTest, ReadPipeWithPacketSizeZeroEndsTheReaderAtOnce) {
-    EmulatedUsbUnit* unit = AddUnit("PBX Zero", 0);
+    SystemId id = 0;
+    EmulatedUsbUnit* unit = StartWithUnit("PBX Zero", id, 0);
     ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(StartUsbDriver(context));
-    const auto id = WaitForSystem("PBX Zero");
-    ASSERT_TRUE(id);
     unit->QueueData("never read");
-    Open(*id);
+    Open(id);
     ASSERT_TRUE(WaitUntil([&] { return state.Count() == 1; }));
     EXPECT_EQ(state.States(), std::vector<bool>{false});
     EXPECT_EQ(data.BlockCount(), 0u);
 }
 
 TEST_F(LibusbEndToEndTest, EmptyReadsHandNothingToTheTerminal) {
-    EmulatedUsbUnit* unit = AddUnit("PBX Empty");
+    SystemId id = 0;
+    EmulatedUsbUnit* unit = StartWithUnit("PBX Empty", id);
     ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(StartUsbDriver(context));
-    const auto id = WaitForSystem("PBX Empty");
-    ASSERT_TRUE(id);
     unit->QueueData("");
     unit->QueueData("");
     unit->QueueData("text");
-    Open(*id);
+    Open(id);
     ASSERT_TRUE(WaitUntil([&] { return data.BlockCount() > 0; }));
     EXPECT_EQ(data.Blocks(), std::vector<std::string>{"text"});
 }

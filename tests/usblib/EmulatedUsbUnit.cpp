@@ -92,27 +92,26 @@ std::string EmulatedUsbUnit::Written() const {
     return m_written;
 }
 
-void EmulatedUsbUnit::MarkGone() {
-    std::lock_guard lock(m_mutex);
-    m_gone = true;
+void EmulatedUsbUnit::FailPendingReads(int status) {
     for (UMockdevIoctlData* urb : m_pendingReads) {
-        Urb(urb)->status = -ENODEV;
+        Urb(urb)->status = status;
         Urb(urb)->actual_length = 0;
         m_completed.push_back(urb);
     }
     m_pendingReads.clear();
 }
 
+void EmulatedUsbUnit::MarkGone() {
+    std::lock_guard lock(m_mutex);
+    m_gone = true;
+    FailPendingReads(-ENODEV);
+}
+
 void EmulatedUsbUnit::HaltReadEndpoint(bool clearable) {
     std::lock_guard lock(m_mutex);
     m_readHalted = true;
     m_haltClearable = clearable;
-    for (UMockdevIoctlData* urb : m_pendingReads) {
-        Urb(urb)->status = -EPIPE;
-        Urb(urb)->actual_length = 0;
-        m_completed.push_back(urb);
-    }
-    m_pendingReads.clear();
+    FailPendingReads(-EPIPE);
 }
 
 bool EmulatedUsbUnit::WaitForPendingRead(int limitMs) const {

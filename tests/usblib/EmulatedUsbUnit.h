@@ -55,6 +55,8 @@ private:
     void Submit(UMockdevIoctlClient* client, UMockdevIoctlData* argument);
     void Reap(UMockdevIoctlClient* client, UMockdevIoctlData* argument);
     void Discard(UMockdevIoctlClient* client, UMockdevIoctlData* argument);
+    // Ends every pending read with `status` (a negative errno); the caller holds the mutex.
+    void FailPendingReads(int status);
     // Fills a pending read from the queue; the caller holds the mutex.
     bool DeliverQueuedData(UMockdevIoctlData* urb);
     std::string StringDescriptor(std::uint8_t index) const;

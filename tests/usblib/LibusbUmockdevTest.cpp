@@ -99,6 +99,12 @@ protected:
         return status;
     }
 
+    static UsbStatus Write(UsbDeviceHandle device, std::string line, std::uint32_t& transferred) {
+        transferred = 0;
+        return UsbTransfer(device, kWritePipe, false, 0, line.data(),
+                           static_cast<std::uint32_t>(line.size()), &transferred, nullptr, 5000);
+    }
+
     EmulatedBus* bus = nullptr;
     std::list<EmulatedUsbUnit*> present;
     AttachRecorder recorder;
@@ -151,12 +157,9 @@ TEST_P(LibusbUmockdevTest, SelectsTheInterfaceReadsAndWrites) {
     ASSERT_EQ(Read(device, received, kShortWaitMs), kUsbSuccess);
     EXPECT_EQ(received, "hello from the unit");
 
-    std::string line = "dir\r";
     std::uint32_t transferred = 0;
-    ASSERT_EQ(UsbTransfer(device, kWritePipe, false, 0, line.data(),
-                          static_cast<std::uint32_t>(line.size()), &transferred, nullptr, 5000),
-              kUsbSuccess);
-    EXPECT_EQ(transferred, line.size());
+    ASSERT_EQ(Write(device, "dir\r", transferred), kUsbSuccess);
+    EXPECT_EQ(transferred, 4u);
     EXPECT_EQ(unit->Written(), "dir\r");
 }
 
@@ -395,11 +398,8 @@ TEST_P(LibusbUmockdevTest, UnitsPulledOutDuringTheirAttachLeaveTheLayerWorking) 
     std::string received;
     ASSERT_EQ(Read(device, received, kShortWaitMs), kUsbSuccess);
     EXPECT_EQ(received, "still here");
-    std::string line = "dir\r";
     std::uint32_t transferred = 0;
-    ASSERT_EQ(UsbTransfer(device, kWritePipe, false, 0, line.data(),
-                          static_cast<std::uint32_t>(line.size()), &transferred, nullptr, 5000),
-              kUsbSuccess);
+    ASSERT_EQ(Write(device, "dir\r", transferred), kUsbSuccess);
     EXPECT_EQ(survivor->Written(), "dir\r");
 }
 
