@@ -177,6 +177,33 @@ TEST(TermInteractiveTest, EachTypedLineShowsOnceAsTheUnitEchoesIt) {
     }
 }
 
+// The demo unit shows a status line every 20 s: it comes while a line is half typed.
+TEST(TermInteractiveTest, OutputWhileTypingLeavesTheTypedLineWholeBelowIt) {
+    TypedRun run({"--simulate=1"}, FreshSettings());
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil("PBX> ")) << run.Seen();
+    ASSERT_TRUE(run.Type("echo hal"));
+    ASSERT_TRUE(run.ReadUntil("echo hal")) << run.Seen();
+    ASSERT_TRUE(run.ReadUntil(" calls active, trunk 2 idle ***\r\r\nPBX> echo hal")) << run.Seen();
+    ASSERT_TRUE(run.Type("f\n"));
+    ASSERT_TRUE(run.ReadUntil("\nhalf\r\r\nPBX> ")) << run.Seen();
+    const std::vector<std::string> rows = run.Screen();
+    const auto status = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.find("idle ***") != std::string::npos;
+    });
+    ASSERT_NE(status, rows.end()) << Shown(rows);
+    EXPECT_EQ(std::vector<std::string>(status + 1, rows.end()),
+              (std::vector<std::string>{"PBX> echo half", "half", "PBX>"}))
+        << Shown(rows);
+    EXPECT_EQ(std::count_if(
+                  rows.begin(), rows.end(),
+                  [](const std::string& row) { return row.find("echo hal") != std::string::npos; }),
+              1)
+        << Shown(rows);
+    ASSERT_TRUE(run.Type("\x1dq"));
+    EXPECT_TRUE(run.Wait().has_value());
+}
+
 TEST(TermInteractiveTest, LocalEchoKeepsTheTypedLine) {
     TypedRun run({"--simulate=1", "--local-echo"}, FreshSettings());
     ASSERT_TRUE(run.Started());
