@@ -28,7 +28,6 @@ TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, S
       m_events(events),
       m_capture(capture),
       m_signals(signals),
-      m_interactive(::isatty(STDIN_FILENO) == 1),
       m_pacer(options.lineDelay, options.prompt,
               std::chrono::duration_cast<std::chrono::milliseconds>(options.timeout)),
       m_lastActivity(Clock::now()) {}
@@ -40,7 +39,7 @@ TermSession::~TermSession() {
 
 int TermSession::Run() {
     m_connected = m_registry.IsSystemAttached(m_id);
-    if (m_interactive) BeginTyping();
+    if (::isatty(STDIN_FILENO) == 1) BeginTyping();
     for (;;) {
         if (const std::optional<int> status = Step()) return *status;
     }
@@ -49,10 +48,7 @@ int TermSession::Run() {
 // The typed line is drawn where the unit's output goes; when that is not a terminal, it is
 // drawn with the messages and stays, as the unit's echo does not show there.
 void TermSession::BeginTyping() {
-    if (!m_terminal.Begin(STDIN_FILENO)) {
-        m_interactive = false;
-        return;
-    }
+    if (!m_terminal.Begin(STDIN_FILENO)) return;
     bool localEcho = m_options.localEcho;
     m_messagesOnScreen = ::isatty(STDERR_FILENO) == 1;
     if (::isatty(STDOUT_FILENO) == 1) {

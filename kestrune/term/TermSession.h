@@ -65,7 +65,6 @@ private:
     CaptureWriter& m_capture;
     const SignalGate& m_signals;
 
-    bool m_interactive;
     TerminalMode m_terminal;
     std::optional<KeyboardLine> m_keyboard;
     int m_screen = -1;  // where the typed line is drawn; -1: nowhere
