@@ -1,122 +1,20 @@
 // kestrune-term typed at: the program on a pseudo-terminal, on a demo unit.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "PollUntil.h"
-#include "TerminalScreen.h"
+#include "TypedRun.h"
 
 namespace {
 
-constexpr int kColumns = 40;
+constexpr int kColumns = TypedRun::kColumns;
 constexpr const char* kConnected = "Ctrl-] then q quits";
-
-// A fresh pseudo-terminal's settings, as a shell would leave them.
-termios FreshSettings() {
-    int master = -1;
-    int slave = -1;
-    termios settings{};
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-        ::tcgetattr(slave, &settings);
-        ::close(slave);
-        ::close(master);
-    }
-    return settings;
-}
-
-bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// kestrune-term on a pseudo-terminal kColumns wide, started with `settings`.
-class TypedRun {
-public:
-    TypedRun(const std::vector<std::string>& arguments, const termios& settings) {
-        winsize size{};
-        size.ws_row = 24;
-        size.ws_col = kColumns;
-        termios start = settings;
-        m_child = ::forkpty(&m_terminal, nullptr, &start, &size);
-        if (m_child == 0) {
-            std::vector<char*> argv{const_cast<char*>(KESTRUNE_TERM_PATH)};
-            for (const std::string& argument : arguments) {
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(KESTRUNE_TERM_PATH, argv.data());
-            ::_exit(127);
-        }
-    }
-    ~TypedRun() {
-        if (m_child > 0 && !m_status) {
-            ::kill(m_child, SIGKILL);
-            ::waitpid(m_child, nullptr, 0);
-        }
-        if (m_terminal >= 0) ::close(m_terminal);
-    }
-    TypedRun(const TypedRun&) = delete;
-    TypedRun& operator=(const TypedRun&) = delete;
-
-    bool Started() const { return m_child > 0; }
-    int Terminal() const { return m_terminal; }
-    const std::string& Seen() const { return m_seen; }
-
-    bool Signal(int number) const { return ::kill(m_child, number) == 0; }
-
-    bool Type(const std::string& keys) {
-        return ::write(m_terminal, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
-    }
-
-    // Reads the terminal until `text` has appeared (generous limit); false if it does not.
-    bool ReadUntil(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        char buffer[4096];
-        while (m_seen.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            pollfd fd{m_terminal, POLLIN, 0};
-            if (::poll(&fd, 1, 1000) <= 0) continue;
-            const ssize_t count = ::read(m_terminal, buffer, sizeof buffer);
-            if (count <= 0) return false;
-            m_seen.append(buffer, static_cast<std::size_t>(count));
-        }
-        return true;
-    }
-
-    // The raw wait status once the program has ended; nullopt if it does not end.
-    std::optional<int> Wait() {
-        int status = 0;
-        if (WaitUntil([&] { return ::waitpid(m_child, &status, WNOHANG) == m_child; },
-                      std::chrono::seconds(60))) {
-            m_status = status;
-        }
-        return m_status;
-    }
-
-    // What the terminal shows: everything read so far.
-    std::vector<std::string> Screen() const {
-        TerminalScreen screen(kColumns);
-        screen.Write(m_seen);
-        return screen.Rows();
-    }
-
-private:
-    pid_t m_child = -1;
-    int m_terminal = -1;
-    std::string m_seen;
-    std::optional<int> m_status;
-};
 
 // `text` cut into rows of the terminal's width.
 std::vector<std::string> Wrapped(const std::string& text) {
@@ -257,58 +155,30 @@ TEST(TermInteractiveTest, TheTerminalsSettingsComeBackOnEveryWayOut) {
 }
 
 TEST(TermInteractiveTest, TypedLinesGoToTheUnitAndCtrlBracketThenQQuits) {
-    int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl(KESTRUNE_TERM_PATH, KESTRUNE_TERM_PATH, "--simulate=1", nullptr);
-        ::_exit(127);
-    }
-    std::string seen;
-    const auto readUntil = [&](const std::string& text, std::string& into) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        char buffer[4096];
-        while (into.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            pollfd fd{terminal, POLLIN, 0};
-            if (::poll(&fd, 1, 1000) <= 0) continue;
-            const ssize_t count = ::read(terminal, buffer, sizeof buffer);
-            if (count <= 0) return false;
-            into.append(buffer, static_cast<std::size_t>(count));
-        }
-        return true;
-    };
-    EXPECT_TRUE(readUntil(kConnected, seen)) << seen;
-    EXPECT_TRUE(readUntil("PBX> ", seen)) << seen;
+    TypedRun run({"--simulate=1"}, FreshSettings());
+    ASSERT_TRUE(run.Started());
+    EXPECT_TRUE(run.ReadUntil(kConnected)) << run.Seen();
+    EXPECT_TRUE(run.ReadUntil("PBX> ")) << run.Seen();
 
     // A line edited with the terminal's own erase key, then Ctrl-] and another key: the line
     // goes on.
-    const std::string typed =
-        "echo ab\x7f"
-        "c\n";
-    ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    ASSERT_TRUE(
+        run.Type("echo ab\x7f"
+                 "c\n"));
     // The unit ends lines with CR LF, which the terminal shows as CR CR LF.
-    EXPECT_TRUE(readUntil("\nac\r", seen)) << seen;
-    ASSERT_EQ(::write(terminal, "ec\x1d", 3), 3);
-    ASSERT_EQ(::write(terminal, "ho x\n", 5), 5);
-    EXPECT_TRUE(readUntil("\nx\r", seen)) << seen;
+    EXPECT_TRUE(run.ReadUntil("\nac\r")) << run.Seen();
+    ASSERT_TRUE(run.Type("ec\x1d"));
+    ASSERT_TRUE(run.Type("ho x\n"));
+    EXPECT_TRUE(run.ReadUntil("\nx\r")) << run.Seen();
 
-    ASSERT_EQ(::write(terminal, "\x1d", 1), 1);
-    ASSERT_EQ(::write(terminal, "q", 1), 1);
+    ASSERT_TRUE(run.Type("\x1d"));
+    ASSERT_TRUE(run.Type("q"));
     // The end of the run shows as the end of the terminal's output.
-    std::string rest;
-    EXPECT_FALSE(readUntil("\x04never", rest));
-    int status = 0;
-    const bool ended = WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                 std::chrono::seconds(60));
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        ADD_FAILURE() << "Ctrl-] then q did not end the run";
-    }
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    ::close(terminal);
+    EXPECT_FALSE(run.ReadUntil("\x04never"));
+    const std::optional<int> status = run.Wait();
+    ASSERT_TRUE(status.has_value()) << "Ctrl-] then q did not end the run";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 }  // namespace
