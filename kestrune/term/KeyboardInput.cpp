@@ -2,45 +2,163 @@
 
 #include <unistd.h>
 
-EscapeKeys::EscapeKeys(std::function<void(bool)> setSingleKey)
-    : m_setSingleKey(std::move(setSingleKey)) {}
+namespace {
 
-bool EscapeKeys::Feed(std::string_view bytes, InputLines& lines) {
-    while (!bytes.empty()) {
+constexpr char kDelete = 0x7f;
+constexpr char kBackspace = 0x08;
+constexpr char kEscape = 0x1b;
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == kDelete; }
+
+// The typed text as drawn: a tab takes one column like any other key.
+std::string Drawn(std::string_view text) {
+    std::string drawn(text);
+    for (char& c : drawn) {
+        if (c == '\t') c = ' ';
+    }
+    return drawn;
+}
+
+}  // namespace
+
+KeyboardLine::KeyboardLine(EditingKeys keys, bool localEcho)
+    : m_keys(keys), m_localEcho(localEcho) {}
+
+KeyboardLine::Outcome KeyboardLine::Feed(std::string_view keys, InputLines& lines,
+                                         std::string& screen) {
+    for (const char c : keys) {
         if (m_escaped) {
             m_escaped = false;
-            m_setSingleKey(false);
-            if (bytes.front() == 'q' || bytes.front() == 'Q') return true;
+            if (c == 'q' || c == 'Q') return Outcome::Quit;
         }
-        const std::size_t escape = bytes.find(kEscapeKey);
-        lines.Feed(bytes.substr(0, escape));
-        if (escape == std::string_view::npos) return false;
-        m_escaped = true;
-        m_setSingleKey(true);
-        bytes.remove_prefix(escape + 1);
+        if (c == kEscapeKey) {
+            m_escaped = true;
+        } else if (c == '\n' || c == '\r') {
+            if (m_localEcho) {
+                if (!m_shown) Show(screen);
+                screen += "\r\n";
+                m_column = 0;
+            } else {
+                Hide(screen);
+            }
+            lines.Feed(m_text + '\n');
+            m_text.clear();
+            m_shown = true;
+        } else if (c == m_keys.erase || c == kDelete || c == kBackspace) {
+            Erase(screen, false);
+        } else if (c == m_keys.wordErase) {
+            Erase(screen, true);
+        } else if (c == m_keys.kill) {
+            Hide(screen);
+            m_text.clear();
+            Show(screen);
+        } else if (c == m_keys.endOfInput) {
+            if (m_text.empty()) return Outcome::EndOfInput;
+        } else if (c == '\t' || !IsControl(c)) {
+            m_text += c;
+            if (m_shown) screen += Drawn(std::string_view(&c, 1));
+        }
     }
-    return false;
+    return Outcome::Typing;
+}
+
+void KeyboardLine::Erase(std::string& screen, bool wholeWord) {
+    if (m_text.empty()) return;
+    Hide(screen);
+    if (wholeWord) {
+        while (!m_text.empty() && (m_text.back() == ' ' || m_text.back() == '\t')) {
+            m_text.pop_back();
+        }
+        while (!m_text.empty() && m_text.back() != ' ' && m_text.back() != '\t') {
+            m_text.pop_back();
+        }
+    } else {
+        while (!m_text.empty() && IsContinuation(m_text.back())) m_text.pop_back();
+        if (!m_text.empty()) m_text.pop_back();
+    }
+    Show(screen);
+}
+
+int KeyboardLine::TextColumns() const {
+    int columns = 0;
+    for (const char c : m_text) {
+        if (!IsContinuation(c)) ++columns;
+    }
+    return columns;
+}
+
+void KeyboardLine::Hide(std::string& screen) {
+    if (!m_shown) return;
+    m_shown = false;
+    const int columns = TextColumns();
+    if (columns == 0) return;
+    // The cursor stays on the last column of a full row until the next key: hence end - 1.
+    const int end = m_column + columns;
+    const int rowsUp = m_width > 0 ? (end - 1) / m_width : 0;
+    screen += '\r';
+    if (rowsUp > 0) screen += "\x1b[" + std::to_string(rowsUp) + 'A';
+    if (m_column > 0) screen += "\x1b[" + std::to_string(m_column) + 'C';
+    screen += "\x1b[J";
+}
+
+void KeyboardLine::Show(std::string& screen) {
+    if (m_shown) return;
+    m_shown = true;
+    screen += Drawn(m_text);
+}
+
+void KeyboardLine::Track(std::string_view output) {
+    for (const char c : output) {
+        if (m_escape == Escape::Started) {
+            m_escape = c == '[' ? Escape::Sequence : Escape::None;
+            continue;
+        }
+        if (m_escape == Escape::Sequence) {
+            if (c >= 0x40 && c <= 0x7e) m_escape = Escape::None;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            m_column = 0;
+        } else if (c == kBackspace) {
+            if (m_column > 0) --m_column;
+        } else if (c == '\t') {
+            m_column = (m_column / 8 + 1) * 8;
+            if (m_width > 0 && m_column >= m_width) m_column = m_width - 1;
+        } else if (c == kEscape) {
+            m_escape = Escape::Started;
+        } else if (!IsControl(c) && !IsContinuation(c)) {
+            if (m_width > 0 && m_column >= m_width) m_column = 0;
+            ++m_column;
+        }
+    }
 }
 
 bool TerminalMode::Begin(int fd) {
     if (::tcgetattr(fd, &m_saved) != 0) return false;
-    m_lineMode = m_saved;
-    m_lineMode.c_lflag |= ICANON | ECHO;
-    m_lineMode.c_cc[VEOL] = kEscapeKey;
-    if (::tcsetattr(fd, TCSANOW, &m_lineMode) != 0) return false;
+    termios mode = m_saved;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    mode.c_lflag |= ISIG;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    // Ctrl-\ and Ctrl-Z would end or stop the program without restoring these settings.
+    mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+    mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+    if (::tcsetattr(fd, TCSANOW, &mode) != 0) return false;
     m_fd = fd;
     return true;
 }
 
-void TerminalMode::SingleKey(bool on) {
-    if (m_fd < 0) return;
-    termios mode = m_lineMode;
-    if (on) {
-        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        mode.c_cc[VMIN] = 1;
-        mode.c_cc[VTIME] = 0;
-    }
-    ::tcsetattr(m_fd, TCSANOW, &mode);
+EditingKeys TerminalMode::Keys() const {
+    EditingKeys keys;
+    const auto take = [this](int index, char& key) {
+        if (m_saved.c_cc[index] != _POSIX_VDISABLE) key = static_cast<char>(m_saved.c_cc[index]);
+    };
+    take(VERASE, keys.erase);
+    take(VKILL, keys.kill);
+    take(VWERASE, keys.wordErase);
+    take(VEOF, keys.endOfInput);
+    return keys;
 }
 
 TerminalMode::~TerminalMode() {

@@ -1,40 +1,71 @@
-// Typing at a terminal: lines are edited with the terminal's own line editing and sent on
-// Enter; Ctrl-] then q quits. Ctrl-] is made a line end, so that it reaches the program at
-// once; the next key is then read on its own, and anything but q goes on into the line.
+// Typing at a terminal. The terminal's own echo is off and the line being typed is drawn here,
+// then taken off the screen when it is sent, so that each line shows once: as the unit echoes
+// it. With local echo (units that do not echo) the sent line stays on the screen instead.
+// The terminal's own erase, kill and word-erase keys edit the line; its end-of-file key on an
+// empty line ends the input; Ctrl-] then q quits, and any other key after Ctrl-] goes on
+// into the line.
 #pragma once
 
 #include <termios.h>
 
-#include <functional>
+#include <string>
 #include <string_view>
 
 #include "term/InputLines.h"
 
 inline constexpr char kEscapeKey = 0x1d;  // Ctrl-]
 
-class EscapeKeys {
-public:
-    // Called with true when the next key must be read on its own, false when line editing
-    // resumes.
-    explicit EscapeKeys(std::function<void(bool singleKey)> setSingleKey);
-
-    // Complete lines go to `lines`. True once the user has quit.
-    bool Feed(std::string_view bytes, InputLines& lines);
-
-private:
-    std::function<void(bool)> m_setSingleKey;
-    bool m_escaped = false;
+struct EditingKeys {
+    char erase = 0x7f;       // Backspace
+    char kill = 0x15;        // Ctrl-U
+    char wordErase = 0x17;   // Ctrl-W
+    char endOfInput = 0x04;  // Ctrl-D
 };
 
-// The terminal's settings for the run; restored when this ends.
+class KeyboardLine {
+public:
+    enum class Outcome { Typing, EndOfInput, Quit };
+
+    KeyboardLine(EditingKeys keys, bool localEcho);
+
+    // Complete lines go to `lines`; what the screen must show is appended to `screen`.
+    Outcome Feed(std::string_view keys, InputLines& lines, std::string& screen);
+
+    // Around anything else written to the screen: the typed text is taken off, then drawn
+    // again after it.
+    void Hide(std::string& screen);
+    void Show(std::string& screen);
+    // Everything else written to the screen, for the column the typed text starts at.
+    void Track(std::string_view output);
+    // The screen's width in columns; 0 when not known.
+    void SetWidth(int columns) { m_width = columns; }
+
+    bool AtLineStart() const { return m_column == 0 && (!m_shown || m_text.empty()); }
+
+private:
+    void Erase(std::string& screen, bool wholeWord);
+    int TextColumns() const;
+
+    EditingKeys m_keys;
+    bool m_localEcho;
+    std::string m_text;
+    bool m_shown = true;
+    bool m_escaped = false;
+    int m_width = 0;
+    int m_column = 0;  // where the cursor is after the screen's other output
+    enum class Escape { None, Started, Sequence } m_escape = Escape::None;
+};
+
+// The terminal's settings for the run: no echo, keys read one by one, Ctrl-C still a signal;
+// the saved settings are restored when this ends.
 class TerminalMode {
 public:
     bool Begin(int fd);
-    void SingleKey(bool on);
+    // The editing keys of the settings found at Begin.
+    EditingKeys Keys() const;
     ~TerminalMode();
 
 private:
     int m_fd = -1;
     termios m_saved{};
-    termios m_lineMode{};
 };

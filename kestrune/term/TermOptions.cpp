@@ -84,6 +84,8 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             options.force = true;
         } else if (text == "--no-follow") {
             options.follow = false;
+        } else if (text == "--local-echo") {
+            options.localEcho = true;
         } else if (text.starts_with("-") && text != "-") {
             result.error = "unknown option: " + argument;
         } else if (nameGiven) {
@@ -113,9 +115,11 @@ once the last line is written: once the unit has echoed it or shown the --prompt
 it, or else 6 s after the last word of the unit's writer (a write's 5 s time-out and a margin).
 Each line the unit did not take is reported on standard error, without its bytes.
 
-When standard input is a terminal, lines are edited with the terminal's own line editing and
-sent when Enter is pressed; the unit's output is printed as it arrives. Ctrl-] then q quits;
-Ctrl-D ends the input like the end of a pipe.
+When standard input is a terminal, lines are edited with the terminal's own editing keys
+(Backspace, Ctrl-U, Ctrl-W) and sent when Enter is pressed; the unit's output is printed as
+it arrives. A sent line is taken off the screen, as the unit echoes it (see --local-echo).
+Ctrl-] then q quits; Ctrl-D on an empty line ends the input like the end of a pipe; Ctrl-C
+ends the run. The terminal's settings are restored however the run ends.
 
 Messages go to standard error, never to standard output.
 
@@ -134,6 +138,8 @@ Options:
                       program waits for a unit of the same name to come back (a message on
                       standard error at each change) and lines wait meanwhile; lines
                       lost as the unit went away are sent again once it is back
+  --local-echo        keep each typed line on the screen after Enter, for a unit that
+                      does not echo what it receives (typed lines would not show)
   --list              print the names of the attached units, one a line, in name order,
                       once no more arrive (within --wait), and end
   --simulate[=N]      use N simulated demo units (default 2, at most 16) named

@@ -19,7 +19,8 @@ struct TermOptions {
     std::string captureFile;  // empty: no capture
     bool force = false;
     bool follow = true;
-    bool list = false;  // print the names of the attached units instead
+    bool localEcho = false;  // typed lines stay on the screen, for units that do not echo
+    bool list = false;       // print the names of the attached units instead
     bool help = false;
     bool verbose = false;               // the USB and unit layers' diagnostics on standard error
     std::vector<UnitModel> unitModels;  // empty: the build's

@@ -1,6 +1,7 @@
 #include "term/TermSession.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,24 +28,67 @@ TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, S
       m_events(events),
       m_capture(capture),
       m_signals(signals),
-      m_interactive(::isatty(STDIN_FILENO) == 1),
-      m_keys([this](bool singleKey) { m_terminal.SingleKey(singleKey); }),
       m_pacer(options.lineDelay, options.prompt,
               std::chrono::duration_cast<std::chrono::milliseconds>(options.timeout)),
       m_lastActivity(Clock::now()) {}
 
+TermSession::~TermSession() {
+    // The shell's prompt goes on a line of its own.
+    if (m_keyboard && !m_keyboard->AtLineStart()) ToScreen("\r\n");
+}
+
 int TermSession::Run() {
     m_connected = m_registry.IsSystemAttached(m_id);
-    if (m_interactive) {
-        m_terminal.Begin(STDIN_FILENO);
-        PrintMessage("connected to \"" + m_options.unitName +
-                     "\"; type lines, Ctrl-] then q quits");
-    }
+    if (::isatty(STDIN_FILENO) == 1) BeginTyping();
     for (;;) {
         if (const std::optional<int> status = Step()) return *status;
     }
 }
 
+// The typed line is drawn where the unit's output goes; when that is not a terminal, it is
+// drawn with the messages and stays, as the unit's echo does not show there.
+void TermSession::BeginTyping() {
+    if (!m_terminal.Begin(STDIN_FILENO)) return;
+    bool localEcho = m_options.localEcho;
+    m_messagesOnScreen = ::isatty(STDERR_FILENO) == 1;
+    if (::isatty(STDOUT_FILENO) == 1) {
+        m_screen = STDOUT_FILENO;
+    } else {
+        localEcho = true;
+        if (m_messagesOnScreen) m_screen = STDERR_FILENO;
+    }
+    m_keyboard.emplace(m_terminal.Keys(), localEcho);
+    Tell("connected to \"" + m_options.unitName + "\"; type lines, Ctrl-] then q quits");
+}
+
+// The width may change at any time; it is looked up before the typed line is drawn or erased.
+void TermSession::MeasureScreen() {
+    winsize size{};
+    if (m_screen >= 0 && ::ioctl(m_screen, TIOCGWINSZ, &size) == 0) {
+        m_keyboard->SetWidth(size.ws_col);
+    }
+}
+
+void TermSession::ToScreen(const std::string& bytes) const {
+    if (m_screen >= 0 && !bytes.empty()) WriteAll(m_screen, bytes);
+}
+
+// Messages while a line is being typed: the line is taken off the screen and drawn again below.
+void TermSession::Tell(const std::string& message) {
+    if (!m_keyboard || !m_messagesOnScreen) {
+        PrintMessage(message);
+        return;
+    }
+    MeasureScreen();
+    std::string screen;
+    m_keyboard->Hide(screen);
+    ToScreen(screen);
+    PrintMessage(message);
+    m_keyboard->Track("\n");
+    screen.clear();
+    m_keyboard->Show(screen);
+    ToScreen(screen);
+}
 std::optional<int> TermSession::Step() {
     Clock::time_point now = Clock::now();
     // Reports of lines not written name no line: they must be taken before any line is sent.
@@ -55,8 +99,8 @@ std::optional<int> TermSession::Step() {
     }
     if (m_connected) SendReadyLines(now);
     if (m_connected && m_pacer.AwaitingPrompt() && now >= *m_pacer.PromptDeadline()) {
-        PrintMessage("the prompt did not arrive within " +
-                     std::to_string(m_options.timeout.count()) + " s");
+        Tell("the prompt did not arrive within " + std::to_string(m_options.timeout.count()) +
+             " s");
         return kExitPromptTimeout;
     }
     if (m_inputEnded && m_lines.Empty() && now >= m_lastActivity + m_options.idle &&
@@ -128,7 +172,21 @@ std::optional<int> TermSession::TakeEvents(Clock::time_point now) {
 }
 
 bool TermSession::WriteReceived(const std::string& bytes) {
-    if (!WriteAll(STDOUT_FILENO, bytes)) {
+    const bool aroundTyping = m_keyboard && m_screen == STDOUT_FILENO;
+    std::string screen;
+    if (aroundTyping) {
+        MeasureScreen();
+        m_keyboard->Hide(screen);
+        ToScreen(screen);
+    }
+    const bool written = WriteAll(STDOUT_FILENO, bytes);
+    if (aroundTyping) {
+        m_keyboard->Track(bytes);
+        screen.clear();
+        m_keyboard->Show(screen);
+        ToScreen(screen);
+    }
+    if (!written) {
         PrintMessage(std::string("cannot write standard output: ") + std::strerror(errno));
         return false;
     }
@@ -151,7 +209,7 @@ void TermSession::TakeFailures(Clock::time_point now) {
             message += again ? "; it is sent again when the unit is back"
                              : "; too many lines were waiting to send it again";
         }
-        PrintMessage(message);
+        Tell(message);
     }
     m_lines.PushFront(m_sent.TakeToSendAgain());
     m_lastActivity = now;
@@ -163,14 +221,14 @@ std::optional<int> TermSession::FollowConnection() {
     m_connected = connected;
     if (!connected) {
         if (!m_options.follow) {
-            PrintMessage("unit \"" + m_options.unitName + "\" went away");
+            Tell("unit \"" + m_options.unitName + "\" went away");
             return kExitUnitGone;
         }
-        PrintMessage("unit \"" + m_options.unitName + "\" went away; waiting for it to come back");
+        Tell("unit \"" + m_options.unitName + "\" went away; waiting for it to come back");
         return std::nullopt;
     }
     m_pacer.OnUnitBack();
-    PrintMessage("unit \"" + m_options.unitName + "\" is back");
+    Tell("unit \"" + m_options.unitName + "\" is back");
     return std::nullopt;
 }
 
@@ -189,11 +247,20 @@ std::optional<int> TermSession::ReadInput(Clock::time_point now) {
         return std::nullopt;
     }
     const std::string_view bytes(buffer, static_cast<std::size_t>(count));
-    if (!m_interactive) {
+    if (!m_keyboard) {
         m_lines.Feed(bytes);
         return std::nullopt;
     }
-    if (m_keys.Feed(bytes, m_lines)) return kExitDone;
+    MeasureScreen();
+    std::string screen;
+    const KeyboardLine::Outcome outcome = m_keyboard->Feed(bytes, m_lines, screen);
+    ToScreen(screen);
+    if (outcome == KeyboardLine::Outcome::Quit) return kExitDone;
+    if (outcome == KeyboardLine::Outcome::EndOfInput) {
+        m_lines.Finish();
+        m_inputEnded = true;
+        m_lastActivity = std::max(m_lastActivity, now);
+    }
     return std::nullopt;
 }
 

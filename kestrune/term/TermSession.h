@@ -37,11 +37,18 @@ public:
     // After the registry is gone: writes out what arrived last, and touches no unit. False on
     // a failure.
     bool DrainLast();
-
-private:
     using Clock = LinePacer::Clock;
 
+    ~TermSession();
+    TermSession(const TermSession&) = delete;
+    TermSession& operator=(const TermSession&) = delete;
+
+private:
     std::optional<int> Step();
+    void BeginTyping();
+    void Tell(const std::string& message);
+    void MeasureScreen();
+    void ToScreen(const std::string& bytes) const;
     std::optional<int> TakeEvents(Clock::time_point now);
     bool WriteReceived(const std::string& bytes);
     void TakeFailures(Clock::time_point now);
@@ -58,9 +65,10 @@ private:
     CaptureWriter& m_capture;
     const SignalGate& m_signals;
 
-    const bool m_interactive;
     TerminalMode m_terminal;
-    EscapeKeys m_keys;
+    std::optional<KeyboardLine> m_keyboard;
+    int m_screen = -1;  // where the typed line is drawn; -1: nowhere
+    bool m_messagesOnScreen = false;
     InputLines m_lines;
     LinePacer m_pacer;
     SentLines m_sent;

@@ -65,6 +65,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             udevRule = true;
         } else if (argument == QLatin1String("--verbose")) {
             result.verbose = true;
+        } else if ((argument == QLatin1String("-platform") ||
+                    argument == QLatin1String("--platform")) &&
+                   i + 1 < arguments.size()) {
+            ++i;  // the toolkit's own choice of display platform, read when it starts
         } else {
             return Refused(QStringLiteral("unknown argument: %1").arg(Quoted(argument)));
         }
@@ -106,11 +110,14 @@ QString UsageText() {
                "  --wait=SECONDS   how long --list waits for units (default 3)\n"
                "  --udev-rule      print the udev rule that gives access to the units\n"
                "  --verbose        log USB, unit and window events to stderr\n"
+               "  -platform NAME   the toolkit's display platform, as QT_QPA_PLATFORM (xcb,\n"
+               "                   wayland, offscreen); default: the desktop session's\n"
                "  --version        the version\n"
                "  -h, --help       this text\n"
                "\n"
                "Settings file: $XDG_CONFIG_HOME/kestrune/kestrune.conf (~/.config/...), a line\n"
-               "ids=VID:PID[,VID:PID...]. Argument errors exit with status 2.\n")
+               "ids=VID:PID[,VID:PID...]. Argument errors exit with status 2; the windows need a\n"
+               "desktop session, and without a display the program exits with status 1.\n")
         .arg(QStringLiteral(KESTRUNE_VERSION))
         .arg(kDefaultSimulatedUnits)
         .arg(kMaxSimulatedUnits)

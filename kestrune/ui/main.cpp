@@ -2,12 +2,14 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "demo/DemoUnit.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CommandLine.h"
+#include "ui/DisplayStart.h"
 #include "ui/Logging.h"
 #include "ui/UnitIdsFile.h"
 #include "ui/Version.h"
@@ -77,7 +79,12 @@ int main(int argc, char** argv) {
     }
     if (commandLine.mode == ProgramMode::List) return ListUnits(commandLine);
 
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Without a display the program ends in here, with a word on stderr and status 1.
+    std::optional<DisplayStart> displayStart(std::in_place, arguments);
     QApplication application(argc, argv);
+    displayStart.reset();
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRUNE_VERSION));
     // The unit list window alone decides when the program ends.

@@ -3,6 +3,8 @@
 // that ends with CR. Runs under umockdev-wrapper.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "EmulatedBus.h"
 #include "PollUntil.h"
 #include "TermProcess.h"
+#include "TypedRun.h"
 #include "usb/UnitModels.h"
 
 namespace {
@@ -162,6 +165,26 @@ TEST_F(TermEmulatedTest, UnplugMidScriptWithNoFollowEndsWithStatusFour) {
     RemoveUnit(unit);
     EXPECT_EQ(term.Wait(), 4);
     EXPECT_TRUE(Contains(term.Errors(), "unit \"PBX Gone\" went away"));
+}
+
+TEST_F(TermEmulatedTest, UnitGoneWithNoFollowWhileTypingRestoresTheTerminal) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Typed");
+    ASSERT_NE(unit, nullptr);
+    const termios before = FreshSettings();
+    TypedRun run({"--no-follow", "PBX Typed"}, before);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil("Ctrl-] then q quits")) << run.Seen();
+    ASSERT_TRUE(run.Type("half typed"));
+    ASSERT_TRUE(run.ReadUntil("half typed")) << run.Seen();
+    RemoveUnit(unit);
+    const std::optional<int> status = run.Wait();
+    ASSERT_TRUE(status.has_value()) << run.Seen();
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 4);
+    termios after{};
+    ASSERT_EQ(::tcgetattr(run.Terminal(), &after), 0);
+    EXPECT_TRUE(SameSettings(after, before));
+    EXPECT_EQ(unit->Written(), "");
 }
 
 TEST_F(TermEmulatedTest, TwoUnitsOneChosenByName) {

@@ -1,74 +1,184 @@
 // kestrune-term typed at: the program on a pseudo-terminal, on a demo unit.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <termios.h>
 
-#include <chrono>
+#include <algorithm>
+#include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "PollUntil.h"
+#include "TypedRun.h"
 
 namespace {
 
-// Reads from the terminal until `text` has appeared (generous limit); false if it does not.
-bool ReadUntil(int terminal, const std::string& text, std::string& seen) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    char buffer[4096];
-    while (seen.find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        pollfd fd{terminal, POLLIN, 0};
-        if (::poll(&fd, 1, 1000) <= 0) continue;
-        const ssize_t count = ::read(terminal, buffer, sizeof buffer);
-        if (count <= 0) return false;
-        seen.append(buffer, static_cast<std::size_t>(count));
+constexpr int kColumns = TypedRun::kColumns;
+constexpr const char* kConnected = "Ctrl-] then q quits";
+
+// `text` cut into rows of the terminal's width.
+std::vector<std::string> Wrapped(const std::string& text) {
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < text.size(); at += kColumns)
+        rows.push_back(text.substr(at, kColumns));
+    return rows;
+}
+
+bool HoldsInOrder(const std::vector<std::string>& rows, const std::vector<std::string>& wanted) {
+    return std::search(rows.begin(), rows.end(), wanted.begin(), wanted.end()) != rows.end();
+}
+
+std::string Shown(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) text += "|" + row + "|\n";
+    return text;
+}
+
+TEST(TermInteractiveTest, EachTypedLineShowsOnceAsTheUnitEchoesIt) {
+    const std::string longText(70, 'x');
+    const struct {
+        const char* what;
+        std::vector<std::string> keys;  // each written on its own
+        std::string line;               // as the unit receives and echoes it
+        std::string answer;
+    } cases[] = {
+        {"erase", {"echo ab\x7f", "c\n"}, "echo ac", "ac"},
+        {"kill and word erase",
+         {"echo zz\x15", "echo two words\x17", "lines\n"},
+         "echo two lines",
+         "two lines"},
+        {"Ctrl-] then a key", {"echo \x1d", "y\n"}, "echo y", "y"},
+        {"wrapped", {"echo " + longText + "\n"}, "echo " + longText, longText},
+        {"wrapped then erased",
+         {"echo " + longText + "zz\x7f\x7f", "\n"},
+         "echo " + longText,
+         longText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedRun run({"--simulate=1"}, FreshSettings());
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.ReadUntil(kConnected)) << run.Seen();
+        ASSERT_TRUE(run.ReadUntil("PBX> ")) << run.Seen();
+        for (const std::string& keys : c.keys) ASSERT_TRUE(run.Type(keys));
+        // The answer, and the prompt after it.
+        ASSERT_TRUE(run.ReadUntil("\n" + c.answer + "\r\r\nPBX> ")) << run.Seen();
+
+        const std::vector<std::string> rows = run.Screen();
+        std::vector<std::string> wanted = Wrapped("PBX> " + c.line);
+        for (const std::string& row : Wrapped(c.answer)) wanted.push_back(row);
+        wanted.push_back("PBX>");
+        EXPECT_TRUE(HoldsInOrder(rows, wanted)) << Shown(rows);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), wanted.front()), 1) << Shown(rows);
+        ASSERT_TRUE(run.Type("\x1dq"));
+        EXPECT_TRUE(run.Wait().has_value());
     }
-    return true;
+}
+
+// The demo unit shows a status line every 20 s: it comes while a line is half typed.
+TEST(TermInteractiveTest, OutputWhileTypingLeavesTheTypedLineWholeBelowIt) {
+    TypedRun run({"--simulate=1"}, FreshSettings());
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil("PBX> ")) << run.Seen();
+    ASSERT_TRUE(run.Type("echo hal"));
+    ASSERT_TRUE(run.ReadUntil("echo hal")) << run.Seen();
+    ASSERT_TRUE(run.ReadUntil(" calls active, trunk 2 idle ***\r\r\nPBX> echo hal")) << run.Seen();
+    ASSERT_TRUE(run.Type("f\n"));
+    ASSERT_TRUE(run.ReadUntil("\nhalf\r\r\nPBX> ")) << run.Seen();
+    const std::vector<std::string> rows = run.Screen();
+    const auto status = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.find("idle ***") != std::string::npos;
+    });
+    ASSERT_NE(status, rows.end()) << Shown(rows);
+    EXPECT_EQ(std::vector<std::string>(status + 1, rows.end()),
+              (std::vector<std::string>{"PBX> echo half", "half", "PBX>"}))
+        << Shown(rows);
+    EXPECT_EQ(std::count_if(
+                  rows.begin(), rows.end(),
+                  [](const std::string& row) { return row.find("echo hal") != std::string::npos; }),
+              1)
+        << Shown(rows);
+    ASSERT_TRUE(run.Type("\x1dq"));
+    EXPECT_TRUE(run.Wait().has_value());
+}
+
+TEST(TermInteractiveTest, LocalEchoKeepsTheTypedLine) {
+    TypedRun run({"--simulate=1", "--local-echo"}, FreshSettings());
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil("PBX> ")) << run.Seen();
+    ASSERT_TRUE(run.Type("echo ab\x7f"));
+    ASSERT_TRUE(run.Type("c\n"));
+    ASSERT_TRUE(run.ReadUntil("\nac\r\r\nPBX> ")) << run.Seen();
+    const std::vector<std::string> rows = run.Screen();
+    EXPECT_TRUE(HoldsInOrder(rows, {"PBX> echo ac", "echo ac", "ac", "PBX>"})) << Shown(rows);
+    ASSERT_TRUE(run.Type("\x1dq"));
+    EXPECT_TRUE(run.Wait().has_value());
+}
+
+TEST(TermInteractiveTest, TheTerminalsSettingsComeBackOnEveryWayOut) {
+    const struct {
+        const char* what;
+        int signal;        // sent to the program; 0: none
+        const char* keys;  // typed; nullptr: none
+        int status;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM},
+        {"SIGINT", SIGINT, nullptr, 128 + SIGINT},
+        {"Ctrl-C", 0, "\x03", 128 + SIGINT},
+        {"Ctrl-] then q", 0, "ech\x1dq", 0},
+        {"Ctrl-D", 0, "\x04", 0},
+    };
+    const termios before = FreshSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedRun run({"--simulate=1"}, before);
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.ReadUntil(kConnected)) << run.Seen();
+        termios during{};
+        ASSERT_EQ(::tcgetattr(run.Terminal(), &during), 0);
+        EXPECT_FALSE(SameSettings(during, before));
+        EXPECT_EQ(during.c_lflag & ECHO, 0u);
+        if (c.signal != 0) {
+            ASSERT_TRUE(run.Signal(c.signal));
+        }
+        if (c.keys != nullptr) {
+            ASSERT_TRUE(run.Type(c.keys));
+        }
+        const std::optional<int> status = run.Wait();
+        ASSERT_TRUE(status.has_value()) << run.Seen();
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), c.status);
+        termios after{};
+        ASSERT_EQ(::tcgetattr(run.Terminal(), &after), 0);
+        EXPECT_TRUE(SameSettings(after, before));
+    }
 }
 
 TEST(TermInteractiveTest, TypedLinesGoToTheUnitAndCtrlBracketThenQQuits) {
-    int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl(KESTRUNE_TERM_PATH, KESTRUNE_TERM_PATH, "--simulate=1", nullptr);
-        ::_exit(127);
-    }
-    std::string seen;
-    EXPECT_TRUE(ReadUntil(terminal, "Ctrl-] then q quits", seen)) << seen;
-    EXPECT_TRUE(ReadUntil(terminal, "PBX> ", seen)) << seen;
+    TypedRun run({"--simulate=1"}, FreshSettings());
+    ASSERT_TRUE(run.Started());
+    EXPECT_TRUE(run.ReadUntil(kConnected)) << run.Seen();
+    EXPECT_TRUE(run.ReadUntil("PBX> ")) << run.Seen();
 
     // A line edited with the terminal's own erase key, then Ctrl-] and another key: the line
     // goes on.
-    const std::string typed =
-        "echo ab\x7f"
-        "c\n";
-    ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    ASSERT_TRUE(
+        run.Type("echo ab\x7f"
+                 "c\n"));
     // The unit ends lines with CR LF, which the terminal shows as CR CR LF.
-    EXPECT_TRUE(ReadUntil(terminal, "\nac\r", seen)) << seen;
-    ASSERT_EQ(::write(terminal, "ec\x1d", 3), 3);
-    ASSERT_EQ(::write(terminal, "ho x\n", 5), 5);
-    EXPECT_TRUE(ReadUntil(terminal, "\nx\r", seen)) << seen;
+    EXPECT_TRUE(run.ReadUntil("\nac\r")) << run.Seen();
+    ASSERT_TRUE(run.Type("ec\x1d"));
+    ASSERT_TRUE(run.Type("ho x\n"));
+    EXPECT_TRUE(run.ReadUntil("\nx\r")) << run.Seen();
 
-    ASSERT_EQ(::write(terminal, "\x1d", 1), 1);
-    ASSERT_EQ(::write(terminal, "q", 1), 1);
+    ASSERT_TRUE(run.Type("\x1d"));
+    ASSERT_TRUE(run.Type("q"));
     // The end of the run shows as the end of the terminal's output.
-    std::string rest;
-    EXPECT_FALSE(ReadUntil(terminal, "\x04never", rest));
-    int status = 0;
-    const bool ended = WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                 std::chrono::seconds(60));
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        ADD_FAILURE() << "Ctrl-] then q did not end the run";
-    }
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    ::close(terminal);
+    EXPECT_FALSE(run.ReadUntil("\x04never"));
+    const std::optional<int> status = run.Wait();
+    ASSERT_TRUE(status.has_value()) << "Ctrl-] then q did not end the run";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 }  // namespace

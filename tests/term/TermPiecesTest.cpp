@@ -1,5 +1,5 @@
 // The pieces of kestrune-term on their own: command line, unit choice, input lines, pacing,
-// the capture file and the keyboard's escape.
+// the capture file and the keyboard's line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -164,32 +164,106 @@ TEST(LinePacerTest, APromptBeforeTheLineDoesNotCount) {
     EXPECT_FALSE(pacer.AwaitingPrompt());
 }
 
-TEST(EscapeKeysTest, CtrlBracketThenQQuits) {
+TEST(KeyboardLineTest, KeysEditTheLineAndOnlyTheUnitsEchoStays) {
+    using Outcome = KeyboardLine::Outcome;
     const struct {
         std::vector<std::string> reads;
-        bool quits;
+        bool localEcho;
+        Outcome outcome;
         std::vector<std::string> lines;
-        std::vector<bool> modes;
+        std::string screen;
     } cases[] = {
-        {{"ls\n"}, false, {"ls\r"}, {}},
-        {{"\x1d", "q"}, true, {}, {true, false}},
-        {{"ab\x1d", "Q"}, true, {}, {true, false}},
-        {{"ab\x1d", "c", "d\n"}, false, {"abcd\r"}, {true, false}},
-        {{"\x1d", "\n"}, false, {"\r"}, {true, false}},
-        {{"\x1d", "\x1d", "q"}, true, {}, {true, false, true, false}},
+        // Drawn as typed, taken off at Enter.
+        {{"ls\n"}, false, Outcome::Typing, {"ls\r"}, "ls\r\x1b[J"},
+        {{"ls\n"}, true, Outcome::Typing, {"ls\r"}, "ls\r\n"},
+        {{"\n"}, false, Outcome::Typing, {"\r"}, ""},
+        {{"ab\x7f", "c\n"}, false, Outcome::Typing, {"ac\r"}, "ab\r\x1b[Jac\r\x1b[J"},
+        {{"ab\b\n"}, false, Outcome::Typing, {"a\r"}, "ab\r\x1b[Ja\r\x1b[J"},
+        {{"\xc3\xa9\x7f\n"}, false, Outcome::Typing, {"\r"}, "\xc3\xa9\r\x1b[J"},
+        {{"a b\x15", "c\n"}, false, Outcome::Typing, {"c\r"}, "a b\r\x1b[Jc\r\x1b[J"},
+        {{"a bc \x17\n"}, false, Outcome::Typing, {"a \r"}, "a bc \r\x1b[Ja \r\x1b[J"},
+        {{"\x7f\x15\x17x\n"}, false, Outcome::Typing, {"x\r"}, "x\r\x1b[J"},
+        {{"a\tb\n"}, false, Outcome::Typing, {"a\tb\r"}, "a b\r\x1b[J"},
+        // Other control keys are not typed.
+        {{"a\x1a\x01\x1c\n"}, false, Outcome::Typing, {"a\r"}, "a\r\x1b[J"},
+        // Ctrl-] then q quits; any other key goes into the line.
+        {{"\x1d", "q"}, false, Outcome::Quit, {}, ""},
+        {{"ab\x1dQ"}, false, Outcome::Quit, {}, "ab"},
+        {{"ab\x1d", "c", "d\n"}, false, Outcome::Typing, {"abcd\r"}, "abcd\r\x1b[J"},
+        {{"\x1d", "\x1d", "q"}, false, Outcome::Quit, {}, ""},
+        // Ctrl-D ends the input on an empty line only.
+        {{"\x04"}, false, Outcome::EndOfInput, {}, ""},
+        {{"ab\x04", "\n"}, false, Outcome::Typing, {"ab\r"}, "ab\r\x1b[J"},
+        {{"ab\n\x04"}, false, Outcome::EndOfInput, {"ab\r"}, "ab\r\x1b[J"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.reads));
-        std::vector<bool> modes;
-        EscapeKeys keys([&modes](bool singleKey) { modes.push_back(singleKey); });
+        KeyboardLine keyboard(EditingKeys{}, c.localEcho);
         InputLines lines;
-        bool quit = false;
-        for (const std::string& read : c.reads) quit = quit || keys.Feed(read, lines);
+        std::string screen;
+        Outcome outcome = Outcome::Typing;
+        for (const std::string& read : c.reads) {
+            if (outcome == Outcome::Typing) outcome = keyboard.Feed(read, lines, screen);
+        }
         std::vector<std::string> got;
         for (; !lines.Empty(); lines.PopFront()) got.push_back(lines.Front());
-        EXPECT_EQ(quit, c.quits);
+        EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(got, c.lines);
-        EXPECT_EQ(modes, c.modes);
+        EXPECT_EQ(screen, c.screen);
+    }
+}
+
+TEST(KeyboardLineTest, TheTerminalsOwnEditingKeysCount) {
+    EditingKeys keys;
+    keys.erase = 0x08;
+    keys.kill = 0x18;
+    keys.endOfInput = 0x1a;
+    KeyboardLine keyboard(keys, false);
+    InputLines lines;
+    std::string screen;
+    EXPECT_EQ(keyboard.Feed("abc\bd\x18xy\x7fz\n", lines, screen), KeyboardLine::Outcome::Typing);
+    ASSERT_EQ(lines.Size(), 1u);
+    EXPECT_EQ(lines.Front(), "xz\r");
+    EXPECT_EQ(keyboard.Feed("\x1a", lines, screen), KeyboardLine::Outcome::EndOfInput);
+}
+
+// The typed line is taken off from where it starts, after the unit's output on that row, over
+// as many rows as it wrapped onto.
+TEST(KeyboardLineTest, HidingGoesBackToWhereTheTypedLineStarts) {
+    const struct {
+        int width;
+        std::string output;  // before typing
+        int typed;           // keys
+        std::string erase;
+    } cases[] = {
+        {80, "PBX> ", 3, "\r\x1b[5C\x1b[J"},
+        {80, "banner\r\nPBX> ", 3, "\r\x1b[5C\x1b[J"},
+        {0, "PBX> ", 200, "\r\x1b[5C\x1b[J"},
+        {10, "PBX> ", 5, "\r\x1b[5C\x1b[J"},
+        {10, "PBX> ", 6, "\r\x1b[1A\x1b[5C\x1b[J"},
+        {10, "PBX> ", 25, "\r\x1b[2A\x1b[5C\x1b[J"},
+        {10, "0123456789ab", 3, "\r\x1b[2C\x1b[J"},
+        {80, "\x1b[1mPBX>\x1b[0m ", 3, "\r\x1b[5C\x1b[J"},
+        {80, "x\tPBX\b> ", 1, "\r\x1b[12C\x1b[J"},
+        {80, "\xc3\xa9> ", 1, "\r\x1b[3C\x1b[J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.output));
+        KeyboardLine keyboard(EditingKeys{}, false);
+        keyboard.SetWidth(c.width);
+        keyboard.Track(c.output);
+        InputLines lines;
+        std::string screen;
+        keyboard.Feed(std::string(static_cast<std::size_t>(c.typed), 'k'), lines, screen);
+        screen.clear();
+        keyboard.Hide(screen);
+        EXPECT_EQ(screen, c.erase);
+        // Drawn again after other output, and only once taken off.
+        keyboard.Hide(screen);
+        EXPECT_EQ(screen, c.erase);
+        screen.clear();
+        keyboard.Show(screen);
+        EXPECT_EQ(screen, std::string(static_cast<std::size_t>(c.typed), 'k'));
     }
 }
 

@@ -95,6 +95,50 @@ TEST(ProgramRunTest, ListOnSimulatedUnitsNeedsNoDisplay) {
     }
 }
 
+TEST(ProgramRunTest, WithoutADisplayTheWindowsSaySoAndExitOneWithoutACore) {
+    const struct {
+        const char* display;   // nullptr: unset
+        const char* platform;  // QT_QPA_PLATFORM; nullptr: unset
+        QStringList arguments;
+        const char* named;  // the platform the word names; nullptr: none
+    } cases[] = {
+        {nullptr, nullptr, {}, nullptr},
+        // No server listens there: the toolkit's connection is refused.
+        {":4711", nullptr, {"--simulate=1"}, nullptr},
+        {nullptr, "xcb", {}, "\"xcb\""},
+        {":4711", nullptr, {"-platform", "xcb", "--verbose"}, "\"xcb\""},
+        {nullptr, "offscreen", {"-platform", "xcb"}, "\"xcb\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcessEnvironment environment = WithoutDisplay();
+        if (c.display != nullptr)
+            environment.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+        if (c.platform != nullptr)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
+        // A core file would land in the working folder.
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.start(QStringLiteral(KESTRUNE_PROGRAM), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(kGenerousMs));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("need a desktop session"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Kestrune --list and kestrune-term work")))
+            << err.toStdString();
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 2) << err.toStdString();
+        if (c.named != nullptr) {
+            EXPECT_TRUE(err.contains(QLatin1String(c.named))) << err.toStdString();
+        }
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    }
+}
+
 TEST(ProgramRunTest, TheUdevRuleForTheBuildsIdsIsThePackagedRule) {
     QFile packaged(QStringLiteral(KESTRUNE_UDEV_RULE_FILE));
     ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
