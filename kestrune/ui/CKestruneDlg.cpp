@@ -190,6 +190,11 @@ void CKestruneDlg::OnConnect() {
 void CKestruneDlg::OnExit() {
     StopUsbDriver(m_usbDriver);
     SystemRegistry::DestroyInstance();
+    // Bytes read from a unit cannot be read again: what the stopped readers handed over, and
+    // the window has not taken yet, goes to the screen and the capture files now.
+    for (DeviceTerminal* terminal : findChildren<DeviceTerminal*>(Qt::FindDirectChildrenOnly)) {
+        terminal->DeliverWaitingBlocks();
+    }
     // Terminals still open end with this window, which owns them.
     OnOK();
 }

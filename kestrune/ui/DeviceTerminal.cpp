@@ -213,8 +213,15 @@ void DeviceTerminal::OnSend() {
     m_input->setFocus();
 }
 
+void DeviceTerminal::DeliverWaitingBlocks() {
+    m_registryGone = true;
+    OnSystemDataMessage(0, 0);
+}
+
 void DeviceTerminal::OnCloseTerminal() {
     SystemRegistry::Instance()->CloseSystem(m_systemId);
+    // The reader has ended: what it handed over is shown and captured before the window hides.
+    OnSystemDataMessage(0, 0);
     PostWindowMessage(theApp.m_pMainWnd, WM_SYSTEMS_CHANGED, 0, 0);
     PostWindowMessage(theApp.m_pMainWnd, WM_TERMINAL_CLOSED, reinterpret_cast<WPARAM>(this), 0);
     OnOK();
@@ -240,7 +247,9 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
             ReportCaptureEnded(m_capturePath, reason);
         }
     }
-    SystemRegistry::Instance()->ReleaseReceived(m_systemId, TotalBytes(blocks));
+    if (!m_registryGone) {
+        SystemRegistry::Instance()->ReleaseReceived(m_systemId, TotalBytes(blocks));
+    }
     // Only from nowhere, or from the output field when the user neither tabbed there nor
     // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
     // another window is never activated.
