@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "ui/CKestruneApp.h"
+#include "ui/CaptureFileDialog.h"
 #include "ui/DisplayName.h"
 #include "ui/Logging.h"
 #include "ui/OutputField.h"
@@ -311,11 +311,7 @@ void DeviceTerminal::OnCapture() {
         return;
     }
 
-    // A save dialog: it asks before replacing an existing file, naming it.
-    QFileDialog dialog(nullptr, QStringLiteral("Capture to file"));
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Capture"));
+    CaptureFileDialog dialog;
     if (!g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()) {
         dialog.setDirectory(g_lastCaptureFolder);
     }
