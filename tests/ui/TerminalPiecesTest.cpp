@@ -84,7 +84,7 @@ TEST(InputHistoryTest, KeepsTheLastHundredLines) {
     EXPECT_EQ(line, "50");
 }
 
-TEST(DisplayNameTest, ControlCharactersShowAsQuestionMarksUpToTheFirstZero) {
+TEST(DisplayNameTest, ControlsShowAsQuestionMarksAndBlankNamesAsAPlaceholder) {
     const struct {
         std::string name;
         QString shown;
@@ -96,7 +96,12 @@ TEST(DisplayNameTest, ControlCharactersShowAsQuestionMarksUpToTheFirstZero) {
         {"c1\x85\x9f", "c1??"},
         {"caf\xe9 \xa0\xff", QString::fromLatin1("caf\xe9 \xa0\xff")},
         {std::string("Bob\0\0\0", 6), "Bob"},
-        {"", ""},
+        {"", "(unit without a name)"},
+        {std::string("\0Bob", 4), "(unit without a name)"},
+        {"   ", "(unit without a name)"},
+        {"\xa0", "(unit without a name)"},
+        {" A ", " A "},
+        {"\r", "?"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DisplayName(c.name), c.shown) << testing::PrintToString(c.name);
