@@ -192,8 +192,12 @@ void CKestruneDlg::OnExit() {
     SystemRegistry::DestroyInstance();
     // Bytes read from a unit cannot be read again: what the stopped readers handed over, and
     // the window has not taken yet, goes to the screen and the capture files now.
-    for (DeviceTerminal* terminal : findChildren<DeviceTerminal*>(Qt::FindDirectChildrenOnly)) {
-        terminal->DeliverWaitingBlocks();
+    // By dynamic_cast: findChildren would take any dialog (a message box) for a terminal, as
+    // DeviceTerminal has no meta-object of its own.
+    for (QObject* child : children()) {
+        if (auto* terminal = dynamic_cast<DeviceTerminal*>(child)) {
+            terminal->DeliverWaitingBlocks();
+        }
     }
     // Terminals still open end with this window, which owns them.
     OnOK();

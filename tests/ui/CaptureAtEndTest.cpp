@@ -3,6 +3,7 @@
 // stream. Bytes read from a unit cannot be read again, so the file must then hold exactly the
 // bytes the unit's reader took, and the output field must end with them.
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +108,12 @@ TEST_P(CaptureAtEndTest, TheFileHoldsEveryByteTheReaderTook) {
     std::mt19937 random(static_cast<unsigned>(seed));
     const std::size_t stopAt = std::uniform_int_distribution<std::size_t>(1, 400'000)(random);
     ASSERT_TRUE(WaitUntil([&] { return taken->load() >= stopAt; }));
+
+    // A message box of the unit list's own (a USB problem, say) is open too: no terminal.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
+                                QStringLiteral("A box"), QMessageBox::Ok, m_dialog.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 
     QPointer<DeviceTerminal> terminal = m_terminal;
     std::unique_ptr<SignalExit> signalExit;
