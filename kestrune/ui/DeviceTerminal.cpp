@@ -1,5 +1,6 @@
 #include "ui/DeviceTerminal.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -131,19 +132,39 @@ void DeviceTerminal::PlaceCascaded() {
         return;
     }
     const QRect available = screen->availableGeometry();
-    const QRect listWindow =
+    QRect listWindow =
         list != nullptr ? list->frameGeometry() : QRect(available.center(), QSize(1, 1));
-    std::vector<QPoint> taken;
+    // Not shown yet, so without its frame: it gets one like the list's.
+    QSize size = frameGeometry().size();
     if (list != nullptr) {
-        for (DeviceTerminal* other :
-             list->findChildren<DeviceTerminal*>(Qt::FindDirectChildrenOnly)) {
-            if (other != this && other->isVisible()) {
-                taken.push_back(other->pos());
+        size += list->frameGeometry().size() - list->size();
+    }
+    std::vector<QPoint> taken;
+    std::vector<QRect> otherWindows;  // the demo's Simulator, say: better not covered either
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || window == list || !window->isVisible() ||
+            (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog)) {
+            continue;
+        }
+        if (dynamic_cast<DeviceTerminal*>(window) != nullptr) {
+            if (window->parentWidget() == list) {
+                taken.push_back(window->pos());
             }
+        } else {
+            otherWindows.push_back(window->frameGeometry());
         }
     }
-    const QPoint corner = CascadedTerminalPosition(available, frameGeometry().size(), listWindow,
-                                                   taken, g_lastTerminalCorner);
+    if (list != nullptr && taken.empty()) {
+        // The first terminal: the list moves aside when that makes room beside it.
+        const auto beside = PlaceBesideList(available, size, listWindow, otherWindows);
+        if (beside && beside->listCorner != listWindow.topLeft()) {
+            list->move(beside->listCorner);
+            listWindow.moveTopLeft(beside->listCorner);
+        }
+    }
+    const QPoint corner =
+        CascadedTerminalPosition(available, size, listWindow, taken,
+                                 taken.empty() ? std::nullopt : g_lastTerminalCorner, otherWindows);
     move(corner);
     g_lastTerminalCorner = corner;
 }
