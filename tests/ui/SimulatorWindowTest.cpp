@@ -3,7 +3,9 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <vector>
 
 #include "support/WaitUntil.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -38,6 +40,35 @@ TEST(SimulatorWindowTest, TheStreamBoxKeepsTheFocusAndTheUnitAcrossRateChanges) 
     QTest::keyClick(window.windowHandle(), Qt::Key_Home);
     EXPECT_TRUE(rate->hasFocus());
     EXPECT_EQ(window.Units()[1]->StreamRate(), DemoUnit::kStreamOff);
+}
+
+// Tab goes through the window in reading order, skipping what is off for the selected unit.
+TEST(SimulatorWindowTest, TabGoesInReadingOrderAndRoundToTheList) {
+    SimulatorWindow window(2);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const auto button = [&](const char* text) -> QWidget* {
+        for (QPushButton* each : window.findChildren<QPushButton*>()) {
+            if (each->text() == QLatin1String(text)) return each;
+        }
+        return nullptr;
+    };
+    list->setCurrentRow(0);  // plugged in: "Plug in" is off
+    list->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return list->hasFocus(); }));
+
+    const std::vector<QWidget*> expected{button("Pull out"), button("Add unit"),
+                                         button("Add unit with same name"),
+                                         window.findChild<QComboBox*>(), list};
+    for (std::size_t stop = 0; stop < expected.size(); ++stop) {
+        SCOPED_TRACE(stop);
+        ASSERT_NE(expected[stop], nullptr);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[stop]);
+    }
 }
 
 }  // namespace
