@@ -19,14 +19,18 @@ bool CoversAny(const QRect& window, const std::vector<QRect>& others) {
 }
 
 // Right of the list, left, below, above: the first that fits, preferring one that covers none
-// of `avoid`.
+// of `avoid`. Level with the list where the screen allows, else shifted along its side.
 std::optional<QPoint> BesidePosition(const QRect& available, const QSize& size,
                                      const QRect& listWindow, const std::vector<QRect>& avoid) {
+    const int y = std::clamp(listWindow.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - size.height()));
+    const int x = std::clamp(listWindow.left(), available.left(),
+                             std::max(available.left(), available.right() + 1 - size.width()));
     const std::array candidates{
-        QPoint(listWindow.right() + 1 + kGap, listWindow.top()),
-        QPoint(listWindow.left() - kGap - size.width(), listWindow.top()),
-        QPoint(listWindow.left(), listWindow.bottom() + 1 + kGap),
-        QPoint(listWindow.left(), listWindow.top() - kGap - size.height()),
+        QPoint(listWindow.right() + 1 + kGap, y),
+        QPoint(listWindow.left() - kGap - size.width(), y),
+        QPoint(x, listWindow.bottom() + 1 + kGap),
+        QPoint(x, listWindow.top() - kGap - size.height()),
     };
     std::optional<QPoint> fitting;
     for (const QPoint& corner : candidates) {

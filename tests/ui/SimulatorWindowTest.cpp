@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <vector>
 
@@ -68,6 +69,27 @@ TEST(SimulatorWindowTest, TabGoesInReadingOrderAndRoundToTheList) {
         ASSERT_NE(expected[stop], nullptr);
         QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected[stop]);
+    }
+}
+
+// Beside the unit list, never under it, both on the screen, wherever the list first was.
+TEST(SimulatorWindowTest, OpensBesideTheUnitListNeverUnderIt) {
+    QWidget list(nullptr, Qt::Dialog);
+    list.resize(280, 262);
+    const QRect screen = list.screen()->availableGeometry();
+    for (const QPoint listCenter : {screen.center(), screen.topLeft() + QPoint(150, 140),
+                                    screen.bottomRight() - QPoint(150, 140)}) {
+        SCOPED_TRACE(testing::Message() << listCenter.x() << "," << listCenter.y());
+        QRect place(QPoint(), list.size());
+        place.moveCenter(listCenter);
+        list.move(place.topLeft());
+        list.show();
+        SimulatorWindow window(1);
+        window.show();
+        window.PlaceBeside(list);
+        EXPECT_FALSE(window.frameGeometry().intersects(list.frameGeometry()));
+        EXPECT_TRUE(screen.contains(window.frameGeometry()));
+        EXPECT_TRUE(screen.contains(list.frameGeometry()));
     }
 }
 
