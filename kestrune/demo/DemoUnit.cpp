@@ -74,7 +74,11 @@ std::optional<std::uint32_t> DemoUnit::ReadMore(char* buffer, std::uint32_t capa
     if (m_nextStatus == std::chrono::steady_clock::time_point{}) {
         m_nextStatus = now + m_statusInterval;
     }
-    if (m_outbox.empty() && now >= m_nextStatus) {
+    const bool statusDue = m_outbox.empty() && now >= m_nextStatus;
+    // A status line goes between streamed lines, never inside one: the line in hand is
+    // finished first.
+    const std::uint32_t restOfLine = m_streamRate == kStreamOff ? 0 : m_stream.RestOfLine();
+    if (statusDue && restOfLine == 0) {
         m_outbox = m_console.StatusLine();
         m_nextStatus = now + m_statusInterval;
     }
@@ -88,7 +92,8 @@ std::optional<std::uint32_t> DemoUnit::ReadMore(char* buffer, std::uint32_t capa
     if (m_streamRate == kStreamOff) {
         return std::nullopt;
     }
-    const std::uint32_t count = m_streamRate == kStreamUnlimited ? capacity : PacedCount(capacity);
+    const std::uint32_t room = statusDue ? std::min(capacity, restOfLine) : capacity;
+    const std::uint32_t count = m_streamRate == kStreamUnlimited ? room : PacedCount(room);
     m_stream.Fill(buffer, count);
     m_streamed += count;
     return count;

@@ -22,3 +22,7 @@ void StreamText::Fill(char* buffer, std::uint32_t count) {
         m_offset += piece;
     }
 }
+
+std::uint32_t StreamText::RestOfLine() const {
+    return static_cast<std::uint32_t>(m_line.size() - m_offset);
+}

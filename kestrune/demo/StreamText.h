@@ -8,6 +8,8 @@ class StreamText {
 public:
     // Fills `buffer` with the next `count` bytes of the run.
     void Fill(char* buffer, std::uint32_t count);
+    // Bytes left of the line handed out in part; 0 between lines.
+    std::uint32_t RestOfLine() const;
 
 private:
     std::string m_line;

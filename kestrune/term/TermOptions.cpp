@@ -1,15 +1,14 @@
 #include "term/TermOptions.h"
 
-#include <charconv>
 #include <string_view>
+
+#include "cli/PlainNumber.h"
 
 namespace {
 
 // A whole non-negative decimal number no larger than `limit`.
 bool ParseCount(std::string_view text, long long limit, long long& value) {
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value >= 0 && value <= limit;
+    return ReadPlainNumber(text, 0, limit, value);
 }
 
 constexpr long long kMaxSeconds = 24LL * 3600;

@@ -190,6 +190,15 @@ void CKestruneDlg::OnConnect() {
 void CKestruneDlg::OnExit() {
     StopUsbDriver(m_usbDriver);
     SystemRegistry::DestroyInstance();
+    // Bytes read from a unit cannot be read again: what the stopped readers handed over, and
+    // the window has not taken yet, goes to the screen and the capture files now.
+    // By dynamic_cast: findChildren would take any dialog (a message box) for a terminal, as
+    // DeviceTerminal has no meta-object of its own.
+    for (QObject* child : children()) {
+        if (auto* terminal = dynamic_cast<DeviceTerminal*>(child)) {
+            terminal->DeliverWaitingBlocks();
+        }
+    }
     // Terminals still open end with this window, which owns them.
     OnOK();
 }
@@ -209,6 +218,11 @@ LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
             }
             auto* item = new QListWidgetItem(DisplayName(name));
             item->setData(kSystemIdRole, QVariant::fromValue<qulonglong>(id));
+            // Greyed: which units are there is seen at a glance; it can still be selected.
+            if (!registry->IsSystemAttached(id)) {
+                item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+                item->setToolTip(QStringLiteral("Not attached"));
+            }
             m_unitList->insertItem(position, item);
             ++position;
         }
@@ -246,6 +260,15 @@ LRESULT CKestruneDlg::OnTerminalClosed(WPARAM wParam, LPARAM) {
         delete reinterpret_cast<DeviceTerminal*>(wParam);  // NOLINT(performance-no-int-to-ptr)
     }
     return 1;
+}
+
+bool CKestruneDlg::focusNextPrevChild(bool next) {
+    // Tab from the list goes to Connect; while Connect is off it stays in the list rather than
+    // land on Exit, where Space would end the program and every terminal. Shift+Tab reaches Exit.
+    if (next && focusWidget() == m_unitList && !m_connectButton->isEnabled()) {
+        return true;
+    }
+    return TemplateDialog::focusNextPrevChild(next);
 }
 
 void CKestruneDlg::OnUnitSelectionChanged() {

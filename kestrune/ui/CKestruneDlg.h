@@ -32,6 +32,7 @@ protected:
     bool OnInitDialog() override;
     void OnCommand(int id) override;
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void OnSysCommand(unsigned int id, LPARAM lParam);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/PlainNumber.h"
 #include "ui/Version.h"
 
 namespace {
@@ -15,10 +16,9 @@ QString Quoted(const QString& argument) {
 
 // The number after `prefix`, when it lies in [low, high].
 bool ReadNumber(const QString& argument, qsizetype prefixLength, int low, int high, int& value) {
-    bool number = false;
-    const int read = argument.mid(prefixLength).toInt(&number);
-    if (!number || read < low || read > high) return false;
-    value = read;
+    long long read = 0;
+    if (!ReadPlainNumber(argument.mid(prefixLength).toStdString(), low, high, read)) return false;
+    value = static_cast<int>(read);
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include "ui/DeviceTerminal.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ui/CKestruneApp.h"
+#include "ui/CaptureFileDialog.h"
 #include "ui/DisplayName.h"
 #include "ui/Logging.h"
 #include "ui/OutputField.h"
@@ -131,19 +132,39 @@ void DeviceTerminal::PlaceCascaded() {
         return;
     }
     const QRect available = screen->availableGeometry();
-    const QRect listWindow =
+    QRect listWindow =
         list != nullptr ? list->frameGeometry() : QRect(available.center(), QSize(1, 1));
-    std::vector<QPoint> taken;
+    // Not shown yet, so without its frame: it gets one like the list's.
+    QSize size = frameGeometry().size();
     if (list != nullptr) {
-        for (DeviceTerminal* other :
-             list->findChildren<DeviceTerminal*>(Qt::FindDirectChildrenOnly)) {
-            if (other != this && other->isVisible()) {
-                taken.push_back(other->pos());
+        size += list->frameGeometry().size() - list->size();
+    }
+    std::vector<QPoint> taken;
+    std::vector<QRect> otherWindows;  // the demo's Simulator, say: better not covered either
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || window == list || !window->isVisible() ||
+            (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog)) {
+            continue;
+        }
+        if (dynamic_cast<DeviceTerminal*>(window) != nullptr) {
+            if (window->parentWidget() == list) {
+                taken.push_back(window->pos());
             }
+        } else {
+            otherWindows.push_back(window->frameGeometry());
         }
     }
-    const QPoint corner = CascadedTerminalPosition(available, frameGeometry().size(), listWindow,
-                                                   taken, g_lastTerminalCorner);
+    if (list != nullptr && taken.empty()) {
+        // The first terminal: the list moves aside when that makes room beside it.
+        const auto beside = PlaceBesideList(available, size, listWindow, otherWindows);
+        if (beside && beside->listCorner != listWindow.topLeft()) {
+            list->move(beside->listCorner);
+            listWindow.moveTopLeft(beside->listCorner);
+        }
+    }
+    const QPoint corner =
+        CascadedTerminalPosition(available, size, listWindow, taken,
+                                 taken.empty() ? std::nullopt : g_lastTerminalCorner, otherWindows);
     move(corner);
     g_lastTerminalCorner = corner;
 }
@@ -213,8 +234,15 @@ void DeviceTerminal::OnSend() {
     m_input->setFocus();
 }
 
+void DeviceTerminal::DeliverWaitingBlocks() {
+    m_registryGone = true;
+    OnSystemDataMessage(0, 0);
+}
+
 void DeviceTerminal::OnCloseTerminal() {
     SystemRegistry::Instance()->CloseSystem(m_systemId);
+    // The reader has ended: what it handed over is shown and captured before the window hides.
+    OnSystemDataMessage(0, 0);
     PostWindowMessage(theApp.m_pMainWnd, WM_SYSTEMS_CHANGED, 0, 0);
     PostWindowMessage(theApp.m_pMainWnd, WM_TERMINAL_CLOSED, reinterpret_cast<WPARAM>(this), 0);
     OnOK();
@@ -240,7 +268,9 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
             ReportCaptureEnded(m_capturePath, reason);
         }
     }
-    SystemRegistry::Instance()->ReleaseReceived(m_systemId, TotalBytes(blocks));
+    if (!m_registryGone) {
+        SystemRegistry::Instance()->ReleaseReceived(m_systemId, TotalBytes(blocks));
+    }
     // Only from nowhere, or from the output field when the user neither tabbed there nor
     // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
     // another window is never activated.
@@ -302,11 +332,7 @@ void DeviceTerminal::OnCapture() {
         return;
     }
 
-    // A save dialog: it asks before replacing an existing file, naming it.
-    QFileDialog dialog(nullptr, QStringLiteral("Capture to file"));
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Capture"));
+    CaptureFileDialog dialog;
     if (!g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()) {
         dialog.setDirectory(g_lastCaptureFolder);
     }

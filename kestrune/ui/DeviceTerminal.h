@@ -35,6 +35,10 @@ public:
     // Writer thread or registry mutex held: only posts.
     void OnSendFailed(SendFailure reason) override;
 
+    // Exit: the readers have stopped and the registry is gone. Shows and captures every block
+    // still waiting, so that the capture file is complete before it closes.
+    void DeliverWaitingBlocks();
+
     // Set by the unit list window before it creates the window; never changes afterwards.
     SystemId m_systemId = static_cast<SystemId>(-1);
 
@@ -66,6 +70,7 @@ private:
     QString m_capturePath;
     QPushButton* m_captureButton = nullptr;
     bool m_capturing = false;
+    bool m_registryGone = false;  // after DeliverWaitingBlocks: nothing to release blocks to
     PendingBatch m_pending;
     InputHistory m_history;
 };

@@ -10,5 +10,10 @@ QString DisplayName(const std::string& name) {
         const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
         shown += control ? QChar(u'?') : QChar(byte);
     }
+    // An invisible row in the list, a title that ends in nothing: a person could not tell it is
+    // a unit at all.
+    if (shown.trimmed().isEmpty()) {
+        return QString::fromLatin1(kUnnamedUnitText);
+    }
     return shown;
 }

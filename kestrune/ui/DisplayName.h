@@ -1,8 +1,11 @@
 // How a unit's name is shown in the unit list and in titles: up to its first zero character,
-// each control character (C0, DEL, C1) as "?". The name itself, its identity, is unchanged.
+// each control character (C0, DEL, C1) as "?", and a name that would show as nothing (empty or
+// blank) as a placeholder. The name itself, its identity, is unchanged.
 #pragma once
 
 #include <QString>
 #include <string>
+
+inline constexpr char kUnnamedUnitText[] = "(unit without a name)";
 
 QString DisplayName(const std::string& name);

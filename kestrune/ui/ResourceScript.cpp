@@ -19,11 +19,12 @@ constexpr std::array kAboutControls{
     ControlTemplate{IDOK, ControlKind::DefPushButton, "OK", {178, 7, 50, 16}, true},
 };
 
+// In tab order: Tab from the list reaches Connect, never Exit, which would end every terminal.
 constexpr std::array kUnitListControls{
     ControlTemplate{IDC_UNIT_LIST, ControlKind::ListBox, "", {7, 7, 167, 91}, true},
-    ControlTemplate{IDC_EXIT, ControlKind::PushButton, "Exit", {66, 124, 50, 14}, true},
     ControlTemplate{
         IDC_CONNECT, ControlKind::PushButton, "Connect to unit", {7, 100, 167, 14}, true},
+    ControlTemplate{IDC_EXIT, ControlKind::PushButton, "Exit", {66, 124, 50, 14}, true},
 };
 
 constexpr std::array kTerminalControls{

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -96,6 +98,21 @@ int main(int argc, char** argv) {
         // Units present before the USB library starts: the unit list fills at once.
         simulator = std::make_unique<SimulatorWindow>(commandLine.simulatedUnits);
         simulator->show();
+        // Beside the unit list, once the list is on the screen (a window manager may have
+        // placed it by then).
+        auto* placer = new QTimer(simulator.get());
+        placer->setInterval(20);
+        QObject::connect(placer, &QTimer::timeout, simulator.get(),
+                         [placer, window = simulator.get()] {
+                             QWidget* list = theApp.m_pMainWnd;
+                             if (list == nullptr || list->windowHandle() == nullptr ||
+                                 !list->windowHandle()->isExposed()) {
+                                 return;
+                             }
+                             placer->stop();
+                             window->PlaceBeside(*list);
+                         });
+        placer->start();
     } else if (!UsbBackendAvailable(UsbBackendKind::Libusb)) {
         std::fputs(
             "Kestrune: built without libusb, so no real unit can be listed; "

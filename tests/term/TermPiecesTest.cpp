@@ -65,6 +65,18 @@ TEST(TermOptionsTest, Errors) {
     }
 }
 
+// The same digits-only rule as Kestrune's: a sign, a space or a base is a malformed number.
+TEST(TermOptionsTest, NumbersArePlainDecimalDigitsOnly) {
+    for (const std::string value : {"+3", " 3", "3 ", "-0", "0x3", "3.0", "\xd9\xa3"}) {
+        SCOPED_TRACE(value);
+        for (const std::string option :
+             {"--simulate=", "--wait=", "--line-delay=", "--timeout=", "--idle="}) {
+            EXPECT_FALSE(ParseTermOptions({option + value}).error.empty()) << option;
+        }
+    }
+    EXPECT_EQ(ParseTermOptions({"--simulate=03"}).options.simulatedUnits, 3);
+}
+
 TEST(UnitChoiceTest, NamedOrOnlyUnit) {
     const std::vector<AttachedUnit> none;
     const std::vector<AttachedUnit> one = {{7, "A"}};

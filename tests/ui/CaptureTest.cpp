@@ -3,6 +3,7 @@
 // opened or written.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QDir>
@@ -44,8 +45,9 @@ protected:
         KestruneFixture::TearDown();
     }
 
-    // How the user answers the dialog's question whether to replace an existing file.
-    enum class Replace { NotAsked, Confirm, Decline };
+    // How the user answers the dialog's question whether to replace an existing file; Refused:
+    // the dialog itself refuses the path, keeps open, and the user then cancels it.
+    enum class Replace { NotAsked, Confirm, Decline, Refused };
 
     QString PathOf(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
 
@@ -66,7 +68,18 @@ protected:
             auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             name->setText(path);
-            if (replace != Replace::NotAsked) {
+            if (replace == Replace::Refused) {
+                // A question would come with Yes and No, a report with OK.
+                OnNextModal<QMessageBox>([&](QMessageBox& box) {
+                    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+                        m_message = box.text();
+                        ok->click();
+                    } else {
+                        m_replaceQuestion = box.text();
+                        box.button(QMessageBox::No)->click();
+                    }
+                });
+            } else if (replace != Replace::NotAsked) {
                 OnNextModal<QMessageBox>([&](QMessageBox& box) {
                     m_replaceQuestion = box.text();
                     box.button(replace == Replace::Confirm ? QMessageBox::Yes : QMessageBox::No)
@@ -75,7 +88,7 @@ protected:
             }
             QMetaObject::invokeMethod(&dialog, "accept");
             if (dialog.isVisible()) {
-                if (replace != Replace::Decline) {
+                if (replace != Replace::Decline && replace != Replace::Refused) {
                     ADD_FAILURE() << "the file dialog did not take " << path.toStdString();
                 }
                 dialog.reject();
@@ -83,7 +96,7 @@ protected:
         });
         QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
         EXPECT_TRUE(dialogShown);
-        if (replace != Replace::NotAsked) {
+        if (replace != Replace::NotAsked && replace != Replace::Refused) {
             EXPECT_TRUE(m_replaceQuestion.contains(QFileInfo(path).fileName()))
                 << m_replaceQuestion.toStdString();
         }
@@ -228,14 +241,18 @@ TEST_F(CaptureTest, AFailedWriteOrFlushEndsCaptureAndNamesTheFileAndTheReason) {
     }
 }
 
-// A named pipe without a reader would block a plain open; a device is no capture file.
-TEST_F(CaptureTest, APathThatIsNotARegularFileIsRefusedWithoutFreezing) {
+// A named pipe without a reader would block a plain open; a device is no capture file. Both
+// are refused at once: a question about replacing them would be pointless.
+TEST_F(CaptureTest, APathThatIsNotARegularFileIsRefusedBeforeAnyQuestionWithoutFreezing) {
     const QString pipe = PathOf("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    for (const QString& path : {pipe, QStringLiteral("/dev/full")}) {
+    const QString linkToDevice = PathOf("link-to-full");
+    ASSERT_EQ(::symlink("/dev/full", QFile::encodeName(linkToDevice).constData()), 0);
+    for (const QString& path : {pipe, QStringLiteral("/dev/full"), linkToDevice}) {
         SCOPED_TRACE(path.toStdString());
-        ExpectMessage();
-        PressCapture(path, Replace::Confirm);
+        m_message.clear();
+        PressCapture(path, Replace::Refused);
+        EXPECT_TRUE(m_replaceQuestion.isEmpty()) << m_replaceQuestion.toStdString();
         EXPECT_TRUE(m_message.contains(path)) << m_message.toStdString();
         EXPECT_TRUE(m_message.contains("not a regular file")) << m_message.toStdString();
         EXPECT_EQ(CaptureButton(m_terminal)->text(), "Capture");

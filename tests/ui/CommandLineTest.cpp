@@ -70,6 +70,17 @@ TEST(CommandLineTest, ReadsEveryArgumentAndRefusesWhatIsWrong) {
     }
 }
 
+// The same digits-only rule as kestrune-term's: a sign, a space or a base is a malformed number.
+TEST(CommandLineTest, NumbersArePlainDecimalDigitsOnly) {
+    for (const char* value : {"+3", " 3", "3 ", "-0", "0x3", "3.0", "\xd9\xa3"}) {
+        SCOPED_TRACE(value);
+        const QString number = QString::fromUtf8(value);
+        EXPECT_FALSE(ParseCommandLine({"Kestrune", "--simulate=" + number}).valid);
+        EXPECT_FALSE(ParseCommandLine({"Kestrune", "--list", "--wait=" + number}).valid);
+    }
+    EXPECT_EQ(ParseCommandLine({"Kestrune", "--simulate=03"}).simulatedUnits, 3);
+}
+
 TEST(CommandLineTest, AnErrorQuotesALongArgumentOnlyInPart) {
     const CommandLine result = ParseCommandLine({"Kestrune", QString(10000, QLatin1Char('y'))});
     ASSERT_FALSE(result.valid);

@@ -3,7 +3,10 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <vector>
 
 #include "support/WaitUntil.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -38,6 +41,56 @@ TEST(SimulatorWindowTest, TheStreamBoxKeepsTheFocusAndTheUnitAcrossRateChanges) 
     QTest::keyClick(window.windowHandle(), Qt::Key_Home);
     EXPECT_TRUE(rate->hasFocus());
     EXPECT_EQ(window.Units()[1]->StreamRate(), DemoUnit::kStreamOff);
+}
+
+// Tab goes through the window in reading order, skipping what is off for the selected unit.
+TEST(SimulatorWindowTest, TabGoesInReadingOrderAndRoundToTheList) {
+    SimulatorWindow window(2);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const auto button = [&](const char* text) -> QWidget* {
+        for (QPushButton* each : window.findChildren<QPushButton*>()) {
+            if (each->text() == QLatin1String(text)) return each;
+        }
+        return nullptr;
+    };
+    list->setCurrentRow(0);  // plugged in: "Plug in" is off
+    list->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return list->hasFocus(); }));
+
+    const std::vector<QWidget*> expected{button("Pull out"), button("Add unit"),
+                                         button("Add unit with same name"),
+                                         window.findChild<QComboBox*>(), list};
+    for (std::size_t stop = 0; stop < expected.size(); ++stop) {
+        SCOPED_TRACE(stop);
+        ASSERT_NE(expected[stop], nullptr);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[stop]);
+    }
+}
+
+// Beside the unit list, never under it, both on the screen, wherever the list first was.
+TEST(SimulatorWindowTest, OpensBesideTheUnitListNeverUnderIt) {
+    QWidget list(nullptr, Qt::Dialog);
+    list.resize(280, 262);
+    const QRect screen = list.screen()->availableGeometry();
+    for (const QPoint listCenter : {screen.center(), screen.topLeft() + QPoint(150, 140),
+                                    screen.bottomRight() - QPoint(150, 140)}) {
+        SCOPED_TRACE(testing::Message() << listCenter.x() << "," << listCenter.y());
+        QRect place(QPoint(), list.size());
+        place.moveCenter(listCenter);
+        list.move(place.topLeft());
+        list.show();
+        SimulatorWindow window(1);
+        window.show();
+        window.PlaceBeside(list);
+        EXPECT_FALSE(window.frameGeometry().intersects(list.frameGeometry()));
+        EXPECT_TRUE(screen.contains(window.frameGeometry()));
+        EXPECT_TRUE(screen.contains(list.frameGeometry()));
+    }
 }
 
 }  // namespace

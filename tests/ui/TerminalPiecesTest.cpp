@@ -2,6 +2,7 @@
 // and the placement of new windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "ui/DisplayName.h"
@@ -84,7 +85,7 @@ TEST(InputHistoryTest, KeepsTheLastHundredLines) {
     EXPECT_EQ(line, "50");
 }
 
-TEST(DisplayNameTest, ControlCharactersShowAsQuestionMarksUpToTheFirstZero) {
+TEST(DisplayNameTest, ControlsShowAsQuestionMarksAndBlankNamesAsAPlaceholder) {
     const struct {
         std::string name;
         QString shown;
@@ -96,7 +97,12 @@ TEST(DisplayNameTest, ControlCharactersShowAsQuestionMarksUpToTheFirstZero) {
         {"c1\x85\x9f", "c1??"},
         {"caf\xe9 \xa0\xff", QString::fromLatin1("caf\xe9 \xa0\xff")},
         {std::string("Bob\0\0\0", 6), "Bob"},
-        {"", ""},
+        {"", "(unit without a name)"},
+        {std::string("\0Bob", 4), "(unit without a name)"},
+        {"   ", "(unit without a name)"},
+        {"\xa0", "(unit without a name)"},
+        {" A ", " A "},
+        {"\r", "?"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DisplayName(c.name), c.shown) << testing::PrintToString(c.name);
@@ -133,6 +139,67 @@ TEST(TerminalPlacementTest, BesideTheListThenCascadedWithinTheScreenAndNeverOnAn
     const QPoint next = CascadedTerminalPosition(screen, size, list, {first, second}, first);
     EXPECT_NE(next, first);
     EXPECT_NE(next, second);
+}
+
+// Sizes as the windows have them under a window manager, frames included; the list where the
+// toolkit first puts it, in the middle of the screen.
+TEST(TerminalPlacementTest, SevenTerminalsAndTheSimulatorLeaveTheListAndItsButtonsUncovered) {
+    const QSize listSize(280, 262);
+    const QSize terminalSize(460, 340);
+    const QSize simulatorSize(410, 330);
+    const struct {
+        QRect screen;
+        bool withSimulator;
+    } cases[] = {
+        {{0, 0, 1024, 768}, false},   {{0, 0, 1024, 768}, true},
+        {{0, 0, 1280, 1024}, true},   {{0, 24, 1024, 744}, true},  // a panel along the top
+        {{1920, 0, 1024, 768}, true},                              // the second of two screens
+        {{0, 0, 800, 900}, false},  // room only above or below the list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.screen.x() << "," << c.screen.y() << " " << c.screen.width() << "x"
+                     << c.screen.height() << (c.withSimulator ? " with the Simulator" : ""));
+        QRect list(QPoint(0, 0), listSize);
+        list.moveCenter(c.screen.center());
+        std::vector<QRect> others;
+        if (c.withSimulator) {
+            const auto simulator = PlaceBesideList(c.screen, simulatorSize, list);
+            ASSERT_TRUE(simulator.has_value());
+            list.moveTopLeft(simulator->listCorner);
+            const QRect placed(simulator->windowCorner, simulatorSize);
+            EXPECT_TRUE(c.screen.contains(list));
+            EXPECT_TRUE(c.screen.contains(placed));
+            EXPECT_FALSE(placed.intersects(list)) << "the Simulator is under the list";
+            others.push_back(placed);
+        }
+
+        const auto first = PlaceBesideList(c.screen, terminalSize, list, others);
+        ASSERT_TRUE(first.has_value());
+        list.moveTopLeft(first->listCorner);
+        EXPECT_TRUE(c.screen.contains(list));
+        std::vector<QPoint> opened;
+        std::optional<QPoint> last;
+        for (int i = 0; i < 7; ++i) {
+            const QPoint corner =
+                CascadedTerminalPosition(c.screen, terminalSize, list, opened, last, others);
+            if (i == 0) {
+                EXPECT_EQ(corner, first->windowCorner);
+            }
+            const QRect window(corner, terminalSize);
+            EXPECT_TRUE(c.screen.contains(window)) << i;
+            EXPECT_FALSE(window.intersects(list)) << i << " covers the list";
+            EXPECT_EQ(std::count(opened.begin(), opened.end(), corner), 0) << i;
+            opened.push_back(corner);
+            last = corner;
+        }
+    }
+}
+
+TEST(TerminalPlacementTest, WithoutRoomEvenAfterMovingTheListNothingMoves) {
+    const QRect screen(0, 0, 640, 480);
+    const QRect list(180, 110, 280, 262);
+    EXPECT_FALSE(PlaceBesideList(screen, QSize(460, 340), list).has_value());
 }
 
 TEST(TerminalPlacementTest, OnASmallScreenPartOfTheListStaysUncovered) {

@@ -148,6 +148,98 @@ TEST_F(UnitListWindowTest, ASecondUnitWithARegisteredNameStaysInvisible) {
     EXPECT_EQ(ListedNames().count("Twin"), 1);
 }
 
+// Display only: the unit keeps its empty name, so a unit of that name coming back is the same.
+TEST_F(UnitListWindowTest, AUnitWithAnEmptyNameShowsAPlaceholderInTheListAndTheTitle) {
+    auto unnamed = PlugInUnit("");
+    StartProgram(1);
+    EXPECT_EQ(ListedNames(), QStringList{"(unit without a name)"});
+    std::string name = "not read";
+    ASSERT_TRUE(SystemRegistry::Instance()->GetSystemName(
+        UnitList()->item(0)->data(Qt::UserRole).toULongLong(), name));
+    EXPECT_EQ(name, "");
+
+    DeviceTerminal* terminal = ConnectTo("(unit without a name)");
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(terminal->windowTitle(), "Terminal for (unit without a name)");
+    unnamed->PullOut();
+    ASSERT_TRUE(WaitUntil([&] {
+        return terminal->windowTitle() == "Terminal for (unit without a name) disconnected!";
+    }));
+    unnamed->PlugIn();
+    EXPECT_TRUE(
+        WaitUntil([&] { return terminal->windowTitle() == "Terminal for (unit without a name)"; }));
+    EXPECT_EQ(UnitList()->count(), 1);
+}
+
+TEST_F(UnitListWindowTest, AUnitThatIsNotAttachedIsGreyedAndComesBackInFullColour) {
+    auto here = PlugInUnit("Here");
+    auto gone = PlugInUnit("Gone");
+    StartProgram(2);
+    const auto greyed = [&](const QString& name) {
+        const QListWidgetItem* item = UnitList()->findItems(name, Qt::MatchExactly).value(0);
+        return item != nullptr &&
+               item->foreground().color() ==
+                   UnitList()->palette().color(QPalette::Disabled, QPalette::Text);
+    };
+    EXPECT_FALSE(greyed("Here"));
+    EXPECT_FALSE(greyed("Gone"));
+    gone->PullOut();
+    ASSERT_TRUE(WaitUntil([&] { return greyed("Gone"); }));
+    EXPECT_FALSE(greyed("Here"));
+    gone->PlugIn();
+    EXPECT_TRUE(WaitUntil([&] { return !greyed("Gone"); }));
+}
+
+// Tab after choosing a unit reaches Connect, and never Exit, whose Space would end the program.
+TEST_F(UnitListWindowTest, TabGoesFromTheListToConnectThenExitAndNeverFromTheListToExit) {
+    auto free = PlugInUnit("Free");
+    auto open = PlugInUnit("Open");
+    StartProgram(2);
+    ASSERT_NE(ConnectTo("Open"), nullptr);
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    QWidget* exitButton = m_dialog->Item<QPushButton>(IDC_EXIT);
+    enum class Stop { List, Connect, Exit };
+    const auto widgetOf = [&](Stop stop) -> QWidget* {
+        return stop == Stop::List      ? UnitList()
+               : stop == Stop::Connect ? ConnectButton()
+                                       : exitButton;
+    };
+
+    const struct {
+        const char* selected;  // nullptr: nothing selected
+        Qt::KeyboardModifiers modifiers;
+        Stop next;
+    } cases[] = {
+        {"Free", Qt::NoModifier, Stop::Connect},
+        {"Open", Qt::NoModifier, Stop::List},  // Connect is off
+        {nullptr, Qt::NoModifier, Stop::List},
+        {"Free", Qt::ShiftModifier, Stop::Exit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected != nullptr ? c.selected : "nothing");
+        if (c.selected != nullptr) {
+            SelectUnit(c.selected);
+        } else {
+            UnitList()->clearSelection();
+        }
+        UnitList()->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return UnitList()->hasFocus(); }));
+        QTest::keyClick(UnitList(), Qt::Key_Tab, c.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.next));
+    }
+
+    // On from Connect: Exit, then back to the list.
+    SelectUnit("Free");
+    ConnectButton()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return ConnectButton()->hasFocus(); }));
+    QTest::keyClick(ConnectButton(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), exitButton);
+    QTest::keyClick(exitButton, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), UnitList());
+    EXPECT_TRUE(m_dialog->isVisible());
+}
+
 TEST_F(UnitListWindowTest, EnterEscapeAndCloseRequestsLeaveTheWindowOpen) {
     auto unit = PlugInUnit("Alpha");
     StartProgram(1);

@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <array>
+
+#include "ui/TerminalPlacement.h"
 
 namespace {
 
@@ -84,9 +87,33 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     }
     Refresh();
     resize(400, 300);
+    // Until the unit list is there to place it by: on the screen, title bar included.
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().topLeft());
+    }
 }
 
 SimulatorWindow::~SimulatorWindow() = default;
+
+void SimulatorWindow::PlaceBeside(QWidget& unitList) {
+    const QScreen* screen = unitList.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    QSize size = frameGeometry().size();
+    if (!isVisible()) {
+        size += unitList.frameGeometry().size() - unitList.size();
+    }
+    const auto beside =
+        PlaceBesideList(screen->availableGeometry(), size, unitList.frameGeometry());
+    if (!beside) {
+        return;
+    }
+    if (beside->listCorner != unitList.frameGeometry().topLeft()) {
+        unitList.move(beside->listCorner);
+    }
+    move(beside->windowCorner);
+}
 
 DemoUnit* SimulatorWindow::SelectedUnit() const {
     const int row = m_list->currentRow();

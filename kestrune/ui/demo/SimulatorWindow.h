@@ -24,6 +24,9 @@ public:
     void AddUnit();
     void AddUnitWithSameName();
 
+    // Beside the unit list window, never under it; the list moves aside when that makes room.
+    void PlaceBeside(QWidget& unitList);
+
 private:
     DemoUnit& MakeUnit(const std::string& name);
     void Refresh();

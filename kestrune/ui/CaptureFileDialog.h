@@ -1,0 +1,12 @@
+// The save dialog of "Capture": a path that exists but is not a regular file (a named pipe, a
+// device) is refused while the dialog stays open, before any question about replacing it.
+#pragma once
+
+#include <QFileDialog>
+
+class CaptureFileDialog : public QFileDialog {
+public:
+    CaptureFileDialog();
+
+    void accept() override;
+};

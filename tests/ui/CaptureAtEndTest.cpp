@@ -1,0 +1,163 @@
+// Capture at the end of a terminal or of the program: a unit streams into a capturing terminal
+// and the user closes it, presses Exit, or a signal ends the program, at a random point of the
+// stream. Bytes read from a unit cannot be read again, so the file must then hold exactly the
+// bytes the unit's reader took, and the output field must end with them.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "KestruneFixture.h"
+#include "support/ChooseFile.h"
+#include "ui/SignalExit.h"
+
+namespace {
+
+enum class Ending { Close, Exit, Interrupt, Terminate };
+
+const char* NameOf(Ending ending) {
+    switch (ending) {
+        case Ending::Close:
+            return "Close";
+        case Ending::Exit:
+            return "Exit";
+        case Ending::Interrupt:
+            return "SIGINT";
+        case Ending::Terminate:
+            return "SIGTERM";
+    }
+    return "?";
+}
+
+std::string FileBytes(const QString& path) {
+    std::ifstream file(QFile::encodeName(path).constData(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// More than the unit can hand over before any of the endings takes effect.
+const std::string& StreamBytes() {
+    static const std::string bytes = [] {
+        std::string text;
+        for (int line = 0; text.size() < 8'000'000; ++line) {
+            text += "line " + std::to_string(line) + " of a stream that is cut short\n";
+        }
+        return text;
+    }();
+    return bytes;
+}
+
+std::string InTextMode(const std::string& bytes) {
+    std::string stored;
+    for (const char c : bytes) {
+        stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return stored;
+}
+
+class CaptureAtEndTest : public KestruneFixture,
+                         public ::testing::WithParamInterface<std::tuple<Ending, int>> {
+protected:
+    void SetUp() override {
+        KestruneFixture::SetUp();
+        ASSERT_TRUE(m_folder.isValid());
+        m_unit = PlugInUnit("Alpha");
+        StartProgram(1);
+        m_terminal = ConnectTo("Alpha");
+        ASSERT_NE(m_terminal, nullptr);
+    }
+
+    QTemporaryDir m_folder;
+    std::shared_ptr<SimulatedUnit> m_unit;
+    DeviceTerminal* m_terminal = nullptr;
+};
+
+TEST_P(CaptureAtEndTest, TheFileHoldsEveryByteTheReaderTook) {
+    const auto [ending, seed] = GetParam();
+    const QString path = m_folder.filePath(QStringLiteral("capture.txt"));
+    bool chosen = false;
+    OnNextModal<QFileDialog>([&](QFileDialog& dialog) { chosen = ChooseFile(dialog, path); });
+    QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+
+    // Counted under the unit's lock as each read takes its bytes; final once the reader stopped.
+    auto taken = std::make_shared<std::atomic<std::size_t>>(0);
+    m_unit->SetReadSource(
+        [taken](char* buffer, std::uint32_t capacity) -> std::optional<std::uint32_t> {
+            const std::string& stream = StreamBytes();
+            const std::size_t offset = taken->load();
+            if (offset == stream.size()) {
+                return std::nullopt;
+            }
+            const std::size_t count = std::min<std::size_t>(capacity, stream.size() - offset);
+            std::copy_n(stream.data() + offset, count, buffer);
+            taken->store(offset + count);
+            return static_cast<std::uint32_t>(count);
+        });
+    std::mt19937 random(static_cast<unsigned>(seed));
+    const std::size_t stopAt = std::uniform_int_distribution<std::size_t>(1, 400'000)(random);
+    ASSERT_TRUE(WaitUntil([&] { return taken->load() >= stopAt; }));
+
+    // A message box of the unit list's own (a USB problem, say) is open too: no terminal.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
+                                QStringLiteral("A box"), QMessageBox::Ok, m_dialog.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+
+    QPointer<DeviceTerminal> terminal = m_terminal;
+    std::unique_ptr<SignalExit> signalExit;
+    switch (ending) {
+        case Ending::Close:
+            QTest::mouseClick(CloseButton(m_terminal), Qt::LeftButton);
+            break;
+        case Ending::Exit:
+            PressExit();
+            break;
+        case Ending::Interrupt:
+        case Ending::Terminate:
+            signalExit = std::make_unique<SignalExit>([this] { m_dialog->ExitOnRequest(); });
+            ASSERT_TRUE(signalExit->Installed());
+            std::raise(ending == Ending::Interrupt ? SIGINT : SIGTERM);
+            ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
+            m_exited = true;
+            break;
+    }
+    const std::string read = StreamBytes().substr(0, taken->load());
+    if (!terminal.isNull()) {
+        const std::string shown = Output(terminal)->GetWindowText().toStdString();
+        EXPECT_FALSE(shown.empty());
+        EXPECT_TRUE(read.ends_with(shown)) << "the output does not end with the last bytes read";
+    }
+    if (ending == Ending::Close) {
+        ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
+    } else {
+        m_dialog.reset();  // the terminals, and their capture files, end with the unit list
+    }
+    signalExit.reset();
+
+    const std::string stored = FileBytes(path);
+    EXPECT_EQ(stored.size(), InTextMode(read).size()) << taken->load() << " bytes read";
+    EXPECT_TRUE(stored == InTextMode(read)) << "the capture differs from the bytes read";
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomStops, CaptureAtEndTest,
+                         ::testing::Combine(::testing::Values(Ending::Close, Ending::Exit,
+                                                              Ending::Interrupt, Ending::Terminate),
+                                            ::testing::Range(1, 9)),
+                         [](const ::testing::TestParamInfo<std::tuple<Ending, int>>& param) {
+                             return std::string(NameOf(std::get<0>(param.param))) + "_" +
+                                    std::to_string(std::get<1>(param.param));
+                         });
+
+}  // namespace
