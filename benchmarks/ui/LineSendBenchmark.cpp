@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -102,8 +103,24 @@ Figures Run(int lines, int wait) {
         question.accept();
     });
     QTest::keyClick(terminal->Item<QLineEdit>(IDC_INPUT), Qt::Key_V, Qt::ControlModifier);
-    figures.complete = WaitUntil([&] { return received->load() == lines; }, 600000);
-    const Clock::time_point end = Clock::now();
+    if (!WaitUntil([&] { return start != Clock::time_point{}; })) {
+        std::fprintf(stderr, "the question did not come\n");
+        return figures;
+    }
+    // The program's own event loop, not a test's poll with naps between looks: a paced send
+    // moves on as soon as the writer's report is handled.
+    QEventLoop loop;
+    Clock::time_point end;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (received->load() == lines || Clock::now() - start > std::chrono::minutes(10)) {
+            end = Clock::now();
+            loop.quit();
+        }
+    });
+    check.start(5);
+    loop.exec();
+    figures.complete = received->load() == lines;
     ticker.stop();
     figures.linesPerSecond = lines / std::chrono::duration<double>(end - start).count();
     figures.longestGapMs = std::chrono::duration<double, std::milli>(longestGap).count();

@@ -40,6 +40,7 @@ constexpr int kOutputLimit = 64000;
 constexpr int kOutputEmptiedAbove = 60000;
 // The columns the output field showed in the dialog font; the fixed-pitch font keeps them.
 constexpr int kOutputColumns = 70;
+constexpr int kProgressEveryMs = 100;
 
 // Where the capture dialog opens: the folder of the last capture file chosen.
 QString g_lastCaptureFolder;
@@ -119,6 +120,8 @@ bool DeviceTerminal::OnInitDialog() {
     hooks.notice = [this](const QString& notice) { m_output->AppendNotice(notice); };
     hooks.ended = [this] { OnLinesSendEnded(); };
     m_sending = std::make_unique<LineSending>(m_systemId, std::move(hooks));
+    m_progressCatchUp.setSingleShot(true);
+    connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
     setWindowTitle(TitleBase());
     PlaceCascaded();
     m_input->setFocus();
@@ -465,13 +468,30 @@ void DeviceTerminal::OfferToSendLines(std::vector<std::string> lines) {
 }
 
 void DeviceTerminal::ShowSendProgress() {
-    if (const PacedSend* send = m_sending->Current()) {
-        m_progress->Show(send->Current() + 1, send->Total(), send->Written(), send->Paused());
+    const PacedSend* send = m_sending->Current();
+    if (send == nullptr) {
+        return;
     }
+    // A new text lays the row out again: a fast send shows its progress a few times a second,
+    // a pause or a slow line at once.
+    const bool pauseChanged = send->Paused() != m_progressShowedPause;
+    if (m_progress->isVisible() && !pauseChanged && m_progressShown.isValid() &&
+        m_progressShown.elapsed() < kProgressEveryMs) {
+        if (!m_progressCatchUp.isActive()) {
+            m_progressCatchUp.start(kProgressEveryMs);
+        }
+        return;
+    }
+    m_progressCatchUp.stop();
+    m_progressShown.start();
+    m_progressShowedPause = send->Paused();
+    m_progress->Show(send->Current() + 1, send->Total(), send->Written(), send->Paused());
 }
 
 void DeviceTerminal::OnLinesSendEnded() {
     const bool cancelHadFocus = focusWidget() == m_progress->CancelButton();
+    m_progressCatchUp.stop();
+    m_progressShown.invalidate();
     m_progress->hide();
     UpdateInputLock();
     if (m_input->isEnabled() && (cancelHadFocus || focusWidget() == nullptr)) {

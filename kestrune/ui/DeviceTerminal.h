@@ -4,6 +4,8 @@
 // the unit is gone.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,9 @@ private:
     InputHistory m_history;
     QPushButton* m_sendFileButton = nullptr;
     SendProgress* m_progress = nullptr;
+    QElapsedTimer m_progressShown;
+    QTimer m_progressCatchUp;
+    bool m_progressShowedPause = false;
     std::unique_ptr<LineSending> m_sending;
     bool m_connected = true;
     // Typed lines whose written or not-written report has not come back: reports come in the
