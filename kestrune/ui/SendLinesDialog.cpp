@@ -56,7 +56,10 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
     if (lines.size() > kPreviewLines) {
         preview += QStringLiteral("... and %1 more").arg(count - kPreviewLines);
     }
-    auto* previewField = new QPlainTextEdit(preview.trimmed(), this);
+    if (preview.endsWith(QLatin1Char('\n'))) {
+        preview.chop(1);
+    }
+    auto* previewField = new QPlainTextEdit(preview, this);
     previewField->setObjectName(QStringLiteral("preview"));
     previewField->setReadOnly(true);
     previewField->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -228,11 +228,12 @@ TEST_F(LineSendingTest, DecliningSendsNothingAndLeavesTheInputAsItWas) {
 
 TEST_F(LineSendingTest, TheInputsTextAndThePasteMakeTheLines) {
     QTest::keyClicks(Input(m_terminal), "echo ");
-    QApplication::clipboard()->setText(QStringLiteral("one\ntwo"));
+    QApplication::clipboard()->setText(QStringLiteral("one\n  two "));
     AnswerQuestion(true);
     QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return Shows("[Kestrune] Sent 2 lines."); }));
-    EXPECT_EQ(m_transfers.Lines(), (std::vector<std::string>{"echo one\r", "two\r"}));
+    EXPECT_EQ(m_preview, "echo one\n  two ") << "blanks are part of a line";
+    EXPECT_EQ(m_transfers.Lines(), (std::vector<std::string>{"echo one\r", "  two \r"}));
 }
 
 TEST_F(LineSendingTest, ASingleLineWithoutABreakStaysInTheInput) {
