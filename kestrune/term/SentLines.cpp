@@ -1,34 +1,24 @@
 #include "term/SentLines.h"
 
-#include <algorithm>
-
 void SentLines::OnSent(const std::string& line, Clock::time_point now) {
     m_open.push_back(line);
     if (m_open.size() > kRemembered) m_open.pop_front();
     m_lastConfirmed = false;
-    m_echo.assign(line);
-    if (!m_echo.empty() && m_echo.back() == '\r') m_echo.pop_back();
-    m_echoWindow.clear();
+    std::string echo = line;
+    if (!echo.empty() && echo.back() == '\r') echo.pop_back();
+    m_echo.Watch(std::move(echo));
     m_lastNews = now;
 }
 
 void SentLines::OnReceived(std::string_view bytes) {
-    if (m_lastConfirmed || bytes.empty()) return;
-    if (m_echo.empty()) {
-        m_lastConfirmed = true;
-        return;
-    }
-    m_echoWindow.append(bytes);
-    if (m_echoWindow.find(m_echo) != std::string::npos) {
-        m_lastConfirmed = true;
-        m_echoWindow.clear();
-        return;
-    }
-    const std::size_t keep = m_echo.size() - 1;
-    if (m_echoWindow.size() > keep) m_echoWindow.erase(0, m_echoWindow.size() - keep);
+    if (m_lastConfirmed) return;
+    if (m_echo.Feed(bytes)) m_lastConfirmed = true;
 }
 
-void SentLines::OnPromptSeen() { m_lastConfirmed = true; }
+void SentLines::OnPromptSeen() {
+    m_lastConfirmed = true;
+    m_echo.Stop();
+}
 
 bool SentLines::OnFailed(SendFailure reason, bool sendAgain, Clock::time_point now) {
     m_lastNews = now;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pacing/TextWatch.h"
 #include "unit/SendFailureObserver.h"
 
 class SentLines {
@@ -46,7 +47,6 @@ private:
     std::deque<std::string> m_open;        // oldest first
     std::vector<std::string> m_sendAgain;  // newest first
     bool m_lastConfirmed = true;
-    std::string m_echo;        // the last line without its CR
-    std::string m_echoWindow;  // the end of what arrived, too short to hold the echo yet
+    TextWatch m_echo;  // for the last line without its CR
     Clock::time_point m_lastNews{};
 };

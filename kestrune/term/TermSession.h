@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "pacing/LinePacer.h"
 #include "term/CaptureWriter.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
-#include "term/LinePacer.h"
 #include "term/SentLines.h"
 #include "term/SignalGate.h"
 #include "term/TermOptions.h"

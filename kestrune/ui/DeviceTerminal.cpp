@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,16 +15,23 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "pacing/CommandFile.h"
+#include "pacing/SplitLines.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CaptureFileDialog.h"
+#include "ui/DialogUnits.h"
 #include "ui/DisplayName.h"
 #include "ui/Logging.h"
 #include "ui/OutputField.h"
+#include "ui/PastedText.h"
 #include "ui/Resource.h"
+#include "ui/SendLinesDialog.h"
+#include "ui/SendProgress.h"
 #include "ui/TerminalPlacement.h"
 #include "unit/SystemRegistry.h"
 
@@ -32,9 +41,12 @@ constexpr int kOutputLimit = 64000;
 constexpr int kOutputEmptiedAbove = 60000;
 // The columns the output field showed in the dialog font; the fixed-pitch font keeps them.
 constexpr int kOutputColumns = 70;
+constexpr int kProgressEveryMs = 100;
 
 // Where the capture dialog opens: the folder of the last capture file chosen.
 QString g_lastCaptureFolder;
+// Where the command file dialog opens: the folder of the last command file sent.
+QString g_lastCommandFolder;
 // Where the terminal opened last went; the next one cascades from there.
 std::optional<QPoint> g_lastTerminalCorner;
 
@@ -79,11 +91,14 @@ void DeviceTerminal::OnSendFailed(SendFailure reason) {
     PostWindowMessage(this, WM_SEND_FAILED, static_cast<WPARAM>(reason), 0);
 }
 
+void DeviceTerminal::OnLineWritten() { PostWindowMessage(this, WM_LINE_WRITTEN, 0, 0); }
+
 void DeviceTerminal::DoDataExchange() {
     m_input = Item<QLineEdit>(IDC_INPUT);
     m_output = Item<OutputField>(IDC_OUTPUT);
     m_sendButton = Item<QPushButton>(IDC_SEND);
     m_captureButton = Item<QPushButton>(IDC_CAPTURE);
+    m_sendFileButton = Item<QPushButton>(IDC_SEND_FILE);
 }
 
 QString DeviceTerminal::TitleBase() const {
@@ -96,7 +111,18 @@ bool DeviceTerminal::OnInitDialog() {
     TemplateDialog::OnInitDialog();
     m_output->LimitText(kOutputLimit);
     UseFixedPitchFont();
+    ArrangeControls();
     m_input->installEventFilter(this);
+    connect(m_input, &QLineEdit::textEdited, this,
+            [this](const QString& text) { OnInputEdited(text); });
+    LineSending::Hooks hooks;
+    hooks.lineSent = [this](const std::string& line) { m_history.Add(line); };
+    hooks.progressed = [this] { ShowSendProgress(); };
+    hooks.notice = [this](const QString& notice) { m_output->AppendNotice(notice); };
+    hooks.ended = [this] { OnLinesSendEnded(); };
+    m_sending = std::make_unique<LineSending>(m_systemId, std::move(hooks));
+    m_progressCatchUp.setSingleShot(true);
+    connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
     setWindowTitle(TitleBase());
     PlaceCascaded();
     m_input->setFocus();
@@ -123,6 +149,62 @@ void DeviceTerminal::UseFixedPitchFont() {
     }
     m_output->setFont(fixed);
     m_input->setFont(fixed);
+}
+
+void DeviceTerminal::ArrangeControls() {
+    // The template's size is where the window starts (the font above was fitted to it); from
+    // there the window may grow or be maximised, the output taking the room.
+    const QSize initial = size();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+
+    const DialogBaseUnits units = BaseUnitsOf(font());
+    const QRect margin = MapDialogRect({7, 7, 2, 3}, units);
+    // A button is never narrower than its template, and its longest label keeps a margin.
+    const auto fitLabels = [&](QPushButton* button, QStringList labels) {
+        const QString shown = button->text();
+        int widest = button->width();
+        for (const QString& label : labels) {
+            button->setText(label);
+            widest = std::max(widest, button->sizeHint().width() + units.x);
+        }
+        button->setText(shown);
+        button->setMinimumWidth(widest);
+    };
+    fitLabels(m_sendButton, {m_sendButton->text()});
+    fitLabels(m_sendFileButton, {m_sendFileButton->text()});
+    fitLabels(m_captureButton, {QStringLiteral("Capture"), QStringLiteral("Stop Capture"),
+                                QStringLiteral("Start capture")});
+    auto* closeButton = Item<QPushButton>(IDC_CLOSE);
+    fitLabels(closeButton, {closeButton->text()});
+
+    m_progress = new SendProgress(this);
+    connect(m_progress->CancelButton(), &QPushButton::clicked, this,
+            [this] { m_sending->Cancel(); });
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(margin.width());
+    row->addWidget(m_input, 1);
+    for (QPushButton* button : {m_sendButton, m_sendFileButton, m_captureButton, closeButton}) {
+        row->addWidget(button);
+    }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(margin.x(), margin.y(), margin.x(), margin.y());
+    column->setSpacing(margin.height());
+    column->addWidget(m_output, 1);
+    column->addLayout(row);
+    column->addWidget(m_progress);
+    resize(initial);
+
+    // Natural order: where one types, what sends it, the other buttons left to right, then the
+    // output (to select and copy); Cancel comes after "Send file..." while a send runs.
+    setTabOrder(m_input, m_sendButton);
+    setTabOrder(m_sendButton, m_sendFileButton);
+    setTabOrder(m_sendFileButton, m_progress->CancelButton());
+    setTabOrder(m_progress->CancelButton(), m_captureButton);
+    setTabOrder(m_captureButton, closeButton);
+    setTabOrder(closeButton, m_output);
 }
 
 void DeviceTerminal::PlaceCascaded() {
@@ -184,6 +266,9 @@ void DeviceTerminal::OnCommand(int id) {
         case IDC_CAPTURE:
             OnCapture();
             break;
+        case IDC_SEND_FILE:
+            OnSendFile();
+            break;
         default:
             break;
     }
@@ -198,6 +283,8 @@ bool DeviceTerminal::event(QEvent* event) {
                 return OnConnectionStateMessage(message->wParam, message->lParam) != 0;
             case WM_SEND_FAILED:
                 return OnSendFailedMessage(message->wParam, message->lParam) != 0;
+            case WM_LINE_WRITTEN:
+                return OnLineWrittenMessage(message->wParam, message->lParam) != 0;
             default:
                 break;
         }
@@ -206,6 +293,17 @@ bool DeviceTerminal::event(QEvent* event) {
 }
 
 bool DeviceTerminal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_input) {
+        // A block with line breaks is lines to send, never one line with line feeds in it.
+        if (const std::optional<QString> pasted = TextPastedBy(event);
+            pasted && HasLineBreak(pasted->toLatin1().toStdString())) {
+            if (event->type() == QEvent::Drop) {
+                static_cast<QDropEvent*>(event)->acceptProposedAction();
+            }
+            OnPastedWithLineBreaks(TextWithPaste(*m_input, *pasted));
+            return true;
+        }
+    }
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool up = key->key() == Qt::Key_Up;
@@ -225,9 +323,18 @@ bool DeviceTerminal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DeviceTerminal::OnSend() {
+    if (m_sending->Active()) {
+        return;
+    }
     QByteArray line = m_input->text().toLatin1();
+    if (HasLineBreak(line.toStdString())) {
+        // No path sends a line feed from the input: such text is lines, and asked about.
+        OnPastedWithLineBreaks(m_input->text());
+        return;
+    }
     m_history.Add(line.toStdString());
     line.append('\r');
+    ++m_typedLinesUnreported;
     SystemRegistry::Instance()->SendToSystem(m_systemId, line.constData(),
                                              static_cast<int>(line.size()));
     m_input->clear();
@@ -235,11 +342,15 @@ void DeviceTerminal::OnSend() {
 }
 
 void DeviceTerminal::DeliverWaitingBlocks() {
+    // The registry is gone: a send must not reach for it again.
+    m_sending->EndAtOnce();
     m_registryGone = true;
     OnSystemDataMessage(0, 0);
 }
 
 void DeviceTerminal::OnCloseTerminal() {
+    // No further line goes; CloseSystem drops the one queued, if any.
+    m_sending->EndAtOnce();
     SystemRegistry::Instance()->CloseSystem(m_systemId);
     // The reader has ended: what it handed over is shown and captured before the window hides.
     OnSystemDataMessage(0, 0);
@@ -260,6 +371,7 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
         pieces.emplace_back(block->c_str());
     }
     m_output->AppendPieces(pieces, kOutputEmptiedAbove);
+    WatchReceived(blocks);
     if (m_capturing) {
         std::string reason;
         if (!m_captureFile.Append(blocks, reason)) {
@@ -285,22 +397,163 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
 
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     const QString title = TitleBase();
-    if (wParam != 0) {
-        m_input->setEnabled(true);
-        m_sendButton->setEnabled(true);
+    m_connected = wParam != 0;
+    UpdateInputLock();
+    if (m_connected) {
         setWindowTitle(title);
-        m_input->setFocus();
+        if (m_input->isEnabled()) {
+            m_input->setFocus();
+        }
+        m_sending->OnUnitBack();
     } else {
-        m_input->setEnabled(false);
-        m_sendButton->setEnabled(false);
         setWindowTitle(title + QStringLiteral(" disconnected!"));
+        m_sending->OnUnitGone();
     }
     return 1;
 }
 
 LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
-    m_output->AppendNotice(SendFailureText(static_cast<SendFailure>(wParam)));
+    const auto reason = static_cast<SendFailure>(wParam);
+    if (m_typedLinesUnreported > 0) {
+        --m_typedLinesUnreported;
+    } else if (m_sending->Active()) {
+        // A line of the send that found no unit goes again when the unit is back; only a
+        // line the unit did not take is reported as not sent.
+        if (reason != SendFailure::NotConnected) {
+            m_output->AppendNotice(SendFailureText(reason));
+        }
+        m_sending->OnNotWritten(reason);
+        return 1;
+    }
+    m_output->AppendNotice(SendFailureText(reason));
     return 1;
+}
+
+LRESULT DeviceTerminal::OnLineWrittenMessage(WPARAM, LPARAM) {
+    if (m_typedLinesUnreported > 0) {
+        --m_typedLinesUnreported;
+    } else {
+        m_sending->OnWritten();
+    }
+    return 1;
+}
+
+void DeviceTerminal::WatchReceived(const PendingBatch::Blocks& blocks) {
+    if (!m_sending->Active()) {
+        return;
+    }
+    for (const auto& block : blocks) {
+        m_sending->OnReceived(*block);
+    }
+}
+
+void DeviceTerminal::UpdateInputLock() {
+    const bool typing = m_connected && !m_sending->Active();
+    m_input->setEnabled(typing);
+    m_sendButton->setEnabled(typing);
+    m_sendFileButton->setEnabled(typing);
+}
+
+void DeviceTerminal::OnInputEdited(const QString& text) {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        m_inputWithoutBreaks = text;
+        return;
+    }
+    // A way in that the paste keys do not cover (the context menu, say): the field goes back
+    // to what it held, and the lines are offered.
+    m_input->setText(m_inputWithoutBreaks);
+    OnPastedWithLineBreaks(text);
+}
+
+void DeviceTerminal::OnPastedWithLineBreaks(const QString& inputWithPaste) {
+    std::vector<std::string> lines = SplitLines(inputWithPaste.toLatin1().toStdString());
+    // After the event that brought the text has been handled: the question runs its own loop.
+    QPointer<DeviceTerminal> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, lines = std::move(lines)]() mutable {
+            if (self != nullptr) {
+                self->OfferToSendLines(std::move(lines));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceTerminal::OfferToSendLines(std::vector<std::string> lines) {
+    if (lines.empty() || m_sending->Active() || !m_connected) {
+        return;
+    }
+    std::string name;
+    SystemRegistry::Instance()->GetSystemName(m_systemId, name);
+    SendLinesDialog question(this, DisplayName(name), lines, RememberedPacing(name));
+    if (question.exec() != QDialog::Accepted || m_sending->Active() || !isVisible()) {
+        return;
+    }
+    RememberPacing(name, question.Pacing());
+    m_input->clear();
+    m_inputWithoutBreaks.clear();
+    m_sending->Start(std::move(lines), question.Pacing());
+    if (m_sending->Active()) {
+        UpdateInputLock();
+        m_progress->CancelButton()->setFocus();
+    }
+}
+
+void DeviceTerminal::ShowSendProgress() {
+    const PacedSend* send = m_sending->Current();
+    if (send == nullptr) {
+        return;
+    }
+    // A new text lays the row out again: a fast send shows its progress a few times a second,
+    // a pause or a slow line at once.
+    const bool pauseChanged = send->Paused() != m_progressShowedPause;
+    if (m_progress->isVisible() && !pauseChanged && m_progressShown.isValid() &&
+        m_progressShown.elapsed() < kProgressEveryMs) {
+        if (!m_progressCatchUp.isActive()) {
+            m_progressCatchUp.start(kProgressEveryMs);
+        }
+        return;
+    }
+    m_progressCatchUp.stop();
+    m_progressShown.start();
+    m_progressShowedPause = send->Paused();
+    m_progress->Show(send->Current() + 1, send->Total(), send->Written(), send->Paused());
+}
+
+void DeviceTerminal::OnLinesSendEnded() {
+    const bool cancelHadFocus = focusWidget() == m_progress->CancelButton();
+    m_progressCatchUp.stop();
+    m_progressShown.invalidate();
+    m_progress->hide();
+    UpdateInputLock();
+    if (m_input->isEnabled() && (cancelHadFocus || focusWidget() == nullptr)) {
+        m_input->setFocus();
+    }
+}
+
+void DeviceTerminal::OnSendFile() {
+    QFileDialog dialog(this, QStringLiteral("Send a file of commands"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Send"));
+    if (!g_lastCommandFolder.isEmpty() && QFileInfo(g_lastCommandFolder).isDir()) {
+        dialog.setDirectory(g_lastCommandFolder);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString path = dialog.selectedFiles().constFirst();
+    g_lastCommandFolder = QFileInfo(path).absolutePath();
+    std::vector<std::string> lines;
+    std::string reason;
+    if (!ReadCommandFile(QFile::encodeName(path).toStdString(), lines, reason)) {
+        qCDebug(lcUi) << "command file refused:" << reason.c_str();
+        QMessageBox::warning(
+            this, QStringLiteral("Kestrune"),
+            QStringLiteral("Cannot send \"%1\": %2.").arg(path, QString::fromLocal8Bit(reason)));
+        return;
+    }
+    OfferToSendLines(std::move(lines));
 }
 
 void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& reason) {

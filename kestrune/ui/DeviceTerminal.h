@@ -1,12 +1,18 @@
-// The terminal to one opened unit: sends each typed line with a carriage return, shows what the
-// unit sends in a bounded output field, copies it into a capture file on request, and locks its
-// input while the unit is gone.
+// The terminal to one opened unit: sends each typed line with a carriage return, sends a pasted
+// block or a command file line by line at a pace the unit can follow, shows what the unit sends
+// in a bounded output field, copies it into a capture file on request, and locks its input while
+// the unit is gone.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/CaptureFile.h"
 #include "ui/InputHistory.h"
+#include "ui/LineSending.h"
 #include "ui/PendingBatch.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowMessages.h"
@@ -18,6 +24,7 @@
 class QLineEdit;
 class QPushButton;
 class OutputField;
+class SendProgress;
 
 class DeviceTerminal : public TemplateDialog,
                        public SystemObserver,
@@ -32,8 +39,9 @@ public:
     void OnSystemData(std::string* text) override;
     // Reader or USB library thread, possibly with the registry's mutex held: only posts.
     void OnConnectionStateChanged(bool connected) override;
-    // Writer thread or registry mutex held: only posts.
+    // Writer thread or registry mutex held: only post.
     void OnSendFailed(SendFailure reason) override;
+    void OnLineWritten() override;
 
     // Exit: the readers have stopped and the registry is gone. Shows and captures every block
     // still waiting, so that the capture file is complete before it closes.
@@ -55,8 +63,21 @@ private:
     LRESULT OnSystemDataMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnConnectionStateMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnSendFailedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLineWrittenMessage(WPARAM wParam, LPARAM lParam);
     void OnCapture();
+    void OnSendFile();
 
+    // The send of many lines sees every received byte (echo and prompt pacing).
+    void WatchReceived(const PendingBatch::Blocks& blocks);
+    // Asks before anything goes; the input keeps its text when the user declines.
+    void OfferToSendLines(std::vector<std::string> lines);
+    void OnPastedWithLineBreaks(const QString& inputWithPaste);
+    void OnInputEdited(const QString& text);
+    void OnLinesSendEnded();
+    void ShowSendProgress();
+    // Typing is possible while the unit is there and no send of many lines runs.
+    void UpdateInputLock();
+    void ArrangeControls();
     QString TitleBase() const;
     void UseFixedPitchFont();
     void PlaceCascaded();
@@ -73,4 +94,16 @@ private:
     bool m_registryGone = false;  // after DeliverWaitingBlocks: nothing to release blocks to
     PendingBatch m_pending;
     InputHistory m_history;
+    QPushButton* m_sendFileButton = nullptr;
+    SendProgress* m_progress = nullptr;
+    QElapsedTimer m_progressShown;
+    QTimer m_progressCatchUp;
+    bool m_progressShowedPause = false;
+    std::unique_ptr<LineSending> m_sending;
+    bool m_connected = true;
+    // Typed lines whose written or not-written report has not come back: reports come in the
+    // order the lines were queued, and these come before those of a send of many lines.
+    std::size_t m_typedLinesUnreported = 0;
+    // The input's text before an edit that brought a line break into it.
+    QString m_inputWithoutBreaks;
 };

@@ -20,3 +20,4 @@ inline constexpr int IDC_INPUT = 1004;
 inline constexpr int IDC_OUTPUT = 1006;
 inline constexpr int IDC_CLOSE = 1008;
 inline constexpr int IDC_CAPTURE = 1009;
+inline constexpr int IDC_SEND_FILE = 1010;

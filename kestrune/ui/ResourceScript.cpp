@@ -27,12 +27,15 @@ constexpr std::array kUnitListControls{
     ControlTemplate{IDC_EXIT, ControlKind::PushButton, "Exit", {66, 124, 50, 14}, true},
 };
 
+// In tab order: where one types, what sends it, the other buttons left to right, the output.
 constexpr std::array kTerminalControls{
-    ControlTemplate{IDC_SEND, ControlKind::DefPushButton, "Send", {149, 171, 47, 12}, true},
-    ControlTemplate{IDC_INPUT, ControlKind::Edit, "", {7, 171, 140, 12}, true},
+    ControlTemplate{IDC_INPUT, ControlKind::Edit, "", {7, 171, 100, 12}, true},
+    ControlTemplate{IDC_SEND, ControlKind::DefPushButton, "Send", {109, 171, 36, 12}, true},
+    ControlTemplate{
+        IDC_SEND_FILE, ControlKind::PushButton, "Send file...", {147, 171, 50, 12}, true},
+    ControlTemplate{IDC_CAPTURE, ControlKind::PushButton, "Capture", {199, 171, 56, 12}, true},
+    ControlTemplate{IDC_CLOSE, ControlKind::PushButton, "Close", {257, 171, 36, 12}, true},
     ControlTemplate{IDC_OUTPUT, ControlKind::MultiLineEdit, "", {7, 7, 286, 161}, true},
-    ControlTemplate{IDC_CLOSE, ControlKind::PushButton, "Close", {245, 171, 47, 12}, true},
-    ControlTemplate{IDC_CAPTURE, ControlKind::PushButton, "Capture", {197, 171, 47, 12}, true},
 };
 
 const std::array kDialogs{

@@ -10,7 +10,7 @@ WindowMessage::WindowMessage(int message, WPARAM word, LPARAM value)
 WindowMessage* AsWindowMessage(QEvent* event) {
     MarkTakenOver(event);
     const int type = static_cast<int>(event->type());
-    if (type < WM_SYSTEMS_CHANGED || type > WM_SEND_FAILED) {
+    if (type < WM_SYSTEMS_CHANGED || type > WM_LINE_WRITTEN) {
         return nullptr;
     }
     return dynamic_cast<WindowMessage*>(event);

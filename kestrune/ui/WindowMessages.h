@@ -19,6 +19,7 @@ inline constexpr int WM_SYSTEM_DATA = WM_USER + 3;       // 0, 0: the terminal's
 inline constexpr int WM_CONNECTION_STATE = WM_USER + 4;  // 1 connected / 0 not, 0
 inline constexpr int WM_TERMINAL_CLOSED = WM_USER + 5;   // DeviceTerminal*, 0
 inline constexpr int WM_SEND_FAILED = WM_USER + 6;       // SendFailure, 0: a line was not written
+inline constexpr int WM_LINE_WRITTEN = WM_USER + 7;      // 0, 0: a line was written
 
 class WindowMessage : public QEvent {
 public:

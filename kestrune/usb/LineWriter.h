@@ -1,6 +1,6 @@
 // The writing side of a connection: lines go out one bulk transfer each, in the order queued,
 // on a thread of the writer's own, so that no caller ever waits for a unit that takes nothing.
-// Every line that is not written is reported once, unless the writer was told to drop it.
+// Every line is reported once, written or not written, unless the writer was told to drop it.
 #pragma once
 
 #include <condition_variable>

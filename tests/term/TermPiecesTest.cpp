@@ -1,5 +1,5 @@
-// The pieces of kestrune-term on their own: command line, unit choice, input lines, pacing,
-// the capture file and the keyboard's line.
+// The pieces of kestrune-term on their own: command line, unit choice, input lines, the
+// capture file and the keyboard's line (its pacing is tested with the pacing library).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +10,6 @@
 #include "term/CaptureWriter.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
-#include "term/LinePacer.h"
 #include "term/TermOptions.h"
 #include "term/UnitChoice.h"
 
@@ -126,54 +125,6 @@ TEST(InputLinesTest, EachLineEndsWithOneCarriageReturn) {
         for (; !lines.Empty(); lines.PopFront()) got.push_back(lines.Front());
         EXPECT_EQ(got, c.lines);
     }
-}
-
-TEST(LinePacerTest, DelayBetweenLines) {
-    LinePacer pacer(100ms, std::nullopt, 1000ms);
-    const auto start = LinePacer::Clock::now();
-    EXPECT_LE(*pacer.ReadyAt(), start);
-    pacer.OnLineSent(start);
-    EXPECT_EQ(*pacer.ReadyAt(), start + 100ms);
-    EXPECT_FALSE(pacer.AwaitingPrompt());
-    EXPECT_FALSE(pacer.PromptDeadline().has_value());
-}
-
-TEST(LinePacerTest, PromptFoundInOneBlockOrAcrossBlocks) {
-    const struct {
-        std::vector<std::string> blocks;
-        bool found;
-    } cases[] = {
-        {{"text\r\nPBX> "}, true},
-        {{"PB", "X> "}, true},
-        {{"P", "B", "X", ">", " "}, true},
-        {{"long text then PB", "X", "> and more"}, true},
-        {{"PBX>", "\r\n"}, false},
-        {{"PBX", "  > "}, false},
-        {{""}, false},
-    };
-    for (const auto& c : cases) {
-        LinePacer pacer(0ms, "PBX> ", 2000ms);
-        const auto sent = LinePacer::Clock::now();
-        pacer.OnLineSent(sent);
-        ASSERT_TRUE(pacer.AwaitingPrompt());
-        EXPECT_EQ(*pacer.PromptDeadline(), sent + 2000ms);
-        for (const std::string& block : c.blocks) pacer.OnReceived(block);
-        EXPECT_EQ(pacer.AwaitingPrompt(), !c.found) << ::testing::PrintToString(c.blocks);
-        EXPECT_EQ(pacer.ReadyAt().has_value(), c.found);
-    }
-}
-
-TEST(LinePacerTest, APromptBeforeTheLineDoesNotCount) {
-    LinePacer pacer(0ms, "> ", 1000ms);
-    pacer.OnReceived("> ");
-    pacer.OnLineSent(LinePacer::Clock::now());
-    EXPECT_TRUE(pacer.AwaitingPrompt());
-    pacer.OnReceived(">");
-    pacer.OnLineSent(LinePacer::Clock::now());
-    pacer.OnReceived(" ");
-    EXPECT_TRUE(pacer.AwaitingPrompt());
-    pacer.OnUnitBack();
-    EXPECT_FALSE(pacer.AwaitingPrompt());
 }
 
 TEST(KeyboardLineTest, KeysEditTheLineAndOnlyTheUnitsEchoStays) {

@@ -85,7 +85,7 @@ TEST_F(TerminalFocusTest, TabToCloseThenSpaceClosesWhileTheUnitStreamsAndSendsNo
     StartFlood();
     WaitForMoreOutput();
     Input(m_terminal)->setFocus();
-    for (int tab = 0; tab < 2; ++tab) {  // input, output, Close
+    for (int tab = 0; tab < 4; ++tab) {  // input, Send, Send file..., Capture, Close
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         WaitForMoreOutput();
     }

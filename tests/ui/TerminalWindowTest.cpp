@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -204,7 +205,7 @@ TEST_F(TerminalWindowTest, EscapeAndCloseRequestsLeaveTheTerminalOpen) {
     EXPECT_TRUE(terminal->isVisible());
     EXPECT_FALSE(terminal->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(terminal->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(terminal->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(terminal->windowFlags() & Qt::WindowMaximizeButtonHint) << "it can be maximised";
 }
 
 TEST_F(TerminalWindowTest, EnterOnAFocusedButtonPressesThatButton) {
@@ -219,20 +220,22 @@ TEST_F(TerminalWindowTest, EnterOnAFocusedButtonPressesThatButton) {
     ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
 }
 
+// Tab from the input visits every control once, in reading order (where one types, what sends
+// it, the buttons left to right, then the output to select and copy from), and comes back.
 TEST_F(TerminalWindowTest, TabOrderFollowsTheWindowLayout) {
     auto unit = PlugInUnit("Alpha");
     StartProgram(1);
     DeviceTerminal* terminal = ConnectTo("Alpha");
     ASSERT_NE(terminal, nullptr);
 
-    const std::vector<QWidget*> expected{SendButton(terminal), Input(terminal), Output(terminal),
-                                         CloseButton(terminal), CaptureButton(terminal)};
-    QWidget* widget = expected.front();
-    for (std::size_t i = 1; i < expected.size(); ++i) {
-        do {
-            widget = widget->nextInFocusChain();
-        } while (widget->focusPolicy() == Qt::NoFocus || widget->parentWidget() != terminal);
-        EXPECT_EQ(widget, expected[i]) << i;
+    const std::vector<QWidget*> order{
+        Input(terminal),         SendButton(terminal),  terminal->Item<QPushButton>(IDC_SEND_FILE),
+        CaptureButton(terminal), CloseButton(terminal), Output(terminal),
+        Input(terminal)};
+    Input(terminal)->setFocus();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(terminal->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(terminal->focusWidget(), order[i]) << "stop " << i;
     }
 }
 
@@ -334,6 +337,65 @@ TEST_F(TerminalWindowTest, OutputAndInputUseAFixedPitchFontThatKeepsSeventyColum
     const int room = Output(terminal)->viewport()->width();
     EXPECT_LE(column * 70, room);
     EXPECT_GT(column * 60, room * 0.7) << "not needlessly small";
+}
+
+TEST_F(TerminalWindowTest, AWindowThatGrowsGivesTheRoomToTheOutputAndKeepsItsRow) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(terminal->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    const QFont font = Output(terminal)->font();
+    const QSize initial = terminal->size();
+    const QSize output = Output(terminal)->size();
+    QWidget* sendFile = terminal->Item<QPushButton>(IDC_SEND_FILE);
+    const std::vector<QWidget*> row{Input(terminal), SendButton(terminal), sendFile,
+                                    CaptureButton(terminal), CloseButton(terminal)};
+    const struct {
+        const char* how;
+        std::function<void()> grow;
+    } ways[] = {
+        {"resized", [&] { terminal->resize(initial + QSize(300, 200)); }},
+        {"maximised", [&] { terminal->showMaximized(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        way.grow();
+        ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->width() > output.width(); }));
+        EXPECT_GT(Output(terminal)->height(), output.height());
+        EXPECT_EQ(Output(terminal)->font(), font) << "the font follows the initial size only";
+        for (QWidget* control : row) {
+            const int middle = Input(terminal)->geometry().center().y();
+            EXPECT_LE(control->geometry().top(), middle);
+            EXPECT_GE(control->geometry().bottom(), middle);
+            EXPECT_GT(control->y(), Output(terminal)->geometry().bottom());
+            EXPECT_TRUE(terminal->rect().contains(control->geometry()));
+        }
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            EXPECT_GT(row[i]->x(), row[i - 1]->geometry().right()) << "overlap at " << i;
+        }
+        terminal->showNormal();
+        terminal->resize(initial);
+        ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->size() == output; }));
+    }
+}
+
+TEST_F(TerminalWindowTest, ButtonLabelsKeepTheirMargins) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+    QPushButton* capture = CaptureButton(terminal);
+    for (const QString& label : {QStringLiteral("Capture"), QStringLiteral("Stop Capture"),
+                                 QStringLiteral("Start capture")}) {
+        capture->setText(label);
+        HandleQueuedEvents();
+        EXPECT_GE(capture->width(), capture->sizeHint().width()) << label.toStdString();
+    }
+    for (QPushButton* button : {SendButton(terminal), terminal->Item<QPushButton>(IDC_SEND_FILE),
+                                CloseButton(terminal)}) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
 }
 
 TEST_F(TerminalWindowTest, NewTerminalsCascadeAndLeaveTheUnitListInReach) {

@@ -62,6 +62,17 @@ bool RecordingReceiveObserver::AllTerminated() const {
 void RecordingSendFailures::OnSendFailed(SendFailure reason) {
     std::lock_guard lock(m_mutex);
     m_reasons.push_back(reason);
+    m_course += 'F';
+}
+
+void RecordingSendFailures::OnLineWritten() {
+    std::lock_guard lock(m_mutex);
+    m_course += 'W';
+}
+
+std::string RecordingSendFailures::Course() const {
+    std::lock_guard lock(m_mutex);
+    return m_course;
 }
 
 std::vector<SendFailure> RecordingSendFailures::Reasons() const {

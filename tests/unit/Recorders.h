@@ -53,12 +53,16 @@ private:
 class RecordingSendFailures final : public SendFailureObserver {
 public:
     void OnSendFailed(SendFailure reason) override;
+    void OnLineWritten() override;
     std::vector<SendFailure> Reasons() const;
     std::size_t Count() const;
+    // Every report in order: W written, F not written.
+    std::string Course() const;
 
 private:
     mutable std::mutex m_mutex;
     std::vector<SendFailure> m_reasons;
+    std::string m_course;
 };
 
 class RecordingUnitListWindow final : public UnitListWindow {

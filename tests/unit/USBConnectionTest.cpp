@@ -271,14 +271,18 @@ TEST_F(USBConnectionTest, SendWithoutDeviceOrBytesWritesNothing) {
 TEST_F(USBConnectionTest, LineToAUnitThatNeverAcceptsIsReportedAsTimedOutOnce) {
     RecordingSendFailures failures;
     connection.SetSendFailureObserver(&failures);
+    connection.Send("first", 5);
+    ASSERT_TRUE(WaitUntil([&] { return failures.Course() == "W"; }));
     unit->SetRefuseWrites(true);
     connection.Send("stuck", 5);  // returns at once: the writer thread waits, not the caller
     ASSERT_TRUE(WaitUntil([&] { return !failures.Reasons().empty(); }, 15s));
     unit->SetRefuseWrites(false);
     connection.Send("next", 4);
-    ASSERT_TRUE(WaitUntil([&] { return !unit->Written().empty(); }));
-    EXPECT_EQ(unit->Written(), "next");
+    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "firstnext"; }));
     EXPECT_EQ(failures.Reasons(), std::vector<SendFailure>{SendFailure::TimedOut});
+    // One report per line, in the order queued: written, not written, written.
+    ASSERT_TRUE(WaitUntil([&] { return failures.Course().size() == 3; }));
+    EXPECT_EQ(failures.Course(), "WFW");
 }
 
 TEST_F(USBConnectionTest, FailedWriteStatusesAreReportedByKind) {

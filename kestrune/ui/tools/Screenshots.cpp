@@ -1,9 +1,12 @@
 // Draws the README's pictures of the windows on demo units: the unit list, a terminal connected
-// and disconnected, and the About box. Run under any Qt platform (offscreen included):
+// and disconnected, the question before a pasted block is sent, and the About box. Run under any Qt
+// platform (offscreen included):
 //   kestrune_screenshots <output folder>
 // The window manager's caption is not part of a widget's picture, so each picture gets a plain
 // caption strip with the window's title.
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "demo/DemoUnit.h"
+#include "support/NextModal.h"
 #include "support/PrivateRuntimeDir.h"
 #include "support/QuietOffscreen.h"
 #include "support/VisibleTerminals.h"
@@ -26,6 +30,7 @@
 #include "ui/OutputField.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
+#include "ui/SendLinesDialog.h"
 #include "unit/SystemRegistry.h"
 #include "usblib/UsbBackend.h"
 
@@ -154,6 +159,26 @@ int main(int argc, char** argv) {
         });
         Settle();
         Save(*terminal, QStringLiteral("terminal-disconnected.png"));
+
+        first.PlugIn();
+        WaitFor("the terminal to show the unit back", [&] { return input->isEnabled(); });
+        input->clear();
+        QApplication::clipboard()->setText(
+            QStringLiteral("set extension 201 name Reception\r\nset extension 202 name Office\r\n"
+                           "set extension 203 name Store\r\nlist\r\n"));
+        bool asked = false;
+        OnNextModal<SendLinesDialog>([&asked](SendLinesDialog& question) {
+            auto* wait = question.findChild<QComboBox*>(QStringLiteral("wait"));
+            wait->setCurrentIndex(2);  // the prompt
+            question.findChild<QLineEdit*>(QStringLiteral("prompt"))
+                ->setText(QStringLiteral("PBX> "));
+            Settle();
+            Save(question, QStringLiteral("send-lines-question.png"));
+            asked = true;
+            question.reject();
+        });
+        input->paste();
+        WaitFor("the question before sending a pasted block", [&] { return asked; });
 
         CAboutDlg about;
         about.Create(IDD_ABOUTBOX, nullptr);

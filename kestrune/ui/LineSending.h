@@ -1,0 +1,52 @@
+// Drives one paced send of many lines from a terminal window: hands each line to the unit's
+// writer when the pace allows, follows the writer's reports and the unit's coming and going,
+// and wakes itself with a timer for delays and reply time-outs. Everything runs on the window's
+// thread, between other events, so the window stays responsive and replies show as they come.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pacing/PacedSend.h"
+#include "unit/SystemId.h"
+
+class LineSending : public QObject {
+public:
+    struct Hooks {
+        std::function<void(const std::string& line)> lineSent;  // handed to the writer
+        std::function<void()> progressed;
+        std::function<void(const QString& notice)> notice;
+        std::function<void()> ended;
+    };
+
+    LineSending(SystemId systemId, Hooks hooks);
+
+    bool Active() const { return m_send.has_value(); }
+    // Nullptr when no send runs.
+    const PacedSend* Current() const { return m_send ? &*m_send : nullptr; }
+
+    void Start(std::vector<std::string> lines, PacingRule pacing);
+    void OnWritten();
+    void OnNotWritten(SendFailure reason);
+    void OnReceived(std::string_view bytes);
+    void OnUnitGone();
+    void OnUnitBack();
+    void Cancel();
+    // The window closes: no further line goes, and nothing is reported.
+    void EndAtOnce();
+
+private:
+    void Pump();
+    void Finish();
+    QString EndNotice() const;
+
+    const SystemId m_systemId;
+    Hooks m_hooks;
+    std::optional<PacedSend> m_send;
+    QTimer m_wake;
+};
