@@ -29,6 +29,12 @@ namespace {
 
 constexpr int kOutputLimit = 64000;
 constexpr int kOutputEmptiedAbove = 60000;
+// While blocks keep coming they are taken this often: a tenth of the time the eye notices,
+// and few enough wake-ups that a stream of 64-byte packets costs little.
+constexpr int kReceiveIntervalMs = 10;
+// A take this large means the reader may be waiting for room: take again as soon as the window
+// has handled its other events.
+constexpr std::size_t kBusyIntake = std::size_t{64} * 1024;
 // The columns the output field showed in the dialog font; the fixed-pitch font keeps them.
 constexpr int kOutputColumns = 70;
 
@@ -60,7 +66,10 @@ QString SendFailureText(SendFailure reason) {
 
 }  // namespace
 
-DeviceTerminal::DeviceTerminal() : TemplateDialog(IDD_TERMINAL) {}
+DeviceTerminal::DeviceTerminal() : TemplateDialog(IDD_TERMINAL) {
+    m_receiveTimer.setSingleShot(true);
+    connect(&m_receiveTimer, &QTimer::timeout, this, [this] { OnReceiveTimer(); });
+}
 
 DeviceTerminal::~DeviceTerminal() = default;
 
@@ -221,15 +230,28 @@ void DeviceTerminal::OnCloseTerminal() {
 }
 
 LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
+    const std::size_t taken = TakeReceived();
+    m_receiveTimer.start(taken >= kBusyIntake ? 0 : kReceiveIntervalMs);
+    return 1;
+}
+
+void DeviceTerminal::OnReceiveTimer() {
+    if (m_pending.Rest()) {
+        return;  // quiet: the next block posts again
+    }
+    const std::size_t taken = TakeReceived();
+    m_receiveTimer.start(taken >= kBusyIntake ? 0 : kReceiveIntervalMs);
+}
+
+std::size_t DeviceTerminal::TakeReceived() {
     const PendingBatch::Blocks blocks = m_pending.Take();
     if (blocks.empty()) {
-        return 1;
+        return 0;
     }
     std::vector<std::string_view> pieces;
     pieces.reserve(blocks.size());
     for (const auto& block : blocks) {
-        // The field shows a block up to its first zero byte.
-        pieces.emplace_back(block->c_str());
+        pieces.emplace_back(*block);
     }
     m_output->AppendPieces(pieces, kOutputEmptiedAbove);
     if (m_capturing) {
@@ -240,7 +262,8 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
             ReportCaptureEnded(m_capturePath, reason);
         }
     }
-    SystemRegistry::Instance()->ReleaseReceived(m_systemId, TotalBytes(blocks));
+    const std::size_t bytes = TotalBytes(blocks);
+    SystemRegistry::Instance()->ReleaseReceived(m_systemId, bytes);
     // Only from nowhere, or from the output field when the user neither tabbed there nor
     // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
     // another window is never activated.
@@ -250,7 +273,7 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
     if (focused == nullptr || focused == this || idleInOutput) {
         m_input->setFocus();
     }
-    return 1;
+    return bytes;
 }
 
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {

@@ -3,6 +3,8 @@
 // input while the unit is gone.
 #pragma once
 
+#include <QTimer>
+#include <cstddef>
 #include <string>
 
 #include "ui/CaptureFile.h"
@@ -28,8 +30,11 @@ public:
     ~DeviceTerminal() override;
 
     // Reader thread: joins `text` (now owned here) to the waiting batch; posts only when the
-    // batch was empty, so one message carries every block that arrives before it is handled.
+    // batch was resting. While blocks keep coming the window takes them on a short timer
+    // instead, so a stream of small packets wakes it a hundred times a second, not per packet.
     void OnSystemData(std::string* text) override;
+    // Whether received blocks wait to be shown and captured.
+    bool HasReceivedWaiting() const { return !m_pending.IsEmpty(); }
     // Reader or USB library thread, possibly with the registry's mutex held: only posts.
     void OnConnectionStateChanged(bool connected) override;
     // Writer thread or registry mutex held: only posts.
@@ -49,6 +54,9 @@ private:
     void OnSend();
     void OnCloseTerminal();
     LRESULT OnSystemDataMessage(WPARAM wParam, LPARAM lParam);
+    // Shows and captures every waiting block; the bytes taken.
+    std::size_t TakeReceived();
+    void OnReceiveTimer();
     LRESULT OnConnectionStateMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnSendFailedMessage(WPARAM wParam, LPARAM lParam);
     void OnCapture();
@@ -67,5 +75,6 @@ private:
     QPushButton* m_captureButton = nullptr;
     bool m_capturing = false;
     PendingBatch m_pending;
+    QTimer m_receiveTimer;  // runs while the batch is awake
     InputHistory m_history;
 };

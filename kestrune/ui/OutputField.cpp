@@ -1,9 +1,12 @@
 #include "ui/OutputField.h"
 
+#include <QEvent>
 #include <QFocusEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <string>
 
 namespace {
 
@@ -29,6 +32,30 @@ void OutputField::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
 }
 
+void OutputField::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    // Installing again is harmless: a filter is installed once per object.
+    window()->installEventFilter(this);
+    if (m_viewWaitsForSight) {
+        ScheduleViewUpdate();
+    }
+}
+
+bool OutputField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && m_viewWaitsForSight &&
+        (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show)) {
+        ScheduleViewUpdate();
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+bool OutputField::ViewIsOutOfSight() const {
+    const QWidget* top = window();
+    // A field never shown (being built, or in a test) keeps its picture current.
+    return top->isMinimized() ||
+           (top->isHidden() && top->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
 void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
 
 void OutputField::SetWindowText(const QString& text) {
@@ -50,7 +77,23 @@ void OutputField::ReplaceSel(const QString& text) {
     ScheduleViewUpdate();
 }
 
-void OutputField::AppendPieces(const std::vector<std::string_view>& pieces, int emptiedAbove) {
+void OutputField::AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove) {
+    // Zero bytes are fill: dropped, so that what follows them shows as any other text.
+    std::vector<std::string> withoutFill;
+    std::vector<std::string_view> pieces;
+    pieces.reserve(received.size());
+    for (const std::string_view piece : received) {
+        if (piece.find('\0') == std::string_view::npos) {
+            pieces.push_back(piece);
+            continue;
+        }
+        if (withoutFill.empty()) {
+            withoutFill.reserve(received.size());  // no reallocation: the views stay valid
+        }
+        std::string& kept = withoutFill.emplace_back(piece);
+        std::erase(kept, '\0');
+        pieces.emplace_back(kept);
+    }
     // First by lengths alone: where the field is emptied for the last time.
     std::size_t first = 0;
     bool emptied = false;
@@ -79,7 +122,7 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& pieces, int 
 }
 
 void OutputField::AppendNotice(const QString& notice) {
-    UpdateView();  // the unit's text received so far comes first
+    ShowHeldText();  // the unit's text received so far comes first
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat marked;
@@ -108,6 +151,16 @@ void OutputField::ScheduleViewUpdate() {
 
 void OutputField::UpdateView() {
     m_viewUpdate.stop();
+    if (ViewIsOutOfSight()) {
+        m_viewWaitsForSight = true;
+        return;
+    }
+    ShowHeldText();
+}
+
+void OutputField::ShowHeldText() {
+    m_viewUpdate.stop();
+    m_viewWaitsForSight = false;
     m_lastViewUpdate.start();
     if (m_viewCleared) {
         clear();

@@ -67,6 +67,10 @@ TEST(OutputFieldTest, PiecesAppendedTogetherEndAsIfAppendedOneByOne) {
         {"", {"abcdefghijk"}, "abcdefgh"},  // cut at the limit
         {"abcd", {"efghijk", "l"}, "l"},    // cut, then emptied
         {"", {"\xe9t\xe9"}, QString::fromLatin1("\xe9t\xe9")},  // Latin-1
+        // Zero bytes are fill: neither held nor counted against the limit or the threshold.
+        {"", {std::string_view("a\0b", 3), std::string_view("\0", 1)}, "ab"},
+        {"abc", {std::string_view("\0\0\0\0\0\0defg", 10)}, "abcdefg"},
+        {"abcd", {std::string_view("\0", 1), "e"}, "abcde"},
     };
     for (const auto& c : cases) {
         OutputField field;
