@@ -12,6 +12,16 @@ namespace {
 
 // One picture per frame of a 60 Hz display at most.
 constexpr qint64 kFrameMs = 16;
+// While more than a screenful arrives per picture nobody reads along: every other frame will do.
+constexpr qint64 kFloodFrameMs = 33;
+constexpr qsizetype kFloodCharacters = 4096;
+
+// Latin-1 text needs no shaping, and shaping is most of what laying out a line costs.
+QFont Unshaped(QFont font) {
+    font.setStyleStrategy(
+        static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
 
 }  // namespace
 
@@ -22,6 +32,7 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setFont(Unshaped(font()));
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
 }
@@ -30,6 +41,14 @@ void OutputField::focusInEvent(QFocusEvent* event) {
     m_focusByKeyboard =
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QPlainTextEdit::focusInEvent(event);
+}
+
+void OutputField::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange &&
+        (font().styleStrategy() & QFont::PreferNoShaping) == 0) {
+        setFont(Unshaped(font()));
+    }
 }
 
 void OutputField::showEvent(QShowEvent* event) {
@@ -145,8 +164,9 @@ void OutputField::ScheduleViewUpdate() {
     if (m_viewUpdate.isActive()) {
         return;
     }
-    const qint64 since = m_lastViewUpdate.isValid() ? m_lastViewUpdate.elapsed() : kFrameMs;
-    m_viewUpdate.start(static_cast<int>(qMax<qint64>(0, kFrameMs - since)));
+    const qint64 frame = m_flooded ? kFloodFrameMs : kFrameMs;
+    const qint64 since = m_lastViewUpdate.isValid() ? m_lastViewUpdate.elapsed() : frame;
+    m_viewUpdate.start(static_cast<int>(qMax<qint64>(0, frame - since)));
 }
 
 void OutputField::UpdateView() {
@@ -183,6 +203,7 @@ void OutputField::ShowHeldText() {
         m_lastShownWasCarriageReturn = carriageReturn;
     }
     m_shownLength = m_text.size();
+    m_flooded = shown.size() > kFloodCharacters;
     if (shown.isEmpty()) {
         return;
     }

@@ -45,6 +45,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -63,6 +64,7 @@ private:
     bool m_lastShownEndsLine = true;
     bool m_focusByKeyboard = false;
     bool m_viewWaitsForSight = false;
+    bool m_flooded = false;  // the last picture brought more than a screenful
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
 };
