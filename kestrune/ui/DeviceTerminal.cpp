@@ -32,9 +32,10 @@ constexpr int kOutputEmptiedAbove = 60000;
 // While blocks keep coming they are taken this often: a tenth of the time the eye notices,
 // and few enough wake-ups that a stream of 64-byte packets costs little.
 constexpr int kReceiveIntervalMs = 10;
-// A take this large means the reader may be waiting for room: take again as soon as the window
-// has handled its other events.
-constexpr std::size_t kBusyIntake = std::size_t{64} * 1024;
+// A unit that sends faster than this (bytes per millisecond, 1.6 MB/s) would soon have its
+// reader wait for room between two timed takes: its blocks are then taken as soon as the window
+// has handled its other events, as long as that rate holds.
+constexpr std::size_t kFastBytesPerMs = 1600;
 // The columns the output field showed in the dialog font; the fixed-pitch font keeps them.
 constexpr int kOutputColumns = 70;
 
@@ -230,17 +231,31 @@ void DeviceTerminal::OnCloseTerminal() {
 }
 
 LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
-    const std::size_t taken = TakeReceived();
-    m_receiveTimer.start(taken >= kBusyIntake ? 0 : kReceiveIntervalMs);
+    TakeAndPlanNext();
     return 1;
 }
 
 void DeviceTerminal::OnReceiveTimer() {
     if (m_pending.Rest()) {
-        return;  // quiet: the next block posts again
+        // Quiet for now: the next block posts again. The rate is kept: a fast unit whose reader
+        // the window has caught up with is still fast.
+        return;
     }
-    const std::size_t taken = TakeReceived();
-    m_receiveTimer.start(taken >= kBusyIntake ? 0 : kReceiveIntervalMs);
+    TakeAndPlanNext();
+}
+
+void DeviceTerminal::TakeAndPlanNext() {
+    m_intakeBytes += TakeReceived();
+    if (!m_intakeSince.isValid()) {
+        m_intakeSince.start();
+    }
+    const qint64 elapsedMs = m_intakeSince.elapsed();
+    if (elapsedMs >= kReceiveIntervalMs) {
+        m_intakeFast = m_intakeBytes > kFastBytesPerMs * static_cast<std::size_t>(elapsedMs);
+        m_intakeBytes = 0;
+        m_intakeSince.start();
+    }
+    m_receiveTimer.start(m_intakeFast ? 0 : kReceiveIntervalMs);
 }
 
 std::size_t DeviceTerminal::TakeReceived() {

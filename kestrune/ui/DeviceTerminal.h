@@ -3,6 +3,7 @@
 // input while the unit is gone.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstddef>
 #include <string>
@@ -56,6 +57,8 @@ private:
     LRESULT OnSystemDataMessage(WPARAM wParam, LPARAM lParam);
     // Shows and captures every waiting block; the bytes taken.
     std::size_t TakeReceived();
+    // Takes, then plans the next take by the rate the unit has been sending at.
+    void TakeAndPlanNext();
     void OnReceiveTimer();
     LRESULT OnConnectionStateMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnSendFailedMessage(WPARAM wParam, LPARAM lParam);
@@ -76,5 +79,8 @@ private:
     bool m_capturing = false;
     PendingBatch m_pending;
     QTimer m_receiveTimer;  // runs while the batch is awake
+    QElapsedTimer m_intakeSince;
+    std::size_t m_intakeBytes = 0;  // taken since m_intakeSince
+    bool m_intakeFast = false;
     InputHistory m_history;
 };
