@@ -2,9 +2,9 @@
 // rate or as fast as reads go. Prints, per row: bytes per second offered by the unit, shown and
 // captured by the terminal, the longest gap between ticks of a 10 ms timer on the user-interface
 // thread, the time from creating the unit list window to it showing its one unit, the process
-// CPU time per megabyte captured, how long after the source stopped the last byte was shown and
-// captured, and the resident memory before the stream, when it is drained and a while after the
-// source stopped.
+// CPU time per megabyte captured (whole process and user-interface thread), how long after the
+// source stopped the last byte was shown and captured, and the resident memory before the stream,
+// when it is drained and a while after the source stopped.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -48,6 +49,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Seconds' worth of bytes a paced source hands out after each pause.
+constexpr double kPacingSlice = 0.020;
+
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // User plus system CPU time of the whole process, in seconds.
@@ -58,6 +62,13 @@ double ProcessCpuSeconds() {
         return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU time of the calling thread (here: the user-interface thread), in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // A field of /proc/self/status in megabytes (VmRSS: now, VmHWM: peak so far); 0 when unreadable.
@@ -98,6 +109,7 @@ struct Figures {
     double longestGapMs = 0;
     double startupMs = 0;
     double cpuSecondsPerMb = 0;
+    double windowCpuSecondsPerMb = 0;
     double lastByteAfterStopMs = 0;
     double idleRssMb = 0;
     double drainedRssMb = 0;
@@ -121,12 +133,21 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
             return std::nullopt;
         }
         if (stream->bytesPerSecond > 0) {
-            // Hold the packet back until the rate allows it, as the bus would.
-            const double due =
-                static_cast<double>(stream->produced.load() + capacity) / stream->bytesPerSecond;
-            std::this_thread::sleep_until(
-                stream->start +
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due)));
+            // Hold the packet back until the rate allows it, as the bus would; an early read
+            // sleeps until a slice's worth is due (as the demo unit does), so that the source
+            // does not add a sleep per packet to the reader's cost.
+            const auto dueAt = [&](std::uint64_t bytes) {
+                return stream->start +
+                       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                           static_cast<double>(bytes) / stream->bytesPerSecond));
+            };
+            const std::uint64_t produced = stream->produced.load();
+            if (Clock::now() < dueAt(produced + capacity)) {
+                const auto slice =
+                    static_cast<std::uint64_t>(stream->bytesPerSecond * kPacingSlice);
+                std::this_thread::sleep_until(
+                    dueAt(produced + std::max<std::uint64_t>(slice, capacity)));
+            }
         }
         stream->text.Fill(buffer, capacity);
         stream->produced += capacity;
@@ -166,6 +187,7 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     QTest::qWait(200);
     figures.idleRssMb = StatusMegabytes("VmRSS");
     const double cpuAtStart = ProcessCpuSeconds();
+    const double windowCpuAtStart = ThreadCpuSeconds();
     const Clock::time_point start = Clock::now();
     lastTick = start;
     stream->start = start;
@@ -191,6 +213,7 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
         },
         120000);
     const double cpuAtDrain = ProcessCpuSeconds();
+    const double windowCpuAtDrain = ThreadCpuSeconds();
     figures.drainedRssMb = StatusMegabytes("VmRSS");
     ticker.stop();
     if (!complete) {
@@ -204,6 +227,8 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     figures.captured = static_cast<double>(fileSize) / Seconds(drained - start);
     figures.longestGapMs = Seconds(longestGap) * 1000;
     figures.cpuSecondsPerMb = (cpuAtDrain - cpuAtStart) / (static_cast<double>(fileSize) / 1e6);
+    figures.windowCpuSecondsPerMb =
+        (windowCpuAtDrain - windowCpuAtStart) / (static_cast<double>(fileSize) / 1e6);
     figures.lastByteAfterStopMs = Seconds(drained - stopped) * 1000;
     // Memory once the source has been quiet for a while, the window still open and idle.
     const Clock::time_point settleUntil =
@@ -299,9 +324,9 @@ int main(int argc, char** argv) {
         "QApplication constructed in %.1f ms; %.1f s per row, settled RSS read %.1f s after the "
         "stop\n",
         applicationMs, options.seconds, options.settle);
-    std::printf("%-6s %-12s %12s %12s %12s %9s %9s %9s %9s %8s %8s %8s\n", "packet", "unit rate",
-                "offered B/s", "shown B/s", "capt. B/s", "gap ms", "up ms", "CPU s/MB", "last ms",
-                "idle MB", "drain MB", "settl MB");
+    std::printf("%-6s %-12s %12s %12s %12s %9s %9s %9s %9s %9s %8s %8s %8s\n", "packet",
+                "unit rate", "offered B/s", "shown B/s", "capt. B/s", "gap ms", "up ms", "CPU s/MB",
+                "UI s/MB", "last ms", "idle MB", "drain MB", "settl MB");
     const struct {
         const char* name;
         std::uint32_t packet;
@@ -319,10 +344,11 @@ int main(int argc, char** argv) {
             continue;
         }
         const Figures f = Run(run.packet, run.rate, options.seconds, options.settle, folder.path());
-        std::printf("%-6u %-12s %12.0f %12.0f %12.0f %9.1f %9.1f %9.3f %9.1f %8.1f %8.1f %8.1f\n",
-                    run.packet, run.label, f.offered, f.shown, f.captured, f.longestGapMs,
-                    f.startupMs, f.cpuSecondsPerMb, f.lastByteAfterStopMs, f.idleRssMb,
-                    f.drainedRssMb, f.settledRssMb);
+        std::printf(
+            "%-6u %-12s %12.0f %12.0f %12.0f %9.1f %9.1f %9.3f %9.3f %9.1f %8.1f %8.1f %8.1f\n",
+            run.packet, run.label, f.offered, f.shown, f.captured, f.longestGapMs, f.startupMs,
+            f.cpuSecondsPerMb, f.windowCpuSecondsPerMb, f.lastByteAfterStopMs, f.idleRssMb,
+            f.drainedRssMb, f.settledRssMb);
         std::fflush(stdout);
     }
     std::printf("peak RSS of the process: %.1f MB\n", StatusMegabytes("VmHWM"));

@@ -9,7 +9,8 @@
 namespace {
 
 // Paced streams hand out about this much time's worth of bytes per read, so slow rates do not
-// turn into one read per byte.
+// turn into one read per byte; and a read that is early sleeps until that much is due, so fast
+// rates do not turn into one sleep per packet (reads that are due then go without a pause).
 constexpr std::chrono::milliseconds kPacingSlice(20);
 
 }  // namespace
@@ -100,8 +101,8 @@ std::optional<std::uint32_t> DemoUnit::ReadMore(char* buffer, std::uint32_t capa
 }
 
 std::uint32_t DemoUnit::PacedCount(std::uint32_t capacity) {
-    const auto slice = static_cast<std::uint64_t>(m_streamRate * kPacingSlice.count() / 1000);
-    const std::uint64_t wanted = std::clamp<std::uint64_t>(slice, 1, capacity);
+    const auto sliceBytes = static_cast<std::uint64_t>(m_streamRate * kPacingSlice.count() / 1000);
+    const std::uint64_t wanted = std::clamp<std::uint64_t>(sliceBytes, 1, capacity);
     for (;;) {
         const auto elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - m_streamStart).count();
@@ -109,8 +110,9 @@ std::uint32_t DemoUnit::PacedCount(std::uint32_t capacity) {
         if (due >= m_streamed + wanted) {
             return static_cast<std::uint32_t>(wanted);
         }
+        const std::uint64_t slice = std::max<std::uint64_t>(sliceBytes, wanted);
         const double wait =
-            static_cast<double>(m_streamed + wanted - due) / static_cast<double>(m_streamRate);
+            static_cast<double>(m_streamed + slice - due) / static_cast<double>(m_streamRate);
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.02)));
     }
 }

@@ -39,6 +39,13 @@ namespace {
 
 constexpr int kOutputLimit = 64000;
 constexpr int kOutputEmptiedAbove = 60000;
+// While blocks keep coming they are taken this often: a tenth of the time the eye notices,
+// and few enough wake-ups that a stream of 64-byte packets costs little.
+constexpr int kReceiveIntervalMs = 10;
+// A unit that sends faster than this (bytes per millisecond, 1.6 MB/s) would soon have its
+// reader wait for room between two timed takes: its blocks are then taken as soon as the window
+// has handled its other events, as long as that rate holds.
+constexpr std::size_t kFastBytesPerMs = 1600;
 // The columns the output field showed in the dialog font; the fixed-pitch font keeps them.
 constexpr int kOutputColumns = 70;
 constexpr int kProgressEveryMs = 100;
@@ -73,7 +80,10 @@ QString SendFailureText(SendFailure reason) {
 
 }  // namespace
 
-DeviceTerminal::DeviceTerminal() : TemplateDialog(IDD_TERMINAL) {}
+DeviceTerminal::DeviceTerminal() : TemplateDialog(IDD_TERMINAL) {
+    m_receiveTimer.setSingleShot(true);
+    connect(&m_receiveTimer, &QTimer::timeout, this, [this] { OnReceiveTimer(); });
+}
 
 DeviceTerminal::~DeviceTerminal() = default;
 
@@ -360,15 +370,42 @@ void DeviceTerminal::OnCloseTerminal() {
 }
 
 LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
+    TakeAndPlanNext();
+    return 1;
+}
+
+void DeviceTerminal::OnReceiveTimer() {
+    if (m_pending.Rest()) {
+        // Quiet for now: the next block posts again. The rate is kept: a fast unit whose reader
+        // the window has caught up with is still fast.
+        return;
+    }
+    TakeAndPlanNext();
+}
+
+void DeviceTerminal::TakeAndPlanNext() {
+    m_intakeBytes += TakeReceived();
+    if (!m_intakeSince.isValid()) {
+        m_intakeSince.start();
+    }
+    const qint64 elapsedMs = m_intakeSince.elapsed();
+    if (elapsedMs >= kReceiveIntervalMs) {
+        m_intakeFast = m_intakeBytes > kFastBytesPerMs * static_cast<std::size_t>(elapsedMs);
+        m_intakeBytes = 0;
+        m_intakeSince.start();
+    }
+    m_receiveTimer.start(m_intakeFast ? 0 : kReceiveIntervalMs);
+}
+
+std::size_t DeviceTerminal::TakeReceived() {
     const PendingBatch::Blocks blocks = m_pending.Take();
     if (blocks.empty()) {
-        return 1;
+        return 0;
     }
     std::vector<std::string_view> pieces;
     pieces.reserve(blocks.size());
     for (const auto& block : blocks) {
-        // The field shows a block up to its first zero byte.
-        pieces.emplace_back(block->c_str());
+        pieces.emplace_back(*block);
     }
     m_output->AppendPieces(pieces, kOutputEmptiedAbove);
     WatchReceived(blocks);
@@ -380,8 +417,9 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
             ReportCaptureEnded(m_capturePath, reason);
         }
     }
+    const std::size_t bytes = TotalBytes(blocks);
     if (!m_registryGone) {
-        SystemRegistry::Instance()->ReleaseReceived(m_systemId, TotalBytes(blocks));
+        SystemRegistry::Instance()->ReleaseReceived(m_systemId, bytes);
     }
     // Only from nowhere, or from the output field when the user neither tabbed there nor
     // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
@@ -392,7 +430,7 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
     if (focused == nullptr || focused == this || idleInOutput) {
         m_input->setFocus();
     }
-    return 1;
+    return bytes;
 }
 
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {

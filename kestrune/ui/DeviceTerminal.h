@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,11 @@ public:
     ~DeviceTerminal() override;
 
     // Reader thread: joins `text` (now owned here) to the waiting batch; posts only when the
-    // batch was empty, so one message carries every block that arrives before it is handled.
+    // batch was resting. While blocks keep coming the window takes them on a short timer
+    // instead, so a stream of small packets wakes it a hundred times a second, not per packet.
     void OnSystemData(std::string* text) override;
+    // Whether received blocks wait to be shown and captured.
+    bool HasReceivedWaiting() const { return !m_pending.IsEmpty(); }
     // Reader or USB library thread, possibly with the registry's mutex held: only posts.
     void OnConnectionStateChanged(bool connected) override;
     // Writer thread or registry mutex held: only post.
@@ -61,6 +65,11 @@ private:
     void OnSend();
     void OnCloseTerminal();
     LRESULT OnSystemDataMessage(WPARAM wParam, LPARAM lParam);
+    // Shows and captures every waiting block; the bytes taken.
+    std::size_t TakeReceived();
+    // Takes, then plans the next take by the rate the unit has been sending at.
+    void TakeAndPlanNext();
+    void OnReceiveTimer();
     LRESULT OnConnectionStateMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnSendFailedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnLineWrittenMessage(WPARAM wParam, LPARAM lParam);
@@ -93,6 +102,10 @@ private:
     bool m_capturing = false;
     bool m_registryGone = false;  // after DeliverWaitingBlocks: nothing to release blocks to
     PendingBatch m_pending;
+    QTimer m_receiveTimer;  // runs while the batch is awake
+    QElapsedTimer m_intakeSince;
+    std::size_t m_intakeBytes = 0;  // taken since m_intakeSince
+    bool m_intakeFast = false;
     InputHistory m_history;
     QPushButton* m_sendFileButton = nullptr;
     SendProgress* m_progress = nullptr;

@@ -1,14 +1,27 @@
 #include "ui/OutputField.h"
 
+#include <QEvent>
 #include <QFocusEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <string>
 
 namespace {
 
 // One picture per frame of a 60 Hz display at most.
 constexpr qint64 kFrameMs = 16;
+// While more than a screenful arrives per picture nobody reads along: every other frame will do.
+constexpr qint64 kFloodFrameMs = 33;
+constexpr qsizetype kFloodCharacters = 4096;
+
+// Latin-1 text needs no shaping, and shaping is most of what laying out a line costs.
+QFont Unshaped(QFont font) {
+    font.setStyleStrategy(
+        static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
 
 }  // namespace
 
@@ -19,6 +32,7 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setFont(Unshaped(font()));
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
 }
@@ -27,6 +41,38 @@ void OutputField::focusInEvent(QFocusEvent* event) {
     m_focusByKeyboard =
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QPlainTextEdit::focusInEvent(event);
+}
+
+void OutputField::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange &&
+        (font().styleStrategy() & QFont::PreferNoShaping) == 0) {
+        setFont(Unshaped(font()));
+    }
+}
+
+void OutputField::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    // Installing again is harmless: a filter is installed once per object.
+    window()->installEventFilter(this);
+    if (m_viewWaitsForSight) {
+        ScheduleViewUpdate();
+    }
+}
+
+bool OutputField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && m_viewWaitsForSight &&
+        (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show)) {
+        ScheduleViewUpdate();
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+bool OutputField::ViewIsOutOfSight() const {
+    const QWidget* top = window();
+    // A field never shown (being built, or in a test) keeps its picture current.
+    return top->isMinimized() ||
+           (top->isHidden() && top->testAttribute(Qt::WA_WState_ExplicitShowHide));
 }
 
 void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
@@ -50,7 +96,23 @@ void OutputField::ReplaceSel(const QString& text) {
     ScheduleViewUpdate();
 }
 
-void OutputField::AppendPieces(const std::vector<std::string_view>& pieces, int emptiedAbove) {
+void OutputField::AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove) {
+    // Zero bytes are fill: dropped, so that what follows them shows as any other text.
+    std::vector<std::string> withoutFill;
+    std::vector<std::string_view> pieces;
+    pieces.reserve(received.size());
+    for (const std::string_view piece : received) {
+        if (piece.find('\0') == std::string_view::npos) {
+            pieces.push_back(piece);
+            continue;
+        }
+        if (withoutFill.empty()) {
+            withoutFill.reserve(received.size());  // no reallocation: the views stay valid
+        }
+        std::string& kept = withoutFill.emplace_back(piece);
+        std::erase(kept, '\0');
+        pieces.emplace_back(kept);
+    }
     // First by lengths alone: where the field is emptied for the last time.
     std::size_t first = 0;
     bool emptied = false;
@@ -79,7 +141,7 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& pieces, int 
 }
 
 void OutputField::AppendNotice(const QString& notice) {
-    UpdateView();  // the unit's text received so far comes first
+    ShowHeldText();  // the unit's text received so far comes first
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat marked;
@@ -102,12 +164,23 @@ void OutputField::ScheduleViewUpdate() {
     if (m_viewUpdate.isActive()) {
         return;
     }
-    const qint64 since = m_lastViewUpdate.isValid() ? m_lastViewUpdate.elapsed() : kFrameMs;
-    m_viewUpdate.start(static_cast<int>(qMax<qint64>(0, kFrameMs - since)));
+    const qint64 frame = m_flooded ? kFloodFrameMs : kFrameMs;
+    const qint64 since = m_lastViewUpdate.isValid() ? m_lastViewUpdate.elapsed() : frame;
+    m_viewUpdate.start(static_cast<int>(qMax<qint64>(0, frame - since)));
 }
 
 void OutputField::UpdateView() {
     m_viewUpdate.stop();
+    if (ViewIsOutOfSight()) {
+        m_viewWaitsForSight = true;
+        return;
+    }
+    ShowHeldText();
+}
+
+void OutputField::ShowHeldText() {
+    m_viewUpdate.stop();
+    m_viewWaitsForSight = false;
     m_lastViewUpdate.start();
     if (m_viewCleared) {
         clear();
@@ -130,6 +203,7 @@ void OutputField::UpdateView() {
         m_lastShownWasCarriageReturn = carriageReturn;
     }
     m_shownLength = m_text.size();
+    m_flooded = shown.size() > kFloodCharacters;
     if (shown.isEmpty()) {
         return;
     }

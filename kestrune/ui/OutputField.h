@@ -4,8 +4,9 @@
 // start a new line, also when a CR and its LF arrive in separate pieces.
 //
 // The held text changes at once; the picture follows at most once per display frame, so a
-// stream of appends costs one layout per frame. Appending keeps the user's selection, and the
-// view follows new text only while it is scrolled to the bottom.
+// stream of appends costs one layout per frame, and not at all while the window is minimized.
+// Appending keeps the user's selection, and the view follows new text only while it is scrolled to
+// the bottom.
 #pragma once
 
 #include <QElapsedTimer>
@@ -31,9 +32,10 @@ public:
     // it in this program, so the held text grows at its end.
     void ReplaceSel(const QString& text);
     // Appends each piece of Latin-1 text in order, as one edit, the field being emptied before a
-    // piece whenever it holds more than `emptiedAbove` characters. Only the pieces that stay are
-    // converted, so a large batch costs little more than its last 64000 characters.
-    void AppendPieces(const std::vector<std::string_view>& pieces, int emptiedAbove);
+    // piece whenever it holds more than `emptiedAbove` characters. Zero bytes are fill: neither
+    // held nor shown, and what follows them is text like any other. Only the pieces that stay
+    // are converted, so a large batch costs little more than its last 64000 characters.
+    void AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove);
 
     // True while the field has the focus because the user tabbed into it.
     bool FocusCameByKeyboard() const { return m_focusByKeyboard; }
@@ -43,10 +45,16 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ScheduleViewUpdate();
     void UpdateView();
+    void ShowHeldText();
+    // A minimized or closed window shows nothing: its picture waits until it is back.
+    bool ViewIsOutOfSight() const;
 
     QString m_text;
     int m_limit = 30000;
@@ -55,6 +63,8 @@ private:
     bool m_lastShownWasCarriageReturn = false;
     bool m_lastShownEndsLine = true;
     bool m_focusByKeyboard = false;
+    bool m_viewWaitsForSight = false;
+    bool m_flooded = false;  // the last picture brought more than a screenful
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
 };

@@ -3,9 +3,19 @@
 bool PendingBatch::Add(std::string* block) {
     std::unique_ptr<std::string> owned(block);
     const std::lock_guard lock(m_mutex);
-    const bool wasEmpty = m_blocks.empty();
     m_blocks.push_back(std::move(owned));
-    return wasEmpty;
+    const bool wasResting = !m_awake;
+    m_awake = true;
+    return wasResting;
+}
+
+bool PendingBatch::Rest() {
+    const std::lock_guard lock(m_mutex);
+    if (!m_blocks.empty()) {
+        return false;
+    }
+    m_awake = false;
+    return true;
 }
 
 PendingBatch::Blocks PendingBatch::Take() {
@@ -13,6 +23,11 @@ PendingBatch::Blocks PendingBatch::Take() {
     const std::lock_guard lock(m_mutex);
     taken.swap(m_blocks);
     return taken;
+}
+
+bool PendingBatch::IsEmpty() const {
+    const std::lock_guard lock(m_mutex);
+    return m_blocks.empty();
 }
 
 std::size_t TotalBytes(const PendingBatch::Blocks& blocks) {

@@ -1,6 +1,8 @@
 // Received blocks that wait for the terminal: the reader thread adds, the user-interface thread
-// takes them all at once. One window message per batch is enough, because the adder learns
-// whether the batch was empty before.
+// takes them all at once. The batch is awake from the first block added after a rest until the
+// taker rests it again; only that first block asks the caller to post, so a steady stream costs
+// one window message in all, however many blocks it brings, and the taker decides how often it
+// takes.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +19,19 @@ public:
     PendingBatch(const PendingBatch&) = delete;
     PendingBatch& operator=(const PendingBatch&) = delete;
 
-    // Takes ownership of `block`. True when the batch was empty before: the caller then posts.
+    // Takes ownership of `block`. True when the batch was resting: the caller then posts.
     bool Add(std::string* block);
-    // Every waiting block, in arrival order; the batch is empty afterwards.
+    // Every waiting block, in arrival order; the batch is empty afterwards (and stays awake).
     Blocks Take();
+    // Rests the batch if no block waits, so that the next Add asks for a post again; false (and
+    // still awake) when blocks wait, which the taker then takes.
+    bool Rest();
+    bool IsEmpty() const;
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     Blocks m_blocks;
+    bool m_awake = false;
 };
 
 // The bytes of all blocks, zero bytes included.

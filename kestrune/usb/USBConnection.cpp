@@ -1,7 +1,6 @@
 #include "usb/USBConnection.h"
 
 #include <atomic>
-#include <cstring>
 #include <vector>
 
 #include "diagnostics/Log.h"
@@ -145,7 +144,6 @@ void USBConnection::ReadUntilStopped() {
     UsbStatus lastLogged = kUsbSuccess;  // a run of one error is logged once
 
     while (WaitForRoomUnlessStopped()) {
-        std::memset(buffer.data(), 0, buffer.size());
         std::uint32_t transferred = 0;
         const UsbStatus status = UsbTransfer(deviceHandle, kReadPipe, true, 0, buffer.data(),
                                              packetSize, &transferred, nullptr, kReadTimeoutMs);

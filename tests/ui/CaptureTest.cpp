@@ -130,7 +130,7 @@ protected:
     void Receive(const std::string& block) {
         const std::string marker = "<" + std::to_string(++m_blocks) + ">";
         m_unit->QueueData(block);
-        m_unit->QueueData(marker);  // a block of its own: text after a zero byte is not shown
+        m_unit->QueueData(marker);
         ASSERT_TRUE(WaitUntil([&] {
             return Output(m_terminal)->GetWindowText().contains(QString::fromStdString(marker));
         }));
@@ -171,12 +171,12 @@ TEST_F(CaptureTest, EachBlockIsStoredWithLineFeedsAsCrLfAndFlushedAtOnce) {
     }
 }
 
-TEST_F(CaptureTest, ABlockWithAZeroByteShowsUpToItAndIsCapturedWhole) {
+TEST_F(CaptureTest, ABlockWithAZeroByteShowsWithoutItAndIsCapturedWhole) {
     PressCapture(PathOf("zero.txt"));
     m_unit->QueueData(std::string("ab\0cd", 5));
     ASSERT_TRUE(WaitUntil([&] { return FileBytes(PathOf("zero.txt")).size() == 5; }));
     EXPECT_EQ(FileBytes(PathOf("zero.txt")), std::string("ab\0cd", 5));
-    EXPECT_EQ(Output(m_terminal)->GetWindowText(), "ab");
+    EXPECT_EQ(Output(m_terminal)->GetWindowText(), "abcd");
 }
 
 TEST_F(CaptureTest, ANewFileIsCreatedWithoutAQuestion) {

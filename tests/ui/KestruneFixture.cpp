@@ -27,6 +27,8 @@ void TypeLine(DeviceTerminal* terminal, const QString& line) {
 void Deliver(DeviceTerminal* terminal, const std::string& block) {
     terminal->OnSystemData(new std::string(block));
     QCoreApplication::sendPostedEvents(terminal, WM_SYSTEM_DATA);
+    // A block that follows another closely is taken by the terminal's timer, not by a message.
+    ASSERT_TRUE(WaitUntil([&] { return !terminal->HasReceivedWaiting(); }));
 }
 
 void KestruneFixture::SetUp() { ASSERT_TRUE(UsbSelectBackend(UsbBackendKind::Simulated)); }

@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
+#include <QWidget>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +69,10 @@ TEST(OutputFieldTest, PiecesAppendedTogetherEndAsIfAppendedOneByOne) {
         {"", {"abcdefghijk"}, "abcdefgh"},  // cut at the limit
         {"abcd", {"efghijk", "l"}, "l"},    // cut, then emptied
         {"", {"\xe9t\xe9"}, QString::fromLatin1("\xe9t\xe9")},  // Latin-1
+        // Zero bytes are fill: neither held nor counted against the limit or the threshold.
+        {"", {std::string_view("a\0b", 3), std::string_view("\0", 1)}, "ab"},
+        {"abc", {std::string_view("\0\0\0\0\0\0defg", 10)}, "abcdefg"},
+        {"abcd", {std::string_view("\0", 1), "e"}, "abcde"},
     };
     for (const auto& c : cases) {
         OutputField field;
@@ -122,6 +128,42 @@ TEST(OutputFieldTest, ANoticeShowsOnALineOfItsOwnAndIsNotHeldText) {
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return field.toPlainText() == "prompt>\n[Kestrune] note\nafter";
     })) << field.toPlainText().toStdString();
+}
+
+// Laying out text nobody can see is wasted: while the window is minimized or closed the picture
+// stays as it was, the held text grows, and the picture catches up when the window is back.
+TEST(OutputFieldTest, AWindowOutOfSightCatchesUpWhenItIsBack) {
+    const struct {
+        const char* name;
+        void (QWidget::*away)();
+        void (QWidget::*back)();
+    } cases[] = {
+        {"minimized", &QWidget::showMinimized, &QWidget::showNormal},
+        {"closed", &QWidget::hide, &QWidget::show},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* field = new OutputField(&window);
+        field->LimitText(100);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        field->ReplaceSel("a\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->toPlainText() == "a\n"; }));
+
+        (window.*c.away)();
+        field->ReplaceSel("b\r\n");
+        // Every frame timer the field may have started is due before this one.
+        bool later = false;
+        QTimer::singleShot(200, [&] { later = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return later; }));
+        EXPECT_EQ(field->toPlainText(), "a\n");
+        EXPECT_EQ(field->GetWindowText(), "a\r\nb\r\n");
+
+        (window.*c.back)();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->toPlainText() == "a\nb\n"; }))
+            << field->toPlainText().toStdString();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "ui/DisplayName.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-TEST(PendingBatchTest, OnlyTheFirstBlockOfABatchAsksForAMessageAndTakeEmptiesIt) {
+TEST(PendingBatchTest, OnlyTheFirstBlockAfterARestAsksForAMessageAndTakeEmptiesIt) {
     PendingBatch batch;
     EXPECT_TRUE(batch.Add(new std::string("a")));
     EXPECT_FALSE(batch.Add(new std::string("bc")));
@@ -22,11 +23,16 @@ TEST(PendingBatchTest, OnlyTheFirstBlockOfABatchAsksForAMessageAndTakeEmptiesIt)
     EXPECT_EQ(*taken[1], "bc");
     EXPECT_EQ(TotalBytes(taken), 3u);
     EXPECT_TRUE(batch.Take().empty());
-    EXPECT_TRUE(batch.Add(new std::string("d"))) << "a new batch after a take";
+    EXPECT_FALSE(batch.Add(new std::string("d"))) << "awake until rested: the taker comes anyway";
+    EXPECT_FALSE(batch.Rest()) << "no rest while a block waits";
+    EXPECT_EQ(*batch.Take().at(0), "d");
+    EXPECT_TRUE(batch.Rest());
+    EXPECT_TRUE(batch.Add(new std::string("e"))) << "the first block after a rest asks again";
 }
 
-// Reader and window race: every block arrives once, in order, and a message is asked for
-// exactly when a take found (or will find) a batch.
+// Reader and window race, the window taking only while it has been woken (as the terminal does):
+// every block arrives once, in order, with one post per wake. A lost wake-up leaves blocks
+// waiting with nobody to take them, and the loop below never ends.
 TEST(PendingBatchTest, AConcurrentReaderLosesNothingAndKeepsTheOrder) {
     PendingBatch batch;
     constexpr int kBlocks = 20000;
@@ -39,17 +45,29 @@ TEST(PendingBatchTest, AConcurrentReaderLosesNothingAndKeepsTheOrder) {
         }
     });
     int next = 0;
-    int nonEmptyTakes = 0;
-    while (next < kBlocks) {
+    int wakes = 0;
+    bool awake = false;
+    while (next < kBlocks || awake) {
+        if (!awake) {
+            if (posts.load() == wakes) {
+                std::this_thread::yield();
+                continue;
+            }
+            ++wakes;
+            awake = true;
+        }
         PendingBatch::Blocks taken = batch.Take();
-        nonEmptyTakes += taken.empty() ? 0 : 1;
+        if (taken.empty() && batch.Rest()) {
+            awake = false;
+        }
         for (const auto& block : taken) {
             ASSERT_EQ(*block, std::to_string(next));
             ++next;
         }
     }
     reader.join();
-    EXPECT_EQ(posts.load(), nonEmptyTakes);
+    EXPECT_EQ(posts.load(), wakes);
+    EXPECT_TRUE(batch.Take().empty());
 }
 
 TEST(InputHistoryTest, UpAndDownWalkTheSentLinesAndBringTheDraftBack) {

@@ -98,16 +98,53 @@ TEST_F(TerminalWindowTest, EnterSendsTheLineAsLatin1WithOneCarriageReturn) {
     EXPECT_TRUE(WaitUntil([&] { return unit->Written() == expected + "\r"; })) << unit->Written();
 }
 
-TEST_F(TerminalWindowTest, ReceivedTextShowsAsLatin1UpToTheFirstZeroByte) {
+TEST_F(TerminalWindowTest, ReceivedTextShowsAsLatin1) {
     auto unit = PlugInUnit("Alpha");
     StartProgram(1);
     DeviceTerminal* terminal = ConnectTo("Alpha");
     ASSERT_NE(terminal, nullptr);
 
-    unit->QueueData(std::string("ab\0cd", 5));
     unit->QueueData("\xe9t\xe9|");
     ASSERT_TRUE(WaitUntil([&] { return Shows(terminal, "|"); }));
-    EXPECT_EQ(Output(terminal)->GetWindowText(), QString::fromLatin1("ab\xe9t\xe9|"));
+    EXPECT_EQ(Output(terminal)->GetWindowText(), QString::fromLatin1("\xe9t\xe9|"));
+}
+
+// Zero bytes are fill: not shown, and what follows them in the block is text like any other.
+TEST_F(TerminalWindowTest, AZeroByteIsNotShownAndWhatFollowsItIs) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+
+    using namespace std::string_literals;
+    const struct {
+        std::vector<std::string> blocks;
+        QString held;
+        QString shown;
+    } cases[] = {
+        {{"\0ab"s}, "ab", "ab"},
+        {{"ab\0cd"s}, "abcd", "abcd"},
+        {{"ab\0"s, "cd"}, "abcd", "abcd"},
+        {{"a\0\0\0b"s}, "ab", "ab"},
+        {{"\0\0"s, "x"}, "x", "x"},
+        {{"a\r\0\nb"s}, "a\r\nb", "a\nb"},  // the fill between CR and LF splits no pair
+        {{"a\r\n\0\0b\0\r\0"s, "\nc"}, "a\r\nb\r\nc", "a\nb\nc"},
+        {{"one\0two\r\nthree\r\n"s, "four\r\n"},
+         "onetwo\r\nthree\r\nfour\r\n",
+         "onetwo\nthree\nfour\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held.toStdString());
+        Output(terminal)->SetWindowText(QString());
+        for (const std::string& block : c.blocks) {
+            unit->QueueData(block);
+        }
+        unit->QueueData("|");
+        ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->GetWindowText().endsWith('|'); }));
+        EXPECT_EQ(Output(terminal)->GetWindowText(), c.held + '|');
+        EXPECT_TRUE(WaitUntil([&] { return Output(terminal)->toPlainText() == c.shown + '|'; }))
+            << Output(terminal)->toPlainText().toStdString();
+    }
 }
 
 TEST_F(TerminalWindowTest, TheOutputFieldIsEmptiedAbove60000AndHoldsAtMost64000) {
