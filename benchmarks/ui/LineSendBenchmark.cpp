@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "EventLoopGaps.h"
 #include "support/NextModal.h"
 #include "support/PrivateRuntimeDir.h"
 #include "support/QuietOffscreen.h"
@@ -85,21 +86,13 @@ Figures Run(int lines, int wait) {
     }
     QApplication::clipboard()->setText(QString::fromLatin1(block));
 
-    Clock::time_point lastTick = Clock::now();
-    Clock::duration longestGap{};
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
+    EventLoopGaps gaps;
     Clock::time_point start;
     OnNextModal<SendLinesDialog>([&](SendLinesDialog& question) {
         auto* choice = question.findChild<QComboBox*>(QStringLiteral("wait"));
         choice->setCurrentIndex(choice->findData(wait));
         start = Clock::now();
-        lastTick = start;
-        ticker.start(10);
+        gaps.Start(start);
         question.accept();
     });
     QTest::keyClick(terminal->Item<QLineEdit>(IDC_INPUT), Qt::Key_V, Qt::ControlModifier);
@@ -121,9 +114,9 @@ Figures Run(int lines, int wait) {
     check.start(5);
     loop.exec();
     figures.complete = received->load() == lines;
-    ticker.stop();
+    gaps.Stop();
     figures.linesPerSecond = lines / std::chrono::duration<double>(end - start).count();
-    figures.longestGapMs = std::chrono::duration<double, std::milli>(longestGap).count();
+    figures.longestGapMs = gaps.LongestMs();
 
     dialog->Item<QPushButton>(IDC_EXIT)->click();
     dialog.reset();

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <thread>
 
+#include "EventLoopGaps.h"
 #include "demo/StreamText.h"
 #include "support/ChooseFile.h"
 #include "support/NextModal.h"
@@ -174,22 +175,15 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
         folder + QStringLiteral("/capture-%1-%2.txt").arg(packetSize).arg(bytesPerSecond);
     StartCapture(*terminal, path);
 
-    Clock::time_point lastTick = Clock::now();
-    Clock::duration longestGap{};
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-    ticker.start(10);
+    EventLoopGaps gaps;
+    gaps.Start();
 
     QTest::qWait(200);
     figures.idleRssMb = StatusMegabytes("VmRSS");
     const double cpuAtStart = ProcessCpuSeconds();
     const double windowCpuAtStart = ThreadCpuSeconds();
     const Clock::time_point start = Clock::now();
-    lastTick = start;
+    gaps.Start(start);
     stream->start = start;
     stream->on = true;
     QTest::qWait(static_cast<int>(seconds * 1000));
@@ -215,7 +209,7 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     const double cpuAtDrain = ProcessCpuSeconds();
     const double windowCpuAtDrain = ThreadCpuSeconds();
     figures.drainedRssMb = StatusMegabytes("VmRSS");
-    ticker.stop();
+    gaps.Stop();
     if (!complete) {
         std::fprintf(stderr, "the terminal did not catch up within two minutes\n");
     }
@@ -225,7 +219,7 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     figures.offered = static_cast<double>(produced) / Seconds(stopped - start);
     figures.shown = static_cast<double>(handled) / Seconds(drained - start);
     figures.captured = static_cast<double>(fileSize) / Seconds(drained - start);
-    figures.longestGapMs = Seconds(longestGap) * 1000;
+    figures.longestGapMs = gaps.LongestMs();
     figures.cpuSecondsPerMb = (cpuAtDrain - cpuAtStart) / (static_cast<double>(fileSize) / 1e6);
     figures.windowCpuSecondsPerMb =
         (windowCpuAtDrain - windowCpuAtStart) / (static_cast<double>(fileSize) / 1e6);
