@@ -394,7 +394,10 @@ void DeviceTerminal::TakeAndPlanNext() {
         m_intakeBytes = 0;
         m_intakeSince.start();
     }
-    m_receiveTimer.start(m_intakeFast ? 0 : kReceiveIntervalMs);
+    // A send of many lines waits for each line's echo or prompt: it moves on as soon as the reply
+    // is seen, not a timer's tick later.
+    const bool takeAtOnce = m_intakeFast || m_sending->Active();
+    m_receiveTimer.start(takeAtOnce ? 0 : kReceiveIntervalMs);
 }
 
 std::size_t DeviceTerminal::TakeReceived() {
