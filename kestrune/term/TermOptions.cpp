@@ -78,6 +78,8 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             }
         } else if (text == "--verbose" || text == "-v") {
             options.verbose = true;
+        } else if (text == "--serve") {
+            options.serve = true;
         } else if (text == "--list") {
             options.list = true;
         } else if (text == "--force") {
@@ -95,6 +97,9 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
         if (!result.error.empty()) return result;
     }
     if (nameGiven && options.unitName.empty()) result.error = "the unit name is empty";
+    if (options.serve && (nameGiven || options.list || !options.captureFile.empty())) {
+        result.error = "--serve serves every unit: it takes no NAME, --list or --capture";
+    }
     return result;
 }
 
@@ -138,6 +143,9 @@ Options:
                       once no more arrive (within --wait), and end
   --simulate[=N]      use N simulated demo units (default 2, at most 16) named
                       "Demo PBX 1", "Demo PBX 2", ..., instead of real units
+  --serve             serve every unit to one client (the desktop program, through ssh)
+                      with the site protocol on standard input and output; it opens no
+                      socket (see docs/remote-protocol.md)
   --ids=VID:PID[,VID:PID...]
                       serve the unit models with these USB vendor and product ids (hex)
                       instead of the build's; the desktop program's settings file is not

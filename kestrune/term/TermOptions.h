@@ -23,6 +23,7 @@ struct TermOptions {
     bool help = false;
     bool verbose = false;               // the USB and unit layers' diagnostics on standard error
     std::vector<UnitModel> unitModels;  // empty: the build's
+    bool serve = false;  // the site protocol on standard input and output (docs/remote-protocol.md)
 };
 
 struct TermOptionsResult {

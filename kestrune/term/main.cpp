@@ -5,6 +5,7 @@
 
 #include "term/DemoUnits.h"
 #include "term/Messages.h"
+#include "term/ServeRun.h"
 #include "term/TermOptions.h"
 #include "term/TermRun.h"
 #include "term/TermSession.h"
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
         PrintMessage("built without libusb, so no real unit can be reached; try --simulate");
         return kExitFailed;
     }
+    if (parsed.options.serve) return RunServe(parsed.options);
     return RunTerm(parsed.options);
 }

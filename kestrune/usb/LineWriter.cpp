@@ -106,6 +106,8 @@ void LineWriter::Run() {
             diagnostics::Log(diagnostics::LogCategory::Unit, "line of %zu bytes not written: %s",
                              line.bytes.size(), UsbStatusText(status));
             Report(FailureFromStatus(status));
+        } else if (m_failureObserver != nullptr) {
+            m_failureObserver->OnLineWritten();
         }
         m_inFlight = nullptr;
         m_changed.notify_all();
