@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "demo/DemoUnit.h"
+#include "sites/RemoteSites.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CommandLine.h"
 #include "ui/Logging.h"
+#include "ui/SitesFile.h"
 #include "ui/UnitIdsFile.h"
 #include "ui/Version.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -31,6 +33,20 @@ bool ChooseUnitModels(const CommandLine& commandLine) {
         }
     }
     SetUnitModelsInForce(std::move(models));
+    return true;
+}
+
+// The command line's sites, else the settings file's.
+bool ChooseSites(const CommandLine& commandLine) {
+    std::vector<SiteAddress> sites = commandLine.sites;
+    if (sites.empty()) {
+        QString error;
+        if (!ReadSitesFile(UnitIdsFilePath(), sites, error)) {
+            std::fprintf(stderr, "Kestrune: %s\n", qPrintable(error));
+            return false;
+        }
+    }
+    SetSitesInForce(std::move(sites));
     return true;
 }
 
@@ -70,7 +86,7 @@ int main(int argc, char** argv) {
             break;
     }
     SetUpLogging(commandLine.verbose);
-    if (!ChooseUnitModels(commandLine)) return kUsageError;
+    if (!ChooseUnitModels(commandLine) || !ChooseSites(commandLine)) return kUsageError;
     if (commandLine.mode == ProgramMode::UdevRule) {
         std::fputs(UdevRuleText(UnitModelsInForce()).c_str(), stdout);
         return 0;
