@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "term/DemoUnits.h"
+#include "term/LogAllRun.h"
 #include "term/Messages.h"
 #include "term/ServeRun.h"
 #include "term/TermOptions.h"
@@ -30,5 +31,6 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     if (parsed.options.serve) return RunServe(parsed.options);
+    if (!parsed.options.logAllDir.empty()) return RunLogAll(parsed.options);
     return RunTerm(parsed.options);
 }

@@ -23,6 +23,7 @@ public:
     SiteClient& operator=(const SiteClient&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     void Send(const remote::Frame& frame);
     void SendRaw(const std::string& bytes);
     void Hello() { Send(remote::HelloFrame()); }
