@@ -89,6 +89,7 @@ struct SshChild {
             &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
         std::vector<std::string> copy = arguments;
         std::vector<char*> argv;
+        argv.reserve(copy.size() + 1);
         for (std::string& argument : copy) argv.push_back(argument.data());
         argv.push_back(nullptr);
         const int spawned =
@@ -178,6 +179,11 @@ int RemoteSite::Attempts() const {
     return m_attempts;
 }
 
+std::string RemoteSite::LastProblem() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastProblem;
+}
+
 void RemoteSite::Run() {
     int retrySeconds = kFirstRetrySeconds;
     for (;;) {
@@ -198,6 +204,10 @@ void RemoteSite::Run() {
             std::fprintf(stderr, "Kestrune: site %s: link lost (%s); connecting again\n",
                          m_label.c_str(), end.reason.c_str());
         } else {
+            {
+                std::lock_guard lock(m_mutex);
+                m_lastProblem = end.reason;
+            }
             Report(end.reason);
         }
         Log(LogCategory::Usb, "site %s: next attempt in %d s", m_label.c_str(), retrySeconds);
@@ -235,7 +245,7 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
     remote::FrameDecoder decoder;
     std::string pending;  // bytes for ssh's standard input not yet taken
     std::string errors;   // ssh's standard error, for its reason
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     bool outputOpen = true;
     bool errorsOpen = true;
     while (outputOpen || errorsOpen) {

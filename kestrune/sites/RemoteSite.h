@@ -40,6 +40,8 @@ public:
     bool Connected() const;
     // Links made so far, greeted or not.
     int Attempts() const;
+    // Why the last link that failed before a greeting failed (ssh's reason); empty when none did.
+    std::string LastProblem() const;
 
 private:
     struct FarUnit {
@@ -72,6 +74,7 @@ private:
     bool m_stopping = false;
     bool m_connected = false;
     int m_attempts = 0;
+    std::string m_lastProblem;
 
     // The site's thread only.
     std::map<std::uint32_t, FarUnit> m_units;

@@ -102,15 +102,15 @@ std::vector<std::string> SshArguments(const SiteAddress& address) {
         // A link that has died without a word is noticed within about 15 s.
         "-o", "ServerAliveInterval=5", "-o", "ServerAliveCountMax=3", "-o", "ConnectTimeout=10"};
     if (!address.user.empty()) {
-        arguments.push_back("-l");
+        arguments.emplace_back("-l");
         arguments.push_back(address.user);
     }
     if (address.port != 0) {
-        arguments.push_back("-p");
+        arguments.emplace_back("-p");
         arguments.push_back(std::to_string(address.port));
     }
-    arguments.push_back("--");
+    arguments.emplace_back("--");
     arguments.push_back(address.host);
-    arguments.push_back(kSiteCommand);
+    arguments.emplace_back(kSiteCommand);
     return arguments;
 }

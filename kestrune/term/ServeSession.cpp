@@ -58,7 +58,7 @@ int ServeSession::Run() {
     ScanUnits();
     if (!Flush()) return kExitFailed;
     ServeEvents::Taken taken;
-    std::string input(64 * 1024, '\0');
+    std::string input(std::size_t{64} * 1024, '\0');
     for (;;) {
         pollfd fds[2] = {{m_inputFd, POLLIN, 0}, {m_events.WakeFd(), POLLIN, 0}};
         const int ready = ::ppoll(fds, 2, nullptr, m_signals.WaitMask());

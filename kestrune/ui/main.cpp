@@ -7,6 +7,7 @@
 
 #include "demo/DemoUnit.h"
 #include "sites/RemoteSites.h"
+#include "sites/SiteSurvey.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CommandLine.h"
 #include "ui/Logging.h"
@@ -62,7 +63,11 @@ int ListUnits(const CommandLine& commandLine) {
     }
     const UnitSurvey survey =
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
-    return PrintSurvey(survey, stdout);
+    const int status = PrintSurvey(survey, stdout);
+    // A site's unit that is listed counts as one that could be opened.
+    const int siteUnits =
+        ListSiteUnits(SitesInForce(), std::chrono::seconds(commandLine.waitSeconds), stdout);
+    return siteUnits > 0 ? 0 : status;
 }
 
 }  // namespace
