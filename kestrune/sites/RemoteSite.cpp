@@ -229,7 +229,9 @@ void RemoteSite::Report(const std::string& reason) {
     const std::string text =
         "The site " + m_label + " cannot be reached: " + reason + " (Kestrune keeps trying)";
     std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
-    if (g_pMainDialog != nullptr) g_pMainDialog->PostUsbProblem(text);
+    // A site that was reached before is a lost link: its terminals already say
+    // "disconnected!", so only a site never reached in this run gets the message box.
+    if (!m_everConnected && g_pMainDialog != nullptr) g_pMainDialog->PostUsbProblem(text);
 }
 
 RemoteSite::SessionEnd RemoteSite::RunSession() {
@@ -301,6 +303,7 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
                 if (!frame) break;
                 if (frame->type == FrameType::Hello) {
                     end.greeted = true;
+                    m_everConnected = true;
                     m_lastReported.clear();
                     {
                         std::lock_guard lock(m_mutex);

@@ -80,4 +80,5 @@ private:
     std::map<std::uint32_t, FarUnit> m_units;
     std::shared_ptr<FrameOutbox> m_outbox;
     std::string m_lastReported;
+    bool m_everConnected = false;
 };

@@ -49,6 +49,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_states;
     }
+    // The last state told; false before any.
+    bool LastState() {
+        std::lock_guard lock(m_mutex);
+        return !m_states.empty() && m_states.back();
+    }
     std::size_t Failures() {
         std::lock_guard lock(m_mutex);
         return m_failures.size();
@@ -233,10 +238,10 @@ TEST_F(SitesTest, AFarUnitPulledOutLocksTheTerminalAndItResumesWhenTheUnitIsBack
     ASSERT_TRUE(WaitForText(terminal, *id, "PBX> "));
     Send(*id, "restart\r");
     ASSERT_TRUE(WaitUntil([&] { return !terminal.States().empty(); }, kLimit));
-    EXPECT_FALSE(terminal.States().front());
+    EXPECT_FALSE(terminal.States().at(0));
     // Back under the same entry, reading again by itself (the removal and the reader's end
     // each said "not connected" first, as for a local unit).
-    ASSERT_TRUE(WaitUntil([&] { return terminal.States().back(); }, kLimit));
+    ASSERT_TRUE(WaitUntil([&] { return terminal.LastState(); }, kLimit));
     EXPECT_EQ(WaitForUnit(name), id);
     const std::size_t before = terminal.Text().size();
     Send(*id, "echo resumed\r");
@@ -256,14 +261,14 @@ TEST_F(SitesTest, ALostLinkMarksTheUnitsAbsentAndTheyComeBackWithIt) {
     server->Kill();
     EXPECT_TRUE(WaitForUnit(name, false));
     ASSERT_TRUE(WaitUntil([&] { return !terminal.States().empty(); }, kLimit));
-    EXPECT_FALSE(terminal.States().back());
+    EXPECT_FALSE(terminal.LastState());
     // A line while the site is away is reported as not sent, not lost silently.
     Send(*id, "echo away\r");
     EXPECT_TRUE(WaitUntil([&] { return terminal.Failures() == 1; }, kLimit));
 
     ASSERT_TRUE(server->Restart()) << server->Failure();
     EXPECT_EQ(WaitForUnit(name), id);
-    ASSERT_TRUE(WaitUntil([&] { return terminal.States().back(); }, kLimit));
+    ASSERT_TRUE(WaitUntil([&] { return terminal.LastState(); }, kLimit));
     const std::size_t before = terminal.Text().size();
     Send(*id, "echo after the link came back\r");
     EXPECT_TRUE(WaitForText(terminal, *id, "after the link came back\r\nPBX> ", before));
