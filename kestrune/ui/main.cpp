@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr std::chrono::seconds kSiteListWait(10);
 
 // The command line's ids, else the settings file's, else the build's.
 bool ChooseUnitModels(const CommandLine& commandLine) {
@@ -65,8 +67,10 @@ int ListUnits(const CommandLine& commandLine) {
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
     const int status = PrintSurvey(survey, stdout);
     // A site's unit that is listed counts as one that could be opened.
-    const int siteUnits =
-        ListSiteUnits(SitesInForce(), std::chrono::seconds(commandLine.waitSeconds), stdout);
+    // A site gets at least ssh's connect time-out to answer.
+    const int siteUnits = ListSiteUnits(
+        SitesInForce(), std::max(std::chrono::seconds(commandLine.waitSeconds), kSiteListWait),
+        stdout);
     return siteUnits > 0 ? 0 : status;
 }
 
