@@ -62,6 +62,6 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   xvfb-run -a -s "-screen 0 1024x768x24" sh -c "
     '$program' ${remotes[*]} $* & sleep 12
-    import -window root /tmp/kestrune-sites.png; kill \$!"
+    import -window root /tmp/kestrune-sites.png; kill \$! 2>/dev/null || true"
   echo "screenshot: /tmp/kestrune-sites.png"
 fi
