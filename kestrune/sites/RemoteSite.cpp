@@ -332,6 +332,10 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
 bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
     switch (frame.type) {
         case FrameType::Unit:
+            if (m_units.size() >= kMostUnits && m_units.count(frame.unit) == 0) {
+                reason = "the site named more than " + std::to_string(kMostUnits) + " units";
+                return false;
+            }
             if (frame.value != 0) {
                 UnitPresent(frame.unit, frame.bytes);
             } else {
@@ -344,7 +348,10 @@ bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
             const auto found = m_units.find(frame.unit);
             if (found == m_units.end() || found->second.device == nullptr) return true;
             RemoteUnitDevice& device = *found->second.device;
-            if (frame.type == FrameType::Data) device.OnData(frame.bytes);
+            if (frame.type == FrameType::Data && !device.OnData(frame.bytes)) {
+                reason = "the site sent more than the desktop allowed";
+                return false;
+            }
             if (frame.type == FrameType::State) device.OnState();
             if (frame.type == FrameType::WriteResult) {
                 device.OnWriteResult(static_cast<remote::WriteResult>(frame.value));

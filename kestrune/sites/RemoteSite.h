@@ -26,6 +26,8 @@ class RemoteSite {
 public:
     static constexpr int kFirstRetrySeconds = 1;
     static constexpr int kLastRetrySeconds = 30;
+    // A site with more is broken or hostile: each unit stays in the registry for the run.
+    static constexpr std::size_t kMostUnits = 1024;
 
     explicit RemoteSite(SiteAddress address);
     ~RemoteSite();  // Stop

@@ -141,11 +141,14 @@ UsbStatus RemoteUnitDevice::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
     return kUsbSuccess;
 }
 
-void RemoteUnitDevice::OnData(const std::string& bytes) {
+bool RemoteUnitDevice::OnData(const std::string& bytes) {
     std::lock_guard lock(m_mutex);
-    if (!m_open || m_awaitingState) return;
+    if (!m_open || m_awaitingState) return true;
+    // Credit is granted only for bytes taken from here, so what waits never exceeds the first.
+    if (m_received.size() + bytes.size() > remote::kInitialCredit) return false;
     m_received += bytes;
     m_changed.notify_all();
+    return true;
 }
 
 void RemoteUnitDevice::OnState() {

@@ -25,8 +25,9 @@ public:
 
     RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox);
 
-    // The site's thread, as frames for this unit arrive.
-    void OnData(const std::string& bytes);
+    // The site's thread, as frames for this unit arrive. False when the site sent more than its
+    // credit allows (a broken or hostile site: the session ends).
+    bool OnData(const std::string& bytes);
     void OnState();
     void OnWriteResult(remote::WriteResult result);
     // The unit has left the site, or the link has gone: every call ends, and later ones get

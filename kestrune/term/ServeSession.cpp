@@ -162,7 +162,12 @@ bool ServeSession::Handle(const Frame& frame) {
             if (!unit.open) {
                 Queue(UnitFrame(FrameType::WriteResult, frame.unit,
                                 static_cast<std::uint32_t>(remote::WriteResult::NotConnected)));
+            } else if (unit.unanswered >= kMostUnansweredLines) {
+                m_error = "the client sent more than " + std::to_string(kMostUnansweredLines) +
+                          " lines without waiting for their answers";
+                return false;
             } else {
+                ++unit.unanswered;
                 m_registry.SendToSystem(unit.id, frame.bytes.data(),
                                         static_cast<int>(frame.bytes.size()));
             }
@@ -188,6 +193,7 @@ void ServeSession::Open(std::uint32_t number) {
     unit.open = true;
     unit.credit = remote::kInitialCredit;
     unit.outgoing.clear();
+    unit.unanswered = 0;
     unit.observer = std::make_unique<ServeEvents::UnitObserver>(m_events, number, unit.generation);
     m_registry.SetSystemObserver(unit.id, unit.observer.get());
     m_registry.SetConnectionStateObserver(unit.id, unit.observer.get());
@@ -207,6 +213,7 @@ void ServeSession::Close(std::uint32_t number) {
     m_registry.SetSystemObserver(unit.id, nullptr);
     unit.open = false;
     unit.outgoing.clear();
+    unit.unanswered = 0;
     unit.observer.reset();
     ++unit.generation;
     diagnostics::Log(diagnostics::LogCategory::Unit, "serve: unit %u closed", number);
@@ -225,10 +232,12 @@ void ServeSession::HandleEvent(ServeEvents::Event& event) {
             Queue(UnitFrame(FrameType::State, event.unit, event.connected ? 1 : 0));
             break;
         case ServeEvents::Event::Kind::Written:
+            if (unit.unanswered > 0) --unit.unanswered;
             Queue(UnitFrame(FrameType::WriteResult, event.unit,
                             static_cast<std::uint32_t>(remote::WriteResult::Written)));
             break;
         case ServeEvents::Event::Kind::NotWritten:
+            if (unit.unanswered > 0) --unit.unanswered;
             Queue(UnitFrame(FrameType::WriteResult, event.unit,
                             static_cast<std::uint32_t>(ResultOf(event.failure))));
             break;

@@ -15,6 +15,10 @@
 
 class ServeSession {
 public:
+    // Lines one unit may have waiting for the writer; the desktop sends one at a time, so more
+    // is a broken or hostile client, whose lines would otherwise pile up without bound.
+    static constexpr std::size_t kMostUnansweredLines = 256;
+
     ServeSession(SystemRegistry& registry, ServeEvents& events, const SignalGate& signals,
                  int inputFd, int outputFd);
     ~ServeSession();  // closes the units it opened
@@ -32,8 +36,9 @@ private:
         bool present = false;
         bool open = false;
         std::uint32_t generation = 0;
-        std::uint32_t credit = 0;  // bytes the client may still be sent
-        std::string outgoing;      // received, waiting for credit
+        std::uint32_t credit = 0;    // bytes the client may still be sent
+        std::string outgoing;        // received, waiting for credit
+        std::size_t unanswered = 0;  // lines handed to the unit's writer, not yet answered
         std::unique_ptr<ServeEvents::UnitObserver> observer;
     };
 

@@ -124,6 +124,26 @@ TEST(ServeTest, DataBeyondTheCreditWaitsForMore) {
     EXPECT_EQ(site.DataOf(*unit).size(), remote::kInitialCredit + 1000);
 }
 
+TEST(ServeTest, AClientThatNeverWaitsForAnswersIsCutOffBeforeLinesPileUp) {
+    SiteClient site = Serve(1);
+    site.Hello();
+    const auto unit = site.WaitForUnit("Demo PBX 1");
+    ASSERT_TRUE(unit);
+    site.Open(*unit);
+    ASSERT_TRUE(site.WaitForData(*unit, "PBX> "));
+    // In one write, so the site reads them all before any answer: a desktop sends one at a time.
+    std::string burst;
+    remote::Frame line;
+    line.type = FrameType::Data;
+    line.unit = *unit;
+    line.bytes = "x";
+    for (int i = 0; i < 300; ++i) remote::AppendFrame(line, burst);
+    site.SendRaw(burst);
+    EXPECT_EQ(site.Wait(), 1);
+    EXPECT_NE(site.Errors().find("without waiting for their answers"), std::string::npos)
+        << site.Errors();
+}
+
 struct HostileCase {
     const char* what;
     std::string bytes;
