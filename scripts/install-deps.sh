@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   libusb-1.0-0-dev umockdev libumockdev-dev
+  openssh-client openssh-server
   xvfb xauth imagemagick
 )
 missing=()

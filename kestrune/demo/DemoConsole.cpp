@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -77,7 +78,25 @@ std::string DemoConsole::Answer(std::string_view line) {
                "  echo TEXT  repeats TEXT\r\n"
                "  status     status report of the unit\r\n"
                "  list       listing of all extensions\r\n"
-               "  time       the unit's clock\r\n";
+               "  time       the unit's clock\r\n"
+               "  restart    restarts the unit (it is away for a moment)\r\n"
+               "  stream N   sends numbered lines at N bytes/s (max: at once; 0: stop)\r\n";
+    }
+    if (command == "restart") {
+        m_requests.restart = true;
+        return "Restarting.\r\n";
+    }
+    if (command == "stream") {
+        std::uint64_t rate = 0;
+        const std::string value = Lowercase(argument);
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
+        if (value == "max") {
+            rate = kStreamAsFastAsPossible;
+        } else if (error != std::errc() || end != value.data() + value.size()) {
+            return "stream takes a number of bytes per second, or max\r\n";
+        }
+        m_requests.streamRate = rate;
+        return rate == 0 ? "Stream stopped.\r\n" : "Streaming.\r\n";
     }
     if (command == "echo") {
         return std::string(argument) + "\r\n";
@@ -135,4 +154,10 @@ std::string DemoConsole::StatusLine() {
     ++m_callsToday;
     return "\r\n*** " + ClockText() + " " + m_unitName + ": " + std::to_string(m_callsToday % 7) +
            " calls active, trunk 2 idle ***\r\n" + std::string(kPrompt);
+}
+
+DemoConsole::Requests DemoConsole::TakeRequests() {
+    Requests taken = m_requests;
+    m_requests = Requests{};
+    return taken;
 }

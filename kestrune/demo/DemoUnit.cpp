@@ -26,19 +26,34 @@ DemoUnit::DemoUnit(const std::string& name, int model, std::chrono::milliseconds
     m_unit = SimulatedUsb::CreateUnit(config);
     m_unit->SetResponder([this](SimulatedUnit& unit, std::string_view written) {
         std::string reply;
+        DemoConsole::Requests requests;
         {
             std::lock_guard lock(m_mutex);
             reply = m_console.Receive(written);
+            requests = m_console.TakeRequests();
         }
         if (!reply.empty()) {
             unit.QueueData(reply);
         }
+        if (requests.streamRate) {
+            SetStreamRate(*requests.streamRate == DemoConsole::kStreamAsFastAsPossible
+                              ? kStreamUnlimited
+                              : *requests.streamRate);
+        }
+        // Not from here: this runs inside the write, which the pull-out would wait for.
+        if (requests.restart) RestartSoon();
     });
     m_unit->SetReadSource(
         [this](char* buffer, std::uint32_t capacity) { return ReadMore(buffer, capacity); });
 }
 
 DemoUnit::~DemoUnit() {
+    {
+        std::lock_guard lock(m_restartMutex);
+        m_ending = true;
+    }
+    m_restartWake.notify_all();
+    if (m_restarter.joinable()) m_restarter.join();
     m_unit->PullOut();
     m_unit->SetReadSource(nullptr);
 }
@@ -54,6 +69,24 @@ void DemoUnit::PlugIn() {
 }
 
 void DemoUnit::PullOut() { m_unit->PullOut(); }
+
+void DemoUnit::RestartSoon() {
+    std::lock_guard lock(m_restartMutex);
+    if (m_restarting || m_ending) return;
+    m_restarting = true;
+    // The last restart has ended (m_restarting was false), so this join returns at once.
+    if (m_restarter.joinable()) m_restarter.join();
+    m_restarter = std::thread([this] {
+        m_unit->PullOut();
+        std::unique_lock wait(m_restartMutex);
+        // A unit that reboots is away for a while; the wait ends early when the unit is deleted.
+        m_restartWake.wait_for(wait, kRestartTime, [this] { return m_ending; });
+        const bool ending = m_ending;
+        m_restarting = false;
+        wait.unlock();
+        if (!ending) PlugIn();
+    });
+}
 
 bool DemoUnit::IsPluggedIn() const { return m_unit->IsPluggedIn(); }
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "demo/DemoConsole.h"
 #include "demo/StreamText.h"
@@ -38,7 +40,12 @@ public:
     void SetStreamRate(std::uint64_t bytesPerSecond);
     std::uint64_t StreamRate() const;
 
+    // How long a unit told to `restart` stays away.
+    static constexpr std::chrono::milliseconds kRestartTime{1000};
+
 private:
+    void RestartSoon();
+
     // Runs on the reader's thread, with the unit's lock held: returns at once or after a short
     // sleep, and never calls back into the unit.
     std::optional<std::uint32_t> ReadMore(char* buffer, std::uint32_t capacity);
@@ -56,4 +63,10 @@ private:
     StreamText m_stream;
     std::chrono::steady_clock::time_point m_streamStart{};
     std::uint64_t m_streamed = 0;
+
+    std::mutex m_restartMutex;  // guards what follows
+    std::condition_variable m_restartWake;
+    bool m_restarting = false;
+    bool m_ending = false;
+    std::thread m_restarter;
 };

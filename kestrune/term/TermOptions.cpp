@@ -77,6 +77,14 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             }
         } else if (text == "--verbose" || text == "-v") {
             options.verbose = true;
+        } else if (key == "--log-all") {
+            if (hasValue && !value.empty()) {
+                options.logAllDir = std::string(value);
+            } else {
+                result.error = "--log-all takes a folder";
+            }
+        } else if (text == "--serve") {
+            options.serve = true;
         } else if (text == "--list") {
             options.list = true;
         } else if (text == "--force") {
@@ -96,6 +104,14 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
         if (!result.error.empty()) return result;
     }
     if (nameGiven && options.unitName.empty()) result.error = "the unit name is empty";
+    if (!options.logAllDir.empty() &&
+        (options.serve || nameGiven || options.list || !options.captureFile.empty())) {
+        result.error =
+            "--log-all logs every unit on its own: no --serve, NAME, --list or --capture";
+    }
+    if (options.serve && (nameGiven || options.list || !options.captureFile.empty())) {
+        result.error = "--serve serves every unit: it takes no NAME, --list or --capture";
+    }
     return result;
 }
 
@@ -143,6 +159,12 @@ Options:
                       once no more arrive (within --wait), and end
   --simulate[=N]      use N simulated demo units (default 2, at most 16) named
                       "Demo PBX 1", "Demo PBX 2", ..., instead of real units
+  --serve             serve every unit to one client (the desktop program, through ssh)
+                      with the site protocol on standard input and output; it opens no
+                      socket (see docs/remote-protocol.md)
+  --log-all=DIR       follow every unit as units come and go, appending each one's bytes
+                      to DIR/NAME-YYYY-MM-DD.log (each LF as CR LF), until SIGTERM; a
+                      unit logged here cannot be opened by another process meanwhile
   --ids=VID:PID[,VID:PID...]
                       serve the unit models with these USB vendor and product ids (hex)
                       instead of the build's; the desktop program's settings file is not

@@ -24,6 +24,8 @@ struct TermOptions {
     bool help = false;
     bool verbose = false;               // the USB and unit layers' diagnostics on standard error
     std::vector<UnitModel> unitModels;  // empty: the build's
+    std::string logAllDir;              // --log-all: every unit's bytes to a file per unit per day
+    bool serve = false;  // the site protocol on standard input and output (docs/remote-protocol.md)
 };
 
 struct TermOptionsResult {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "term/DemoUnits.h"
+#include "term/LogAllRun.h"
 #include "term/Messages.h"
+#include "term/ServeRun.h"
 #include "term/TermOptions.h"
 #include "term/TermRun.h"
 #include "term/TermSession.h"
@@ -28,5 +30,7 @@ int main(int argc, char** argv) {
         PrintMessage("built without libusb, so no real unit can be reached; try --simulate");
         return kExitFailed;
     }
+    if (parsed.options.serve) return RunServe(parsed.options);
+    if (!parsed.options.logAllDir.empty()) return RunLogAll(parsed.options);
     return RunTerm(parsed.options);
 }

@@ -188,6 +188,7 @@ void CKestruneDlg::OnConnect() {
 }
 
 void CKestruneDlg::OnExit() {
+    m_remoteSites.Stop();
     StopUsbDriver(m_usbDriver);
     SystemRegistry::DestroyInstance();
     // Bytes read from a unit cannot be read again: what the stopped readers handed over, and
@@ -242,6 +243,8 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
     repaint();
     QGuiApplication::sync();
     qCDebug(lcUi) << "unit list window drawn; starting the USB library";
+    // Sites first: their links are made on threads of their own while the start below waits.
+    m_remoteSites.Start(SitesInForce());
     if (!StartUsbDriver(m_usbDriver) && !m_usbDriver.startFailure.empty()) {
         const std::string text = UsbStartFailureText(m_usbDriver.startFailure);
         std::fprintf(stderr, "Kestrune: %s\n", text.c_str());

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <string>
 
+#include "sites/RemoteSites.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowMessages.h"
 #include "unit/SystemId.h"
@@ -50,6 +51,7 @@ private:
     QIcon m_hIcon;
     QListWidget* m_unitList = nullptr;
     UsbDriverContext m_usbDriver;
+    RemoteSites m_remoteSites;  // units on other machines, beside the USB library's
     QPushButton* m_connectButton = nullptr;
     int m_drawWaits = 0;             // times OnStartUsb waited for the window to be drawn
     bool m_usbProblemShown = false;  // a refused unit is shown once per run

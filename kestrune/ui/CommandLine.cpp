@@ -61,6 +61,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             std::string error;
             if (!ParseUnitModels(argument.mid(6).toStdString(), result.unitModels, error))
                 return Refused(QStringLiteral("--ids: %1").arg(QString::fromStdString(error)));
+        } else if (argument.startsWith(QLatin1String("--remote="))) {
+            SiteAddress site;
+            std::string error;
+            if (!ParseSiteAddress(argument.mid(9).toStdString(), site, error))
+                return Refused(QStringLiteral("--remote: %1").arg(QString::fromStdString(error)));
+            result.sites.push_back(site);
         } else if (argument == QLatin1String("--udev-rule")) {
             udevRule = true;
         } else if (argument == QLatin1String("--verbose")) {
@@ -97,6 +103,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 QString UsageText() {
     return QStringLiteral(
                "Usage: Kestrune [--simulate[=N]] [--ids=VID:PID[,VID:PID...]] [--verbose]\n"
+               "                [--remote=[USER@]HOST[:PORT]]...\n"
                "       Kestrune --list [--wait=SECONDS] [--simulate[=N]] [--ids=...]\n"
                "       Kestrune --udev-rule [--ids=...]\n"
                "Kestrune %1: a text terminal to telephone-system units attached by USB.\n"
@@ -108,6 +115,10 @@ QString UsageText() {
                "  --list           print each matching unit and whether it can be opened, then\n"
                "                   exit (0: at least one could be opened, 1: none); no display\n"
                "  --wait=SECONDS   how long --list waits for units (default 3)\n"
+               "  --remote=[USER@]HOST[:PORT]\n"
+               "                   also list the units of that site, reached with ssh (the\n"
+               "                   user's keys and known_hosts; never a password); repeatable\n"
+               "                   (default: the settings file's remote= lines)\n"
                "  --udev-rule      print the udev rule that gives access to the units\n"
                "  --verbose        log USB, unit and window events to stderr\n"
                "  -platform NAME   the toolkit's display platform, as QT_QPA_PLATFORM (xcb,\n"
@@ -116,8 +127,9 @@ QString UsageText() {
                "  -h, --help       this text\n"
                "\n"
                "Settings file: $XDG_CONFIG_HOME/kestrune/kestrune.conf (~/.config/...), a line\n"
-               "ids=VID:PID[,VID:PID...]. Argument errors exit with status 2; the windows need a\n"
-               "desktop session, and without a display the program exits with status 1.\n")
+               "ids=VID:PID[,VID:PID...], and a line remote=[USER@]HOST[:PORT] per site.\n"
+               "Argument errors exit with status 2; the windows need a desktop session, and\n"
+               "without a display the program exits with status 1.\n")
         .arg(QStringLiteral(KESTRUNE_VERSION))
         .arg(kDefaultSimulatedUnits)
         .arg(kMaxSimulatedUnits)

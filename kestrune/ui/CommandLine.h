@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "sites/SiteAddress.h"
 #include "usb/UnitModels.h"
 
 enum class ProgramMode { Window, Help, Version, List, UdevRule };
@@ -18,6 +19,7 @@ struct CommandLine {
     int waitSeconds = 3;     // --list: how long to wait for units
     bool verbose = false;
     std::vector<UnitModel> unitModels;  // --ids; empty when not given
+    std::vector<SiteAddress> sites;     // --remote, in order; empty when not given
 };
 
 inline constexpr int kDefaultSimulatedUnits = 2;

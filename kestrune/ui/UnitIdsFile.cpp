@@ -30,6 +30,8 @@ bool ReadUnitIdsFile(const QString& path, std::vector<UnitModel>& models, QStrin
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString key = line.left(equals).trimmed();
+        // Sites are read by ReadSitesFile.
+        if (equals >= 0 && key == QLatin1String("remote")) continue;
         if (equals < 0 || key != QLatin1String("ids")) {
             error = QStringLiteral("%1, line %2: expected ids=VID:PID[,VID:PID...]")
                         .arg(path)

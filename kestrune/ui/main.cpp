@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -9,10 +10,13 @@
 #include <vector>
 
 #include "demo/DemoUnit.h"
+#include "sites/RemoteSites.h"
+#include "sites/SiteSurvey.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CommandLine.h"
 #include "ui/DisplayStart.h"
 #include "ui/Logging.h"
+#include "ui/SitesFile.h"
 #include "ui/UnitIdsFile.h"
 #include "ui/Version.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -23,6 +27,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr std::chrono::seconds kSiteListWait(10);
 
 // The command line's ids, else the settings file's, else the build's.
 bool ChooseUnitModels(const CommandLine& commandLine) {
@@ -38,6 +43,20 @@ bool ChooseUnitModels(const CommandLine& commandLine) {
     return true;
 }
 
+// The command line's sites, else the settings file's.
+bool ChooseSites(const CommandLine& commandLine) {
+    std::vector<SiteAddress> sites = commandLine.sites;
+    if (sites.empty()) {
+        QString error;
+        if (!ReadSitesFile(UnitIdsFilePath(), sites, error)) {
+            std::fprintf(stderr, "Kestrune: %s\n", qPrintable(error));
+            return false;
+        }
+    }
+    SetSitesInForce(std::move(sites));
+    return true;
+}
+
 // Kestrune --list: no window, no display.
 int ListUnits(const CommandLine& commandLine) {
     std::vector<std::unique_ptr<DemoUnit>> demoUnits;
@@ -50,7 +69,13 @@ int ListUnits(const CommandLine& commandLine) {
     }
     const UnitSurvey survey =
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
-    return PrintSurvey(survey, stdout);
+    const int status = PrintSurvey(survey, stdout);
+    // A site's unit that is listed counts as one that could be opened.
+    // A site gets at least ssh's connect time-out to answer.
+    const int siteUnits = ListSiteUnits(
+        SitesInForce(), std::max(std::chrono::seconds(commandLine.waitSeconds), kSiteListWait),
+        stdout);
+    return siteUnits > 0 ? 0 : status;
 }
 
 }  // namespace
@@ -74,7 +99,7 @@ int main(int argc, char** argv) {
             break;
     }
     SetUpLogging(commandLine.verbose);
-    if (!ChooseUnitModels(commandLine)) return kUsageError;
+    if (!ChooseUnitModels(commandLine) || !ChooseSites(commandLine)) return kUsageError;
     if (commandLine.mode == ProgramMode::UdevRule) {
         std::fputs(UdevRuleText(UnitModelsInForce()).c_str(), stdout);
         return 0;

@@ -1,6 +1,8 @@
 // The demo units' console and text stream.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "demo/DemoConsole.h"
 #include "demo/StreamText.h"
 
@@ -43,6 +45,35 @@ TEST(DemoConsoleTest, WaitsForTheCarriageReturnAndTheListingRunsForHundredsOfLin
     EXPECT_EQ(console.Receive("li"), "");
     const std::string listing = console.Receive("st\r");
     EXPECT_GT(CountLines(listing), DemoConsole::kListingLines);
+}
+
+TEST(DemoConsoleTest, RestartAndStreamAreAskedOfTheUnitOnce) {
+    const struct {
+        std::string typed;
+        bool restart;
+        std::optional<std::uint64_t> rate;
+    } cases[] = {
+        {"restart\r", true, std::nullopt},
+        {"stream 9600\r", false, 9600},
+        {"STREAM max\r", false, DemoConsole::kStreamAsFastAsPossible},
+        {"stream 0\r", false, 0},
+        {"stream fast\r", false, std::nullopt},
+        {"stream 12x\r", false, std::nullopt},
+        {"status\r", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DemoConsole console("Unit");
+        console.Receive(c.typed);
+        const DemoConsole::Requests requests = console.TakeRequests();
+        EXPECT_EQ(requests.restart, c.restart);
+        EXPECT_EQ(requests.streamRate, c.rate);
+        // Taken once: the next line asks nothing by itself.
+        console.Receive("\r");
+        const DemoConsole::Requests again = console.TakeRequests();
+        EXPECT_FALSE(again.restart);
+        EXPECT_FALSE(again.streamRate.has_value());
+    }
 }
 
 TEST(DemoConsoleTest, StatusLinesStandOnALineOfTheirOwn) {

@@ -1,0 +1,174 @@
+#include "sites/RemoteUnitDevice.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "protocol/UnitProtocol.h"
+
+namespace {
+
+UsbStatus StatusOf(remote::WriteResult result) {
+    switch (result) {
+        case remote::WriteResult::Written:
+            return kUsbSuccess;
+        case remote::WriteResult::NotConnected:
+            return kUsbDeviceNotConnected;
+        case remote::WriteResult::TimedOut:
+            return kUsbTimeout;
+        case remote::WriteResult::Stalled:
+            return kUsbStall;
+        case remote::WriteResult::Failed:
+            break;
+    }
+    return kUsbIoError;
+}
+
+remote::Frame UnitFrame(remote::FrameType type, std::uint32_t unit, std::uint32_t value = 0) {
+    remote::Frame frame;
+    frame.type = type;
+    frame.unit = unit;
+    frame.value = value;
+    return frame;
+}
+
+}  // namespace
+
+RemoteUnitDevice::RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox)
+    : m_unit(unit), m_outbox(std::move(outbox)) {}
+
+UsbStatus RemoteUnitDevice::DoGetDeviceInfo(UsbDeviceDescription* description) {
+    *description = UsbDeviceDescription{};
+    description->pipes = {
+        {static_cast<std::uint8_t>(UnitProtocol::kReadPipe), UsbPipeType::Bulk, kPacketSize},
+        {static_cast<std::uint8_t>(UnitProtocol::kWritePipe), UsbPipeType::Bulk, kPacketSize}};
+    return kUsbSuccess;
+}
+
+UsbStatus RemoteUnitDevice::DoTransfer(std::uint32_t pipe, bool read, void* buffer,
+                                       std::uint32_t bufferSize, std::uint32_t* transferred,
+                                       const std::uint8_t* /*setupPacket*/,
+                                       std::uint32_t timeoutMs) {
+    if (read && pipe == UnitProtocol::kReadPipe) {
+        return Read(static_cast<char*>(buffer), bufferSize, transferred, timeoutMs);
+    }
+    if (!read && pipe == UnitProtocol::kWritePipe) {
+        return Write(static_cast<const char*>(buffer), bufferSize, transferred, timeoutMs);
+    }
+    return kUsbInvalidParameter;
+}
+
+void RemoteUnitDevice::OpenLocked() {
+    if (m_open) return;
+    m_open = true;
+    m_awaitingState = true;
+    m_received.clear();
+    m_outbox->Queue(UnitFrame(remote::FrameType::Open, m_unit));
+}
+
+void RemoteUnitDevice::CloseLocked() {
+    if (!m_open) return;
+    m_open = false;
+    m_awaitingState = false;
+    m_received.clear();
+    // The site drops the lines it has not written, unanswered. Their writes are not ended
+    // here: a close aborts them without report right after (a report now would reach the
+    // closing terminal), a removal ends them as gone.
+    m_pending.clear();
+    m_outbox->Queue(UnitFrame(remote::FrameType::Close, m_unit));
+    m_changed.notify_all();
+}
+
+UsbStatus RemoteUnitDevice::Read(char* buffer, std::uint32_t size, std::uint32_t* transferred,
+                                 std::uint32_t timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    if (m_disconnected) return kUsbDeviceGone;
+    if (m_readAborted) return kUsbAborted;
+    OpenLocked();
+    const auto ready = [&] { return !m_received.empty() || m_readAborted || m_disconnected; };
+    if (timeoutMs == 0) {
+        m_changed.wait(lock, ready);
+    } else {
+        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    }
+    if (m_disconnected) return kUsbDeviceGone;
+    if (m_readAborted) return kUsbAborted;
+    if (m_received.empty()) return kUsbTimeout;
+    const std::size_t count = std::min<std::size_t>(size, m_received.size());
+    std::memcpy(buffer, m_received.data(), count);
+    m_received.erase(0, count);
+    *transferred = static_cast<std::uint32_t>(count);
+    // Taken from here on, so the site may send that much again.
+    m_outbox->Queue(
+        UnitFrame(remote::FrameType::Credit, m_unit, static_cast<std::uint32_t>(count)));
+    return kUsbSuccess;
+}
+
+UsbStatus RemoteUnitDevice::Write(const char* buffer, std::uint32_t size,
+                                  std::uint32_t* transferred, std::uint32_t timeoutMs) {
+    // One frame is one line at the site, and so one answer.
+    if (size > remote::kMaxDataBytes) return kUsbInvalidParameter;
+    std::unique_lock lock(m_mutex);
+    if (m_disconnected) return kUsbDeviceGone;
+    if (m_writeAborted) return kUsbAborted;
+    OpenLocked();
+    auto pending = std::make_shared<PendingWrite>();
+    m_pending.push_back(pending);
+    m_outbox->QueueData(m_unit, std::string_view(buffer, size));
+    const auto done = [&] { return pending->answered || m_writeAborted || m_disconnected; };
+    const auto limit = std::chrono::milliseconds(std::uint64_t{timeoutMs} + kAnswerMarginMs);
+    if (!m_changed.wait_for(lock, limit, done)) return kUsbTimeout;
+    if (pending->answered) {
+        const UsbStatus status = StatusOf(pending->result);
+        if (status == kUsbSuccess) *transferred = size;
+        return status;
+    }
+    return m_disconnected ? kUsbDeviceGone : kUsbAborted;
+}
+
+UsbStatus RemoteUnitDevice::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
+    std::lock_guard lock(m_mutex);
+    if (pipe == UnitProtocol::kReadPipe) {
+        m_readAborted = aborted;
+        // The reader stops: for a close or before a restart, which opens the unit again.
+        if (aborted) CloseLocked();
+    } else if (pipe == UnitProtocol::kWritePipe) {
+        m_writeAborted = aborted;
+    } else {
+        return kUsbInvalidParameter;
+    }
+    m_changed.notify_all();
+    return kUsbSuccess;
+}
+
+bool RemoteUnitDevice::OnData(const std::string& bytes) {
+    std::lock_guard lock(m_mutex);
+    if (!m_open || m_awaitingState) return true;
+    // Credit is granted only for bytes taken from here, so what waits never exceeds the first.
+    if (m_received.size() + bytes.size() > remote::kInitialCredit) return false;
+    m_received += bytes;
+    m_changed.notify_all();
+    return true;
+}
+
+void RemoteUnitDevice::OnState() {
+    std::lock_guard lock(m_mutex);
+    if (m_open) m_awaitingState = false;
+}
+
+void RemoteUnitDevice::OnWriteResult(remote::WriteResult result) {
+    std::lock_guard lock(m_mutex);
+    if (!m_open || m_awaitingState || m_pending.empty()) return;
+    m_pending.front()->answered = true;
+    m_pending.front()->result = result;
+    m_pending.pop_front();
+    m_changed.notify_all();
+}
+
+void RemoteUnitDevice::Disconnect() {
+    std::lock_guard lock(m_mutex);
+    CloseLocked();
+    m_disconnected = true;
+    MarkGone();
+    m_changed.notify_all();
+}

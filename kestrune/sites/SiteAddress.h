@@ -1,0 +1,29 @@
+// A site the desktop program reaches over ssh: [USER@]HOST[:PORT], checked before anything
+// runs, and the argument list for the system's ssh that reaches it. No shell ever sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SiteAddress {
+    std::string user;  // empty: ssh's own choice (the configuration, the local user)
+    std::string host;
+    std::uint16_t port = 0;  // 0: ssh's own choice
+};
+
+// False with `error` saying what is wrong. A host or user may hold letters, digits and . _ -
+// (a host also : inside [ ] for IPv6) and never begins with '-', so that ssh cannot take it
+// for an option.
+bool ParseSiteAddress(std::string_view text, SiteAddress& address, std::string& error);
+
+// How the site's units are named: "NAME @ LABEL"; LABEL is HOST, or HOST:PORT with a port.
+std::string SiteLabel(const SiteAddress& address);
+
+// The command run at the site.
+inline constexpr char kSiteCommand[] = "kestrune-term --serve";
+
+// ssh's arguments, program name first: no terminal, no prompt of any kind, no unknown host key
+// taken, a dead link noticed within about 15 s, then the site's command.
+std::vector<std::string> SshArguments(const SiteAddress& address);

@@ -1,0 +1,112 @@
+#include "term/LogAllRun.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+
+#include "term/Messages.h"
+#include "term/ServeEvents.h"
+#include "term/SignalGate.h"
+#include "term/SiteLog.h"
+#include "term/TermLog.h"
+#include "term/TermSession.h"
+#include "term/UsbStart.h"
+#include "unit/SystemRegistry.h"
+#include "usb/UnitListWindow.h"
+#include "usb/UnitModels.h"
+#include "usb/UsbDriver.h"
+
+namespace {
+
+struct LoggedUnit {
+    SystemId id = 0;
+    std::string name;
+    bool present = false;
+    std::unique_ptr<ServeEvents::UnitObserver> observer;
+};
+
+}  // namespace
+
+int RunLogAll(const TermOptions& options) {
+    struct stat folder {};
+    if (::stat(options.logAllDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        PrintMessage("--log-all: " + options.logAllDir + " is not a folder");
+        return kExitFailed;
+    }
+    SignalGate signals;
+    if (!signals.Install()) {
+        PrintMessage("cannot set up signal handling");
+        return kExitFailed;
+    }
+    ServeEvents events;
+    if (!events.Valid()) {
+        PrintMessage("cannot set up the wake-up descriptor");
+        return kExitFailed;
+    }
+    g_pMainDialog = &events;
+    SystemRegistry* registry = SystemRegistry::Instance();
+    UsbDriverContext context;
+    SetUpTermLog(options.verbose);
+    if (!options.unitModels.empty()) SetUnitModelsInForce(options.unitModels);
+    UsbStart usbStart(context, [&events] { events.PostSystemsChanged(); });
+
+    SiteLog log(options.logAllDir);
+    std::vector<LoggedUnit> units;  // index = the number the observers carry
+    ServeEvents::Taken taken;
+    int status = kExitDone;
+    PrintMessage("logging every unit to " + options.logAllDir);
+    for (;;) {
+        pollfd fd{events.WakeFd(), POLLIN, 0};
+        const int ready = ::ppoll(&fd, 1, nullptr, signals.WaitMask());
+        if (const int signal = signals.Caught()) {
+            status = ExitStatusForSignal(signal);
+            break;
+        }
+        if (ready <= 0) continue;
+        events.Take(taken);
+        for (const std::string& problem : taken.problems) PrintMessage(problem);
+        if (taken.systemsChanged) {
+            for (const SystemId id : registry->GetSystemIds()) {
+                std::string name;
+                if (!registry->GetSystemName(id, name)) continue;
+                const bool present = registry->IsSystemAttached(id);
+                std::size_t number = 0;
+                while (number < units.size() && units[number].id != id) ++number;
+                if (number == units.size()) {
+                    // Opened once and for good: the registry reads it again when it comes back.
+                    units.push_back({id, name, present,
+                                     std::make_unique<ServeEvents::UnitObserver>(
+                                         events, static_cast<std::uint32_t>(number), 0)});
+                    registry->SetSystemObserver(id, units.back().observer.get());
+                    registry->SetConnectionStateObserver(id, units.back().observer.get());
+                    registry->OpenSystem(id);
+                    PrintMessage("logging \"" + name + "\"");
+                } else if (units[number].present != present) {
+                    units[number].present = present;
+                    PrintMessage("\"" + name + "\" " + (present ? "is back" : "went away"));
+                }
+            }
+        }
+        for (ServeEvents::Event& event : taken.events) {
+            if (event.kind != ServeEvents::Event::Kind::Data || event.unit >= units.size()) {
+                continue;
+            }
+            const LoggedUnit& unit = units[event.unit];
+            std::string error;
+            if (!log.Append(unit.name, event.bytes, std::chrono::system_clock::now(), error)) {
+                PrintMessage(error);
+                status = kExitFailed;
+            }
+            registry->ReleaseReceived(unit.id, event.bytes.size());
+        }
+        if (status == kExitFailed) break;
+    }
+    usbStart.Finish();
+    StopUsbDriver(context);
+    SystemRegistry::DestroyInstance();
+    g_pMainDialog = nullptr;
+    return status;
+}

@@ -1,0 +1,93 @@
+#include "term/ServeEvents.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+void ServeEvents::UnitObserver::OnSystemData(std::string* text) {
+    Event event;
+    event.kind = Event::Kind::Data;
+    event.bytes = std::move(*text);
+    delete text;
+    Queue(std::move(event));
+}
+
+void ServeEvents::UnitObserver::OnConnectionStateChanged(bool connected) {
+    Event event;
+    event.kind = Event::Kind::State;
+    event.connected = connected;
+    Queue(std::move(event));
+}
+
+void ServeEvents::UnitObserver::OnSendFailed(SendFailure reason) {
+    Event event;
+    event.kind = Event::Kind::NotWritten;
+    event.failure = reason;
+    Queue(std::move(event));
+}
+
+void ServeEvents::UnitObserver::OnLineWritten() {
+    Event event;
+    event.kind = Event::Kind::Written;
+    Queue(std::move(event));
+}
+
+void ServeEvents::UnitObserver::Queue(Event event) {
+    event.unit = m_unit;
+    event.generation = m_generation;
+    m_events.QueueEvent(std::move(event));
+}
+
+ServeEvents::ServeEvents() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ServeEvents::~ServeEvents() {
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+void ServeEvents::PostSystemsChanged() {
+    std::lock_guard lock(m_mutex);
+    m_pending.systemsChanged = true;
+    WakeLocked();
+}
+
+void ServeEvents::PostUsbProblem(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    m_pending.problems.push_back(text);
+    WakeLocked();
+}
+
+void ServeEvents::QueueEvent(Event event) {
+    std::lock_guard lock(m_mutex);
+    // Received blocks of one unit in a row are joined, so a fast unit makes few events.
+    if (event.kind == Event::Kind::Data && !m_pending.events.empty()) {
+        Event& last = m_pending.events.back();
+        if (last.kind == Event::Kind::Data && last.unit == event.unit &&
+            last.generation == event.generation) {
+            last.bytes += event.bytes;
+            return;
+        }
+    }
+    m_pending.events.push_back(std::move(event));
+    WakeLocked();
+}
+
+void ServeEvents::WakeLocked() {
+    if (m_woken) return;
+    m_woken = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void ServeEvents::Take(Taken& taken) {
+    taken.events.clear();
+    taken.problems.clear();
+    std::lock_guard lock(m_mutex);
+    std::swap(taken.events, m_pending.events);
+    std::swap(taken.problems, m_pending.problems);
+    taken.systemsChanged = m_pending.systemsChanged;
+    m_pending.systemsChanged = false;
+    if (m_woken) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(m_wakeFd, &count, sizeof count);
+        m_woken = false;
+    }
+}

@@ -1,0 +1,143 @@
+// A site's unit as a device of the USB library layer, without a link: what its reads and writes
+// send to the site (open, credit, lines), how the site's answers end them, and that a site
+// sending beyond its credit is caught instead of filling memory.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "PollUntil.h"
+#include "protocol/UnitProtocol.h"
+#include "remote/FrameCodec.h"
+#include "sites/FrameOutbox.h"
+#include "sites/RemoteUnitDevice.h"
+#include "usblib/DeviceArchive.h"
+
+namespace {
+
+using remote::Frame;
+using remote::FrameType;
+
+class RemoteUnitDeviceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        outbox = std::make_shared<FrameOutbox>();
+        device = static_cast<RemoteUnitDevice*>(
+            DeviceArchive::Keep(std::make_unique<RemoteUnitDevice>(7, outbox)));
+    }
+    void TearDown() override {
+        device->Disconnect();
+        device->DropLayerReference();
+    }
+
+    // The frames the device has queued for the site since the last look.
+    std::vector<Frame> Sent() {
+        std::string bytes;
+        remote::AppendFrame(remote::HelloFrame(), bytes);
+        outbox->TakeAll(bytes);
+        remote::FrameDecoder decoder;
+        decoder.Feed(bytes.data(), bytes.size());
+        std::vector<Frame> frames;
+        while (auto frame = decoder.Next()) {
+            if (frame->type != FrameType::Hello) frames.push_back(*frame);
+        }
+        return frames;
+    }
+
+    UsbStatus Read(std::string& into, std::uint32_t timeoutMs) {
+        std::string buffer(RemoteUnitDevice::kPacketSize, '\0');
+        std::uint32_t transferred = 0;
+        const UsbStatus status =
+            UsbTransfer(device, UnitProtocol::kReadPipe, true, 0, buffer.data(),
+                        RemoteUnitDevice::kPacketSize, &transferred, nullptr, timeoutMs);
+        into.assign(buffer.data(), transferred);
+        return status;
+    }
+
+    std::future<UsbStatus> WriteAsync(const std::string& line) {
+        return std::async(std::launch::async, [this, line] {
+            std::string copy = line;
+            std::uint32_t transferred = 0;
+            return UsbTransfer(device, UnitProtocol::kWritePipe, false, 0, copy.data(),
+                               static_cast<std::uint32_t>(copy.size()), &transferred, nullptr,
+                               5000);
+        });
+    }
+
+    std::shared_ptr<FrameOutbox> outbox;
+    RemoteUnitDevice* device = nullptr;
+};
+
+TEST_F(RemoteUnitDeviceTest, TheFirstReadOpensAndEachReadGrantsWhatItTook) {
+    std::string read;
+    EXPECT_EQ(Read(read, 1), kUsbTimeout);
+    auto frames = Sent();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type, FrameType::Open);
+    EXPECT_EQ(frames[0].unit, 7u);
+
+    // Data before the site's State belongs to an earlier opening.
+    EXPECT_TRUE(device->OnData("stale"));
+    device->OnState();
+    std::string everyByte;
+    for (int value = 0; value < 256; ++value) everyByte.push_back(static_cast<char>(value));
+    EXPECT_TRUE(device->OnData(everyByte));
+    ASSERT_EQ(Read(read, 1000), kUsbSuccess);
+    EXPECT_EQ(read, everyByte);
+    frames = Sent();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type, FrameType::Credit);
+    EXPECT_EQ(frames[0].value, 256u);
+}
+
+TEST_F(RemoteUnitDeviceTest, ASiteSendingBeyondItsCreditIsCaught) {
+    std::string read;
+    Read(read, 1);
+    device->OnState();
+    EXPECT_TRUE(device->OnData(std::string(remote::kInitialCredit, 'x')));
+    EXPECT_FALSE(device->OnData("y"));
+    // Once some is taken (and granted again), that much more fits.
+    ASSERT_EQ(Read(read, 1000), kUsbSuccess);
+    EXPECT_TRUE(device->OnData(std::string(read.size(), 'z')));
+    EXPECT_FALSE(device->OnData("y"));
+}
+
+TEST_F(RemoteUnitDeviceTest, AWriteSendsItsLineAndEndsWithTheSitesAnswer) {
+    const struct {
+        remote::WriteResult answer;
+        UsbStatus status;
+    } cases[] = {
+        {remote::WriteResult::Written, kUsbSuccess},
+        {remote::WriteResult::TimedOut, kUsbTimeout},
+        {remote::WriteResult::Stalled, kUsbStall},
+        {remote::WriteResult::NotConnected, kUsbDeviceNotConnected},
+        {remote::WriteResult::Failed, kUsbIoError},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        auto write = WriteAsync("line\r");
+        std::vector<Frame> frames;
+        // The line leaves before its answer can come.
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const Frame& frame : Sent()) {
+                if (frame.type == FrameType::Data) frames.push_back(frame);
+            }
+            return !frames.empty();
+        }));
+        EXPECT_EQ(frames[0].bytes, "line\r");
+        if (first) device->OnState();  // the opening the write made
+        first = false;
+        device->OnWriteResult(c.answer);
+        EXPECT_EQ(write.get(), c.status);
+    }
+}
+
+TEST_F(RemoteUnitDeviceTest, DisconnectEndsAWriteWaitingForItsAnswer) {
+    auto write = WriteAsync("line\r");
+    ASSERT_TRUE(WaitUntil([&] { return !Sent().empty(); }));
+    device->Disconnect();
+    EXPECT_EQ(write.get(), kUsbDeviceGone);
+}
+
+}  // namespace
