@@ -100,8 +100,9 @@ TEST_P(CaptureAtEndUmockdevTest, TheFileHoldsEveryByteTheUnitHandedOver) {
     ASSERT_EQ(CaptureButton(terminal)->text(), "Stop Capture");
 
     // The whole stream waits in the unit, so nearly every read is filled the moment it is
-    // submitted and the stop almost always meets a read that holds bytes libusb has not yet
-    // reaped. Such bytes are off the unit: they count, and the file must hold them.
+    // submitted, and the stop's cancel nearly always finds a read that holds bytes libusb has not
+    // reaped yet (libusb then lets it complete with them). Such bytes are off the unit: the
+    // witness is the unit's count of bytes put into reads, and the file must hold all of them.
     const std::string& stream = StreamBytes();
     for (std::size_t offset = 0; offset < stream.size(); offset += 4096) {
         m_unit->QueueData(stream.substr(offset, 4096));
