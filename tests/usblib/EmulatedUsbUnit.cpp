@@ -131,6 +131,11 @@ int EmulatedUsbUnit::DiscardedReads() const {
     return m_discardedReads;
 }
 
+std::size_t EmulatedUsbUnit::DeliveredBytes() const {
+    std::lock_guard lock(m_mutex);
+    return m_deliveredBytes;
+}
+
 int EmulatedUsbUnit::ClearHaltRequests() const {
     std::lock_guard lock(m_mutex);
     return m_clearHaltRequests;
@@ -145,6 +150,7 @@ bool EmulatedUsbUnit::DeliverQueuedData(UMockdevIoctlData* urb) {
     std::memcpy(request->buffer, block.data(), count);
     request->actual_length = static_cast<int>(count);
     request->status = 0;
+    m_deliveredBytes += count;
     block.erase(0, count);
     if (block.empty()) m_readQueue.pop_front();
     return true;

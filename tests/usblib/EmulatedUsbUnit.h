@@ -48,6 +48,9 @@ public:
     bool WaitForPendingRead(int limitMs) const;
     // Reads taken back before data came (a read's time-out, a stop).
     int DiscardedReads() const;
+    // Bytes the unit has put into reads: once in a read they are off the unit, whatever the
+    // host then does with that read.
+    std::size_t DeliveredBytes() const;
 
 private:
     static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer user);
@@ -79,4 +82,5 @@ private:
     bool m_haltClearable = false;
     int m_clearHaltRequests = 0;
     int m_discardedReads = 0;
+    std::size_t m_deliveredBytes = 0;
 };
