@@ -222,7 +222,7 @@ LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
             // Greyed: which units are there is seen at a glance; it can still be selected.
             if (!registry->IsSystemAttached(id)) {
                 item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-                item->setToolTip(QStringLiteral("Not attached"));
+                item->setToolTip(tr("Not attached"));
             }
             m_unitList->insertItem(position, item);
             ++position;
@@ -248,8 +248,10 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
     if (!StartUsbDriver(m_usbDriver) && !m_usbDriver.startFailure.empty()) {
         const std::string text = UsbStartFailureText(m_usbDriver.startFailure);
         std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"),
-                                    QString::fromStdString(text), QMessageBox::Ok, this);
+        const QString shown = tr("The USB library could not start (%1), so no unit can be listed.")
+                                  .arg(QString::fromStdString(m_usbDriver.startFailure));
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"), shown,
+                                    QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("usbStartFailure"));
         box->open();

@@ -2,6 +2,7 @@
 // unit, owns the USB driver state, and ends the program on "Exit".
 #pragma once
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <string>
 
@@ -17,6 +18,8 @@ class QListWidgetItem;
 class QPushButton;
 
 class CKestruneDlg : public TemplateDialog, public UnitListWindow {
+    Q_DECLARE_TR_FUNCTIONS(CKestruneDlg)
+
 public:
     CKestruneDlg();
     ~CKestruneDlg() override;

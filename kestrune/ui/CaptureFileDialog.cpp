@@ -3,11 +3,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, QStringLiteral("Capture to file")) {
+CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, tr("Capture to file")) {
     // It asks before replacing an existing file, naming it.
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptSave);
-    setLabelText(QFileDialog::Accept, QStringLiteral("Capture"));
+    setLabelText(QFileDialog::Accept, tr("Capture"));
 }
 
 void CaptureFileDialog::accept() {
@@ -18,8 +18,7 @@ void CaptureFileDialog::accept() {
         if (info.exists() && !info.isDir() && !info.isFile()) {
             QMessageBox::warning(
                 this, QStringLiteral("Kestrune"),
-                QStringLiteral("Cannot capture to \"%1\": it is not a regular file.")
-                    .arg(chosen.constFirst()));
+                tr("Cannot capture to \"%1\": it is not a regular file.").arg(chosen.constFirst()));
             return;
         }
     }

@@ -2,9 +2,12 @@
 // device) is refused while the dialog stays open, before any question about replacing it.
 #pragma once
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 class CaptureFileDialog : public QFileDialog {
+    Q_DECLARE_TR_FUNCTIONS(CaptureFileDialog)
+
 public:
     CaptureFileDialog();
 

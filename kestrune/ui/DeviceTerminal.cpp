@@ -27,9 +27,11 @@
 #include "ui/DialogUnits.h"
 #include "ui/DisplayName.h"
 #include "ui/Logging.h"
+#include "ui/LowerLayerText.h"
 #include "ui/OutputField.h"
 #include "ui/PastedText.h"
 #include "ui/Resource.h"
+#include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/SendProgress.h"
 #include "ui/TerminalPlacement.h"
@@ -67,15 +69,16 @@ bool IsFixedPitch(const QFont& font) {
 QString SendFailureText(SendFailure reason) {
     switch (reason) {
         case SendFailure::NotConnected:
-            return QStringLiteral("[Kestrune] Line not sent: the unit is not connected.");
+            return DeviceTerminal::tr("[Kestrune] Line not sent: the unit is not connected.");
         case SendFailure::TimedOut:
-            return QStringLiteral("[Kestrune] Line not sent: the unit did not accept it in time.");
+            return DeviceTerminal::tr(
+                "[Kestrune] Line not sent: the unit did not accept it in time.");
         case SendFailure::Stalled:
-            return QStringLiteral("[Kestrune] Line not sent: the unit refused it.");
+            return DeviceTerminal::tr("[Kestrune] Line not sent: the unit refused it.");
         case SendFailure::Failed:
             break;
     }
-    return QStringLiteral("[Kestrune] Line not sent: the transfer failed.");
+    return DeviceTerminal::tr("[Kestrune] Line not sent: the transfer failed.");
 }
 
 }  // namespace
@@ -114,7 +117,7 @@ void DeviceTerminal::DoDataExchange() {
 QString DeviceTerminal::TitleBase() const {
     std::string name;
     SystemRegistry::Instance()->GetSystemName(m_systemId, name);
-    return QStringLiteral("Terminal for ") + DisplayName(name);
+    return ResourceText(FindDialogTemplate(IDD_TERMINAL)->title).arg(DisplayName(name));
 }
 
 bool DeviceTerminal::OnInitDialog() {
@@ -184,8 +187,7 @@ void DeviceTerminal::ArrangeControls() {
     };
     fitLabels(m_sendButton, {m_sendButton->text()});
     fitLabels(m_sendFileButton, {m_sendFileButton->text()});
-    fitLabels(m_captureButton, {QStringLiteral("Capture"), QStringLiteral("Stop Capture"),
-                                QStringLiteral("Start capture")});
+    fitLabels(m_captureButton, {m_captureButton->text(), tr("Stop Capture"), tr("Start capture")});
     auto* closeButton = Item<QPushButton>(IDC_CLOSE);
     fitLabels(closeButton, {closeButton->text()});
 
@@ -416,7 +418,7 @@ std::size_t DeviceTerminal::TakeReceived() {
         std::string reason;
         if (!m_captureFile.Append(blocks, reason)) {
             m_capturing = false;
-            m_captureButton->setText(QStringLiteral("Start capture"));
+            m_captureButton->setText(tr("Start capture"));
             ReportCaptureEnded(m_capturePath, reason);
         }
     }
@@ -447,7 +449,7 @@ LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
         }
         m_sending->OnUnitBack();
     } else {
-        setWindowTitle(title + QStringLiteral(" disconnected!"));
+        setWindowTitle(tr("%1 disconnected!").arg(title));
         m_sending->OnUnitGone();
     }
     return 1;
@@ -573,10 +575,10 @@ void DeviceTerminal::OnLinesSendEnded() {
 }
 
 void DeviceTerminal::OnSendFile() {
-    QFileDialog dialog(this, QStringLiteral("Send a file of commands"));
+    QFileDialog dialog(this, tr("Send a file of commands"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Send"));
+    dialog.setLabelText(QFileDialog::Accept, tr("Send"));
     if (!g_lastCommandFolder.isEmpty() && QFileInfo(g_lastCommandFolder).isDir()) {
         dialog.setDirectory(g_lastCommandFolder);
     }
@@ -589,17 +591,15 @@ void DeviceTerminal::OnSendFile() {
     std::string reason;
     if (!ReadCommandFile(QFile::encodeName(path).toStdString(), lines, reason)) {
         qCDebug(lcUi) << "command file refused:" << reason.c_str();
-        QMessageBox::warning(
-            this, QStringLiteral("Kestrune"),
-            QStringLiteral("Cannot send \"%1\": %2.").arg(path, QString::fromLocal8Bit(reason)));
+        QMessageBox::warning(this, QStringLiteral("Kestrune"),
+                             tr("Cannot send \"%1\": %2.").arg(path, LowerLayerText(reason)));
         return;
     }
     OfferToSendLines(std::move(lines));
 }
 
 void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& reason) {
-    const QString text =
-        QStringLiteral("Capture to \"%1\" stopped: %2.").arg(path, QString::fromLocal8Bit(reason));
+    const QString text = tr("Capture to \"%1\" stopped: %2.").arg(path, LowerLayerText(reason));
     qCDebug(lcUi) << "capture failed and ended:" << reason.c_str();
     // After the handler has returned: a message box runs its own event loop.
     QPointer<DeviceTerminal> self(this);
@@ -618,7 +618,7 @@ void DeviceTerminal::OnCapture() {
         m_capturing = false;
         std::string reason;
         const bool closed = m_captureFile.Stop(reason);
-        m_captureButton->setText(QStringLiteral("Start capture"));
+        m_captureButton->setText(tr("Start capture"));
         qCDebug(lcUi) << "capture stopped";
         if (!closed) {
             ReportCaptureEnded(m_capturePath, reason);
@@ -639,13 +639,12 @@ void DeviceTerminal::OnCapture() {
     if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), reason)) {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
         QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             QStringLiteral("Cannot capture to \"%1\": %2.")
-                                 .arg(path, QString::fromLocal8Bit(reason)));
+                             tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
         return;
     }
     g_lastCaptureFolder = QFileInfo(path).absolutePath();
     m_capturePath = path;
     m_capturing = true;
-    m_captureButton->setText(QStringLiteral("Stop Capture"));
+    m_captureButton->setText(tr("Stop Capture"));
     qCDebug(lcUi) << "capture started";
 }

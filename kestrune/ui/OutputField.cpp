@@ -1,5 +1,6 @@
 #include "ui/OutputField.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QScrollBar>
@@ -8,6 +9,8 @@
 #include <QTextCursor>
 #include <string>
 
+#include "ui/AccessibleUpdates.h"
+
 namespace {
 
 // One picture per frame of a 60 Hz display at most.
@@ -15,6 +18,9 @@ constexpr qint64 kFrameMs = 16;
 // While more than a screenful arrives per picture nobody reads along: every other frame will do.
 constexpr qint64 kFloodFrameMs = 33;
 constexpr qsizetype kFloodCharacters = 4096;
+// What one report to assistive technology carries at most: a stream's last lines, a summary a
+// listener can take in, not a screenful.
+constexpr qsizetype kAnnouncedCharacters = 1000;
 
 // Latin-1 text needs no shaping, and shaping is most of what laying out a line costs.
 QFont Unshaped(QFont font) {
@@ -35,6 +41,62 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(Unshaped(font()));
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
+    m_announce.setSingleShot(true);
+    connect(&m_announce, &QTimer::timeout, this, [this] { AnnounceHeld(); });
+    InstallAccessibleUpdateFilter(&OutputField::TakeAccessibleInsert);
+}
+
+bool OutputField::TakeAccessibleInsert(QAccessibleEvent* event) {
+    auto* field = dynamic_cast<OutputField*>(event->object());
+    if (field == nullptr) {
+        return false;
+    }
+    const auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
+    field->HoldInsert(insert->changePosition(), insert->textInserted());
+    return true;
+}
+
+void OutputField::HoldInsert(int position, const QString& text) {
+    if (m_heldPosition < 0) {
+        m_heldPosition = position;
+    }
+    m_heldText += text;
+    if (m_announce.isActive()) {
+        return;
+    }
+    const qint64 since =
+        m_lastAnnounced.isValid() ? m_lastAnnounced.elapsed() : m_announceIntervalMs;
+    if (since >= m_announceIntervalMs) {
+        AnnounceHeld();
+    } else {
+        m_announce.start(static_cast<int>(m_announceIntervalMs - since));
+    }
+}
+
+void OutputField::AnnounceHeld() {
+    m_announce.stop();
+    if (m_heldPosition < 0) {
+        return;
+    }
+    int position = m_heldPosition;
+    QString text = m_heldText;
+    if (text.size() > kAnnouncedCharacters) {
+        position += static_cast<int>(text.size() - kAnnouncedCharacters);
+        text = text.right(kAnnouncedCharacters);
+    }
+    m_heldPosition = -1;
+    m_heldText.clear();
+    m_lastAnnounced.start();
+    QAccessibleTextInsertEvent event(this, position, text);
+    PassAccessibleUpdateOn(&event);
+}
+
+void OutputField::SetAnnounceInterval(int milliseconds) {
+    m_announceIntervalMs = milliseconds;
+    if (m_announce.isActive()) {
+        m_announce.stop();
+        HoldInsert(m_heldPosition, QString());
+    }
 }
 
 void OutputField::focusInEvent(QFocusEvent* event) {
@@ -183,6 +245,9 @@ void OutputField::ShowHeldText() {
     m_viewWaitsForSight = false;
     m_lastViewUpdate.start();
     if (m_viewCleared) {
+        // What was held for a listener went with the text it was part of.
+        m_heldPosition = -1;
+        m_heldText.clear();
         clear();
         m_viewCleared = false;
         m_lastShownWasCarriageReturn = false;

@@ -7,8 +7,13 @@
 // stream of appends costs one layout per frame, and not at all while the window is minimized.
 // Appending keeps the user's selection, and the view follows new text only while it is scrolled to
 // the bottom.
+//
+// For assistive technology the field is a read-only text whose whole text can be read; new text
+// is reported politely: the first insertion after a quiet interval at once, and under a stream
+// one report per interval (a second) carrying what came meanwhile, its last part when it is long.
 #pragma once
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
@@ -43,6 +48,10 @@ public:
     // Shows a line of the program's own, set apart from the unit's text (not held, not counted).
     void AppendNotice(const QString& notice);
 
+    // How often, at most, new text is reported to assistive technology (tests shorten or
+    // lengthen it); a report held back goes out when the new interval allows.
+    void SetAnnounceInterval(int milliseconds);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -50,6 +59,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The accessibility filter's hook: holds back this field's insertions between reports.
+    static bool TakeAccessibleInsert(QAccessibleEvent* event);
+    void HoldInsert(int position, const QString& text);
+    void AnnounceHeld();
     void ScheduleViewUpdate();
     void UpdateView();
     void ShowHeldText();
@@ -67,4 +80,9 @@ private:
     bool m_flooded = false;  // the last picture brought more than a screenful
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
+    int m_announceIntervalMs = 1000;
+    QElapsedTimer m_lastAnnounced;
+    QTimer m_announce;
+    int m_heldPosition = -1;  // where the held text starts; -1: nothing held
+    QString m_heldText;
 };
