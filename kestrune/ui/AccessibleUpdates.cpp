@@ -42,3 +42,5 @@ void PassAccessibleUpdateOn(QAccessibleEvent* event) {
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(&Filter);
 }
+
+bool AccessibleUpdatesWanted() { return g_next != nullptr || QAccessible::isActive(); }

@@ -1,13 +1,14 @@
 // Sits between the widgets and the platform's accessibility bridge, so that a terminal's output
-// field can hold back its "text inserted" reports: under a stream the field changes up to sixty
-// times a second, far more than a screen reader can speak. Every other report passes unchanged.
+// field can report its new text itself, held back to a pace a listener can follow: the toolkit
+// would report each change, up to sixty a second under a stream. Every other report passes
+// unchanged.
 #pragma once
 
 #include <QAccessible>
 
 class QAccessibleEvent;
 
-// Sees each text insertion in an output field first; true when it took the event over.
+// Sees each text insertion first; true when it is to go no further.
 using AccessibleInsertHook = bool (*)(QAccessibleEvent* event);
 
 // Idempotent; the program's first output field installs it.
@@ -16,3 +17,5 @@ void InstallAccessibleUpdateFilter(AccessibleInsertHook hook);
 void PassAccessibleUpdatesTo(QAccessible::UpdateHandler next);
 // Hands a report on as if the filter were not there.
 void PassAccessibleUpdateOn(QAccessibleEvent* event);
+// Whether anybody listens: assistive technology, or a recorder.
+bool AccessibleUpdatesWanted();

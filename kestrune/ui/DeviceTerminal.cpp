@@ -50,6 +50,8 @@ constexpr int kReceiveIntervalMs = 10;
 constexpr std::size_t kFastBytesPerMs = 1600;
 // The columns the output field showed in the dialog font; the fixed-pitch font keeps them.
 constexpr int kOutputColumns = 70;
+// The input never gets narrower than this many columns.
+constexpr int kInputColumns = 16;
 constexpr int kProgressEveryMs = 100;
 
 // Where the capture dialog opens: the folder of the last capture file chosen.
@@ -190,6 +192,13 @@ void DeviceTerminal::ArrangeControls() {
     fitLabels(m_captureButton, {m_captureButton->text(), tr("Stop Capture"), tr("Start capture")});
     auto* closeButton = Item<QPushButton>(IDC_CLOSE);
     fitLabels(closeButton, {closeButton->text()});
+
+    // Longer labels (German, French) widen the buttons; the window widens with them rather than
+    // squeeze the input below a short command's width.
+    m_input->setMinimumWidth(
+        static_cast<int>(QFontMetricsF(m_input->font()).horizontalAdvance(QLatin1Char('M')) *
+                         kInputColumns) +
+        2 * units.x);
 
     m_progress = new SendProgress(this);
     connect(m_progress->CancelButton(), &QPushButton::clicked, this,

@@ -47,20 +47,20 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 bool OutputField::TakeAccessibleInsert(QAccessibleEvent* event) {
-    auto* field = dynamic_cast<OutputField*>(event->object());
-    if (field == nullptr) {
-        return false;
-    }
-    const auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
-    field->HoldInsert(insert->changePosition(), insert->textInserted());
-    return true;
+    return dynamic_cast<OutputField*>(event->object()) != nullptr;
 }
 
 void OutputField::HoldInsert(int position, const QString& text) {
-    if (m_heldPosition < 0) {
-        m_heldPosition = position;
+    if (!AccessibleUpdatesWanted()) {
+        return;
     }
+    // Insertions come at the end, one after the other: only the last part is ever reported.
+    m_holding = true;
+    m_heldEnd = position + static_cast<int>(text.size());
     m_heldText += text;
+    if (m_heldText.size() > kAnnouncedCharacters) {
+        m_heldText = m_heldText.right(kAnnouncedCharacters);
+    }
     if (m_announce.isActive()) {
         return;
     }
@@ -75,16 +75,12 @@ void OutputField::HoldInsert(int position, const QString& text) {
 
 void OutputField::AnnounceHeld() {
     m_announce.stop();
-    if (m_heldPosition < 0) {
+    if (!m_holding) {
         return;
     }
-    int position = m_heldPosition;
-    QString text = m_heldText;
-    if (text.size() > kAnnouncedCharacters) {
-        position += static_cast<int>(text.size() - kAnnouncedCharacters);
-        text = text.right(kAnnouncedCharacters);
-    }
-    m_heldPosition = -1;
+    const QString text = m_heldText;
+    const int position = m_heldEnd - static_cast<int>(text.size());
+    m_holding = false;
     m_heldText.clear();
     m_lastAnnounced.start();
     QAccessibleTextInsertEvent event(this, position, text);
@@ -95,7 +91,12 @@ void OutputField::SetAnnounceInterval(int milliseconds) {
     m_announceIntervalMs = milliseconds;
     if (m_announce.isActive()) {
         m_announce.stop();
-        HoldInsert(m_heldPosition, QString());
+        const qint64 since = m_lastAnnounced.elapsed();
+        if (since >= m_announceIntervalMs) {
+            AnnounceHeld();
+        } else {
+            m_announce.start(static_cast<int>(m_announceIntervalMs - since));
+        }
     }
 }
 
@@ -209,12 +210,17 @@ void OutputField::AppendNotice(const QString& notice) {
     QTextCharFormat marked;
     marked.setFontItalic(true);
     marked.setForeground(palette().brush(QPalette::Active, QPalette::Link));
+    const int noticeAt = cursor.position();
+    QString inserted;
     if (!m_lastShownEndsLine) {
         cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+        inserted += u'\n';
     }
     const bool atBottom = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     cursor.insertText(notice, marked);
     cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    inserted += notice + u'\n';
+    HoldInsert(noticeAt, inserted);
     m_lastShownEndsLine = true;
     m_lastShownWasCarriageReturn = false;
     if (atBottom) {
@@ -246,7 +252,7 @@ void OutputField::ShowHeldText() {
     m_lastViewUpdate.start();
     if (m_viewCleared) {
         // What was held for a listener went with the text it was part of.
-        m_heldPosition = -1;
+        m_holding = false;
         m_heldText.clear();
         clear();
         m_viewCleared = false;
@@ -279,6 +285,8 @@ void OutputField::ShowHeldText() {
     // A cursor of its own, not the field's: the user's caret and selection stay as they are.
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
+    const int shownAt = end.position();
     end.insertText(shown, QTextCharFormat());
+    HoldInsert(shownAt, shown);
     bar->setValue(atBottom ? bar->maximum() : scrolledTo);
 }

@@ -59,8 +59,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The accessibility filter's hook: holds back this field's insertions between reports.
+    // The accessibility filter's hook: the toolkit's report of an insertion into an output field
+    // goes no further, the field reports its new text itself.
     static bool TakeAccessibleInsert(QAccessibleEvent* event);
+    // Text put into the picture at `position`, for the next report.
     void HoldInsert(int position, const QString& text);
     void AnnounceHeld();
     void ScheduleViewUpdate();
@@ -83,6 +85,7 @@ private:
     int m_announceIntervalMs = 1000;
     QElapsedTimer m_lastAnnounced;
     QTimer m_announce;
-    int m_heldPosition = -1;  // where the held text starts; -1: nothing held
-    QString m_heldText;
+    bool m_holding = false;
+    int m_heldEnd = 0;   // where the held text ends in the picture
+    QString m_heldText;  // its last part, as much as one report carries
 };

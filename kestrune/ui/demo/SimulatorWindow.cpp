@@ -55,11 +55,13 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     auto* streamRow = new QHBoxLayout;
     auto* streamLabel = new QLabel(tr("Stream:"), this);
     streamLabel->setBuddy(m_rate);
+    m_rate->setAccessibleName(streamLabel->text());
     streamRow->addWidget(streamLabel);
     streamRow->addWidget(m_rate, 1);
     auto* layout = new QVBoxLayout(this);
     auto* listLabel = new QLabel(tr("Virtual telephone systems:"), this);
     listLabel->setBuddy(m_list);
+    m_list->setAccessibleName(listLabel->text());
     layout->addWidget(listLabel);
     layout->addWidget(m_list, 1);
     layout->addLayout(plugRow);

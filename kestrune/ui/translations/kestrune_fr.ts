@@ -16,15 +16,15 @@
     <name>CaptureFileDialog</name>
     <message>
         <source>Capture to file</source>
-        <translation>Enregistrer dans un fichier</translation>
+        <translation>Capturer dans un fichier</translation>
     </message>
     <message>
         <source>Capture</source>
-        <translation>Enregistrer</translation>
+        <translation>Capturer</translation>
     </message>
     <message>
         <source>Cannot capture to &quot;%1&quot;: it is not a regular file.</source>
-        <translation>Impossible d&apos;enregistrer dans « %1 » : ce n&apos;est pas un fichier ordinaire.</translation>
+        <translation>Impossible de capturer dans « %1 » : ce n&apos;est pas un fichier ordinaire.</translation>
     </message>
 </context>
 <context>
@@ -47,11 +47,11 @@
     </message>
     <message>
         <source>Stop Capture</source>
-        <translation>Arrêter l&apos;enregistrement</translation>
+        <translation>Arrêter la capture</translation>
     </message>
     <message>
         <source>Start capture</source>
-        <translation>Reprendre l&apos;enregistrement</translation>
+        <translation>Reprendre la capture</translation>
     </message>
     <message>
         <source>%1 disconnected!</source>
@@ -71,11 +71,11 @@
     </message>
     <message>
         <source>Capture to &quot;%1&quot; stopped: %2.</source>
-        <translation>Enregistrement dans « %1 » arrêté : %2.</translation>
+        <translation>Capture dans « %1 » arrêtée : %2.</translation>
     </message>
     <message>
         <source>Cannot capture to &quot;%1&quot;: %2.</source>
-        <translation>Impossible d&apos;enregistrer dans « %1 » : %2.</translation>
+        <translation>Impossible de capturer dans « %1 » : %2.</translation>
     </message>
 </context>
 <context>
@@ -147,7 +147,7 @@
     </message>
     <message>
         <source>USB terminal for PBX units</source>
-        <translation>Terminal USB pour autocommutateurs</translation>
+        <translation>Terminal USB pour PABX</translation>
     </message>
     <message>
         <source>OK</source>
@@ -171,7 +171,7 @@
     </message>
     <message>
         <source>Capture</source>
-        <translation>Enregistrer</translation>
+        <translation>Capturer</translation>
     </message>
     <message>
         <source>Close</source>
