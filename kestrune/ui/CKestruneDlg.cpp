@@ -18,6 +18,7 @@
 #include "ui/QueueHandOff.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
+#include "ui/UsbProblemMessages.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UsbDriver.h"
 #include "usb/UsbProblemText.h"
@@ -55,7 +56,18 @@ CKestruneDlg::~CKestruneDlg() = default;
 void CKestruneDlg::PostSystemsChanged() { PostWindowMessage(this, WM_SYSTEMS_CHANGED, 0, 0); }
 
 void CKestruneDlg::PostUsbProblem(const std::string& text) {
-    const QString shown = QString::fromStdString(text);
+    PostProblemText(QString::fromStdString(text));
+}
+
+void CKestruneDlg::PostRefusedUnit(const UsbRefusedDevice& device) {
+    PostProblemText(RefusedUnitMessage(device));
+}
+
+void CKestruneDlg::PostSiteUnreachable(const std::string& site, const std::string& reason) {
+    PostProblemText(SiteUnreachableMessage(site, reason));
+}
+
+void CKestruneDlg::PostProblemText(const QString& shown) {
     MarkHandedOver(&g_usbProblemHandOver);
     QMetaObject::invokeMethod(
         this,

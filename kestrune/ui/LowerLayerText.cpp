@@ -12,6 +12,22 @@ namespace {
     QT_TRANSLATE_NOOP("LowerLayerText", "it is larger than 1 MB"),
     QT_TRANSLATE_NOOP("LowerLayerText", "it holds a zero byte, so it is not a text file"),
     QT_TRANSLATE_NOOP("LowerLayerText", "it is empty"),
+    // The USB library's words for why a unit could not be opened.
+    QT_TRANSLATE_NOOP("LowerLayerText", "timed out"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "not found"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "device gone"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "device not responding"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "device not connected"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "invalid parameter"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "insufficient resources"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "operation failed"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "endpoint stalled"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "input/output error"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "permission denied"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "busy (another program or driver holds it)"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "not supported"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "out of memory"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "unknown error"),
 };
 
 }  // namespace

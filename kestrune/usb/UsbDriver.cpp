@@ -24,7 +24,7 @@ void PostSystemsChanged() {
 void ReportRefused(const UsbRefusedDevice& device, void* /*userData*/) {
     const std::string text = RefusedUnitText(device);
     std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
-    if (g_pMainDialog != nullptr) g_pMainDialog->PostUsbProblem(text);
+    if (g_pMainDialog != nullptr) g_pMainDialog->PostRefusedUnit(device);
 }
 
 void AppendDevice(UsbDriverContext& context, DeviceNode* node) {

@@ -8,7 +8,9 @@
 #include "ui/CAboutDlg.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/Translations.h"
+#include "ui/UsbProblemMessages.h"
 #include "ui/demo/SimulatorWindow.h"
+#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -91,5 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"fr_FR", Window::SendQuestion, "question", "Envoyer 2 lignes à Alpha ?"},
                       Case{"de_DE", Window::SendQuestion, "send", "2 Zeilen senden"},
                       Case{"en_GB", Window::SendQuestion, "send", "Send 2 lines"}));
+
+}  // namespace
+
+namespace {
+
+// The unit list's message box words a refused unit in the user's language; in English exactly
+// as the USB layer does on stderr.
+TEST(UsbProblemMessagesTest, EnglishReadsAsOnStderrOtherLanguagesAreTranslated) {
+    for (const UsbStatus status : {kUsbAccessDenied, kUsbBusy, kUsbTimeout, kUsbIoError}) {
+        SCOPED_TRACE(status);
+        const UsbRefusedDevice device{0x1209, 0x00ab, 1, 14, status};
+        EXPECT_EQ(RefusedUnitMessage(device).toStdString(), RefusedUnitText(device));
+        const ProgramTranslations german{QLocale(QStringLiteral("de_DE"))};
+        const QString shown = RefusedUnitMessage(device);
+        EXPECT_TRUE(shown.startsWith("Anlage 1209:00ab an Bus 001, Gerät 014"))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains("%")) << shown.toStdString();
+    }
+    EXPECT_EQ(SiteUnreachableMessage("pbx@site", "ssh ended").toStdString(),
+              SiteUnreachableText("pbx@site", "ssh ended"));
+}
 
 }  // namespace

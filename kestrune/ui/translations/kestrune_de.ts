@@ -138,6 +138,66 @@
         <source>it is empty</source>
         <translation>sie ist leer</translation>
     </message>
+    <message>
+        <source>timed out</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>device gone</source>
+        <translation>Gerät nicht mehr vorhanden</translation>
+    </message>
+    <message>
+        <source>device not responding</source>
+        <translation>Gerät antwortet nicht</translation>
+    </message>
+    <message>
+        <source>device not connected</source>
+        <translation>Gerät nicht verbunden</translation>
+    </message>
+    <message>
+        <source>invalid parameter</source>
+        <translation>ungültiger Parameter</translation>
+    </message>
+    <message>
+        <source>insufficient resources</source>
+        <translation>unzureichende Ressourcen</translation>
+    </message>
+    <message>
+        <source>operation failed</source>
+        <translation>Vorgang fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>endpoint stalled</source>
+        <translation>Endpunkt blockiert</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>Ein-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>busy (another program or driver holds it)</source>
+        <translation>belegt (ein anderes Programm oder ein Treiber hält es)</translation>
+    </message>
+    <message>
+        <source>not supported</source>
+        <translation>nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>Speicher erschöpft</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
 </context>
 <context>
     <name>ResourceScript</name>
@@ -413,6 +473,29 @@
     <message>
         <source>%1  - pulled out</source>
         <translation>%1  - abgezogen</translation>
+    </message>
+</context>
+<context>
+    <name>UsbProblemMessages</name>
+    <message>
+        <source>%1:%2 on bus %3 device %4</source>
+        <translation>%1:%2 an Bus %3, Gerät %4</translation>
+    </message>
+    <message>
+        <source>Unit %1 cannot be opened: %2.</source>
+        <translation>Anlage %1 kann nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>Unit %1 cannot be opened: %2. Install the udev rule (Kestrune --udev-rule, see &quot;No unit listed?&quot; in the README), make sure you are logged in at this seat, then replug the unit.</source>
+        <translation>Anlage %1 kann nicht geöffnet werden: %2. Installieren Sie die udev-Regel (Kestrune --udev-rule, siehe „No unit listed?“ in der README), melden Sie sich an diesem Arbeitsplatz an und stecken Sie die Anlage dann neu an.</translation>
+    </message>
+    <message>
+        <source>Unit %1 cannot be opened: %2. Close the other program that uses it, or replug the unit.</source>
+        <translation>Anlage %1 kann nicht geöffnet werden: %2. Schließen Sie das andere Programm, das sie verwendet, oder stecken Sie die Anlage neu an.</translation>
+    </message>
+    <message>
+        <source>The site %1 cannot be reached: %2 (Kestrune keeps trying)</source>
+        <translation>Der Standort %1 ist nicht erreichbar: %2 (Kestrune versucht es weiter)</translation>
     </message>
 </context>
 </TS>

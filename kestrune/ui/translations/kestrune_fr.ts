@@ -138,6 +138,66 @@
         <source>it is empty</source>
         <translation>il est vide</translation>
     </message>
+    <message>
+        <source>timed out</source>
+        <translation>délai dépassé</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>introuvable</translation>
+    </message>
+    <message>
+        <source>device gone</source>
+        <translation>périphérique disparu</translation>
+    </message>
+    <message>
+        <source>device not responding</source>
+        <translation>le périphérique ne répond pas</translation>
+    </message>
+    <message>
+        <source>device not connected</source>
+        <translation>périphérique non connecté</translation>
+    </message>
+    <message>
+        <source>invalid parameter</source>
+        <translation>paramètre non valide</translation>
+    </message>
+    <message>
+        <source>insufficient resources</source>
+        <translation>ressources insuffisantes</translation>
+    </message>
+    <message>
+        <source>operation failed</source>
+        <translation>échec de l&apos;opération</translation>
+    </message>
+    <message>
+        <source>endpoint stalled</source>
+        <translation>point de terminaison bloqué</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <translation>erreur d&apos;entrée/sortie</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>permission refusée</translation>
+    </message>
+    <message>
+        <source>busy (another program or driver holds it)</source>
+        <translation>occupé (un autre programme ou pilote le détient)</translation>
+    </message>
+    <message>
+        <source>not supported</source>
+        <translation>non pris en charge</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>erreur inconnue</translation>
+    </message>
 </context>
 <context>
     <name>ResourceScript</name>
@@ -413,6 +473,29 @@
     <message>
         <source>%1  - pulled out</source>
         <translation>%1  - débranchée</translation>
+    </message>
+</context>
+<context>
+    <name>UsbProblemMessages</name>
+    <message>
+        <source>%1:%2 on bus %3 device %4</source>
+        <translation>%1:%2 sur le bus %3, périphérique %4</translation>
+    </message>
+    <message>
+        <source>Unit %1 cannot be opened: %2.</source>
+        <translation>Impossible d&apos;ouvrir l&apos;unité %1 : %2.</translation>
+    </message>
+    <message>
+        <source>Unit %1 cannot be opened: %2. Install the udev rule (Kestrune --udev-rule, see &quot;No unit listed?&quot; in the README), make sure you are logged in at this seat, then replug the unit.</source>
+        <translation>Impossible d&apos;ouvrir l&apos;unité %1 : %2. Installez la règle udev (Kestrune --udev-rule, voir « No unit listed? » dans le README), vérifiez que vous êtes connecté à ce poste, puis rebranchez l&apos;unité.</translation>
+    </message>
+    <message>
+        <source>Unit %1 cannot be opened: %2. Close the other program that uses it, or replug the unit.</source>
+        <translation>Impossible d&apos;ouvrir l&apos;unité %1 : %2. Fermez l&apos;autre programme qui l&apos;utilise, ou rebranchez l&apos;unité.</translation>
+    </message>
+    <message>
+        <source>The site %1 cannot be reached: %2 (Kestrune keeps trying)</source>
+        <translation>Le site %1 est injoignable : %2 (Kestrune continue d&apos;essayer)</translation>
     </message>
 </context>
 </TS>
