@@ -116,3 +116,54 @@ TEST(UsbProblemMessagesTest, EnglishReadsAsOnStderrOtherLanguagesAreTranslated) 
 }
 
 }  // namespace
+
+namespace {
+
+// Every button's and one-line label's text fits in it, laid out as the window shows.
+void ExpectNoClippedText(QWidget& window) {
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 6, button->width())
+            << '"' << text.toStdString() << "\" in " << window.windowTitle().toStdString();
+    }
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty()) continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << '"' << label->text().toStdString() << "\" in " << window.windowTitle().toStdString();
+    }
+}
+
+class UnclippedWindowsTest : public KestruneFixture,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnclippedWindowsTest, NoButtonOrLabelCutsItsText) {
+    const ProgramTranslations translations{QLocale(QString::fromLatin1(GetParam()))};
+    auto unit = PlugInUnit("Demo PBX 1");
+    StartProgram(1);
+    ExpectNoClippedText(*m_dialog);
+    DeviceTerminal* terminal = ConnectTo("Demo PBX 1");
+    ASSERT_NE(terminal, nullptr);
+    ExpectNoClippedText(*terminal);
+    // The longest label the capture button takes.
+    CaptureButton(terminal)->setText(DeviceTerminal::tr("Start capture"));
+    ExpectNoClippedText(*terminal);
+    CaptureButton(terminal)->setText(DeviceTerminal::tr("Stop Capture"));
+    ExpectNoClippedText(*terminal);
+
+    CAboutDlg about;
+    about.Create(IDD_ABOUTBOX, nullptr);
+    ExpectNoClippedText(about);
+    SimulatorWindow simulator(2);
+    ExpectNoClippedText(simulator);
+    SendLinesDialog question(nullptr, "Demo PBX 1", {"a", "b", "c"}, PacingRule{});
+    ExpectNoClippedText(question);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UnclippedWindowsTest,
+                         ::testing::Values("en_US", "fr_FR", "de_DE"));
+
+}  // namespace
