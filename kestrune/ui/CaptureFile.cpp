@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/TextModeWriter.h"
+#include "capture/CaptureText.h"
 
 namespace {
 
