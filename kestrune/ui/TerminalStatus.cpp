@@ -21,7 +21,8 @@ QString TerminalStatusText(const TerminalFigures& figures, const QDateTime& now)
                 .arg(figures.linesSent)
                 .arg(figures.linesSent == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
     if (figures.capturing) {
-        text += QStringLiteral("  |  Capturing to %1 (%2 bytes)")
+        // A line of its own: a file name is long, and the window may be narrow.
+        text += QStringLiteral("\nCapturing to %1 (%2 bytes)")
                     .arg(figures.captureName)
                     .arg(figures.captureSize);
     }

@@ -19,7 +19,8 @@ struct TerminalFigures {
     std::uint64_t captureSize = 0;
 };
 
-// The line's text; the day is named only when `since` is not on `now`'s day.
+// The line's text (a second line while capturing); the day is named only when `since` is not on
+// `now`'s day.
 QString TerminalStatusText(const TerminalFigures& figures, const QDateTime& now);
 
 class TerminalStatus : public QLabel {
