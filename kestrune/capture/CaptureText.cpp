@@ -34,6 +34,23 @@ std::string LineStamp(std::int64_t msSinceEpoch) {
     return {text, length > 0 ? static_cast<std::size_t>(length) : 0};
 }
 
+void CaptureText::UpdateStamp(std::int64_t arrivalMs) {
+    // The local time conversion is the costly part; within one second only the milliseconds
+    // change.
+    const std::int64_t second = arrivalMs >= 0 ? arrivalMs / 1000 : (arrivalMs - 999) / 1000;
+    const std::int64_t ms = arrivalMs - second * 1000;
+    if (m_stamp.empty() || m_stampMs < 0 || m_stampMs / 1000 != second || arrivalMs < 0) {
+        m_stamp = LineStamp(arrivalMs);
+    } else {
+        // "[YYYY-MM-DD HH:MM:SS.mmm] ": the milliseconds are the three characters before "] ".
+        const std::size_t at = m_stamp.size() - 5;
+        m_stamp[at] = static_cast<char>('0' + ms / 100);
+        m_stamp[at + 1] = static_cast<char>('0' + ms / 10 % 10);
+        m_stamp[at + 2] = static_cast<char>('0' + ms % 10);
+    }
+    m_stampMs = arrivalMs;
+}
+
 void CaptureText::Append(std::string& out, std::string_view bytes, std::int64_t arrivalMs) {
     if (!m_stampLines) {
         AppendTextMode(out, bytes);
@@ -49,15 +66,17 @@ void CaptureText::Append(std::string& out, std::string_view bytes, std::int64_t 
         }
         if (m_position != Position::MidLine) {
             if (m_stampMs != arrivalMs || m_stamp.empty()) {
-                m_stamp = LineStamp(arrivalMs);
-                m_stampMs = arrivalMs;
+                UpdateStamp(arrivalMs);
             }
             out.append(m_stamp);
             m_position = Position::MidLine;
         }
         // The rest of the line in one piece.
-        const std::size_t end = bytes.find_first_of(std::string_view("\r\n", 2), at);
-        if (end == std::string_view::npos) {
+        std::size_t end = at;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') {
+            ++end;
+        }
+        if (end == bytes.size()) {
             out.append(bytes.substr(at));
             return;
         }

@@ -29,6 +29,8 @@ public:
 private:
     enum class Position { LineStart, MidLine, AfterCr };
 
+    void UpdateStamp(std::int64_t arrivalMs);
+
     bool m_stampLines;
     Position m_position = Position::LineStart;
     // One formatting per block: every line starting in it gets its time.
