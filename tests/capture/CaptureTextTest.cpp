@@ -80,6 +80,9 @@ TEST_F(CaptureTextTest, EachLineGetsTheTimeItsFirstByteArrived) {
          kS1 + "\r\n" + kS1 + "\r\r\n" + kS1 + "\r" + kS1 + "\r"},
         {"CR CR LF: the CR LF is one line end", {{"a\r\r\n", kT1}}, kS1 + "a\r" + kS1 + "\r\r\n"},
         {"an empty block changes nothing", {{"a", kT1}, {"", kT2}, {"b\n", kT2}}, kS1 + "ab\r\n"},
+        {"the same second, other milliseconds",
+         {{"a\n", kT1}, {"b\n", kT1 + 100}, {"c\n", kT1 + 992}},
+         kS1 + "a\r\n[2026-12-14 22:31:02.107] b\r\n[2026-12-14 22:31:02.999] c\r\n"},
         {"zero bytes are text", {{std::string("\0a\n", 3), kT1}}, kS1 + std::string("\0a\r\n", 4)},
     };
     for (const auto& c : cases) {
