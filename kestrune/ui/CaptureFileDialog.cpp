@@ -1,16 +1,37 @@
 #include "ui/CaptureFileDialog.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 
 CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, QStringLiteral("Capture to file")) {
-    // It asks before replacing an existing file, naming it.
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptSave);
     setLabelText(QFileDialog::Accept, QStringLiteral("Capture"));
+    // The question about an existing file is ours (it offers appending), and the time-stamp
+    // option lives in the dialog's own layout, which a platform dialog would not have.
+    setOption(QFileDialog::DontConfirmOverwrite);
+    setOption(QFileDialog::DontUseNativeDialog);
+    m_stampLines = new QCheckBox(QStringLiteral("&Time-stamp each line"), this);
+    m_stampLines->setObjectName(QStringLiteral("stampLines"));
+    m_stampLines->setToolTip(
+        QStringLiteral("Writes [YYYY-MM-DD HH:MM:SS.mmm] before each received line"));
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        grid->addWidget(m_stampLines, grid->rowCount(), 0, 1, grid->columnCount());
+    }
 }
 
+void CaptureFileDialog::Propose(const QString& folder, const QString& fileName) {
+    setDirectory(folder);
+    selectFile(fileName);
+}
+
+bool CaptureFileDialog::StampsLines() const { return m_stampLines->isChecked(); }
+
 void CaptureFileDialog::accept() {
+    m_appends = false;
     const QStringList chosen = selectedFiles();
     if (!chosen.isEmpty()) {
         // A folder is left to the dialog, which opens it.
@@ -21,6 +42,25 @@ void CaptureFileDialog::accept() {
                 QStringLiteral("Cannot capture to \"%1\": it is not a regular file.")
                     .arg(chosen.constFirst()));
             return;
+        }
+        if (info.isFile()) {
+            QMessageBox question(QMessageBox::Question, QStringLiteral("Capture to file"),
+                                 QStringLiteral("\"%1\" already exists.\nReplace it, or add the "
+                                                "capture to its end?")
+                                     .arg(info.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, this);
+            question.button(QMessageBox::Yes)->setText(QStringLiteral("&Replace"));
+            QPushButton* append =
+                question.addButton(QStringLiteral("&Append"), QMessageBox::AcceptRole);
+            question.button(QMessageBox::No)->setText(QStringLiteral("Cancel"));
+            question.setDefaultButton(QMessageBox::No);
+            question.setEscapeButton(QMessageBox::No);
+            question.exec();
+            if (question.clickedButton() == append) {
+                m_appends = true;
+            } else if (question.clickedButton() != question.button(QMessageBox::Yes)) {
+                return;
+            }
         }
     }
     QFileDialog::accept();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDateTime>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -16,10 +18,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "capture/CaptureNames.h"
 #include "pacing/CommandFile.h"
 #include "pacing/SplitLines.h"
 #include "ui/CKestruneApp.h"
@@ -88,7 +92,11 @@ DeviceTerminal::DeviceTerminal() : TemplateDialog(IDD_TERMINAL) {
 DeviceTerminal::~DeviceTerminal() = default;
 
 void DeviceTerminal::OnSystemData(std::string* text) {
-    if (m_pending.Add(text)) {
+    // Called as the read returns: one clock read per block dates it for the capture's stamps
+    // and the output's.
+    const auto arrived = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    if (m_pending.Add(text, arrived.count())) {
         PostWindowMessage(this, WM_SYSTEM_DATA, 0, 0);
     }
 }
@@ -111,10 +119,14 @@ void DeviceTerminal::DoDataExchange() {
     m_sendFileButton = Item<QPushButton>(IDC_SEND_FILE);
 }
 
-QString DeviceTerminal::TitleBase() const {
+std::string DeviceTerminal::UnitName() const {
     std::string name;
     SystemRegistry::Instance()->GetSystemName(m_systemId, name);
-    return QStringLiteral("Terminal for ") + DisplayName(name);
+    return name;
+}
+
+QString DeviceTerminal::TitleBase() const {
+    return QStringLiteral("Terminal for ") + DisplayName(UnitName());
 }
 
 bool DeviceTerminal::OnInitDialog() {
@@ -134,6 +146,7 @@ bool DeviceTerminal::OnInitDialog() {
     m_progressCatchUp.setSingleShot(true);
     connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
     setWindowTitle(TitleBase());
+    m_figures.since = QDateTime::currentDateTime();
     PlaceCascaded();
     m_input->setFocus();
     return false;
@@ -205,6 +218,8 @@ void DeviceTerminal::ArrangeControls() {
     column->addWidget(m_output, 1);
     column->addLayout(row);
     column->addWidget(m_progress);
+    m_status = new TerminalStatus(m_figures, this);
+    column->addWidget(m_status);
     resize(initial);
 
     // Natural order: where one types, what sends it, the other buttons left to right, then the
@@ -401,7 +416,9 @@ void DeviceTerminal::TakeAndPlanNext() {
 }
 
 std::size_t DeviceTerminal::TakeReceived() {
-    const PendingBatch::Blocks blocks = m_pending.Take();
+    // One arrival time per block, so per piece: pieces[i] arrived at arrivalsMs[i].
+    PendingBatch::Arrivals arrivalsMs;
+    const PendingBatch::Blocks blocks = m_pending.Take(&arrivalsMs);
     if (blocks.empty()) {
         return 0;
     }
@@ -414,13 +431,16 @@ std::size_t DeviceTerminal::TakeReceived() {
     WatchReceived(blocks);
     if (m_capturing) {
         std::string reason;
-        if (!m_captureFile.Append(blocks, reason)) {
+        if (!m_captureFile.Append(blocks, arrivalsMs, reason)) {
             m_capturing = false;
+            m_figures.capturing = false;
             m_captureButton->setText(QStringLiteral("Start capture"));
             ReportCaptureEnded(m_capturePath, reason);
         }
+        m_figures.captureSize = m_captureFile.Size();
     }
     const std::size_t bytes = TotalBytes(blocks);
+    m_figures.bytesReceived += bytes;
     if (!m_registryGone) {
         SystemRegistry::Instance()->ReleaseReceived(m_systemId, bytes);
     }
@@ -438,7 +458,11 @@ std::size_t DeviceTerminal::TakeReceived() {
 
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     const QString title = TitleBase();
+    if (m_connected != (wParam != 0)) {
+        m_figures.since = QDateTime::currentDateTime();
+    }
     m_connected = wParam != 0;
+    m_figures.connected = m_connected;
     UpdateInputLock();
     if (m_connected) {
         setWindowTitle(title);
@@ -471,6 +495,7 @@ LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
 }
 
 LRESULT DeviceTerminal::OnLineWrittenMessage(WPARAM, LPARAM) {
+    ++m_figures.linesSent;
     if (m_typedLinesUnreported > 0) {
         --m_typedLinesUnreported;
     } else {
@@ -616,6 +641,7 @@ void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& 
 void DeviceTerminal::OnCapture() {
     if (m_capturing) {
         m_capturing = false;
+        m_figures.capturing = false;
         std::string reason;
         const bool closed = m_captureFile.Stop(reason);
         m_captureButton->setText(QStringLiteral("Start capture"));
@@ -626,17 +652,26 @@ void DeviceTerminal::OnCapture() {
         return;
     }
 
+    const std::string unitName = UnitName();
     CaptureFileDialog dialog;
-    if (!g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()) {
-        dialog.setDirectory(g_lastCaptureFolder);
-    }
+    const QString folder = !g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()
+                               ? g_lastCaptureFolder
+                               : QDir::currentPath();
+    const std::string proposed =
+        ProposedCaptureFileName(unitName, QDateTime::currentMSecsSinceEpoch());
+    dialog.Propose(folder,
+                   QString::fromLatin1(proposed.data(), static_cast<qsizetype>(proposed.size())));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     const QString path = dialog.selectedFiles().constFirst();
 
+    CaptureStart how;
+    how.append = dialog.Appends();
+    how.stampLines = dialog.StampsLines();
+    how.unitName = unitName;
     std::string reason;
-    if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), reason)) {
+    if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), how, reason)) {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
         QMessageBox::warning(this, QStringLiteral("Kestrune"),
                              QStringLiteral("Cannot capture to \"%1\": %2.")
@@ -646,6 +681,11 @@ void DeviceTerminal::OnCapture() {
     g_lastCaptureFolder = QFileInfo(path).absolutePath();
     m_capturePath = path;
     m_capturing = true;
+    m_figures.capturing = true;
+    m_figures.captureName = QFileInfo(path).fileName();
+    m_figures.captureSize = m_captureFile.Size();
+    m_status->Refresh();
     m_captureButton->setText(QStringLiteral("Stop Capture"));
-    qCDebug(lcUi) << "capture started";
+    qCDebug(lcUi) << "capture started, appending:" << how.append
+                  << "stamped lines:" << how.stampLines;
 }
