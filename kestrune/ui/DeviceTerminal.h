@@ -24,6 +24,7 @@
 
 class QLineEdit;
 class QPushButton;
+class FindBar;
 class OutputField;
 class SendProgress;
 
@@ -95,6 +96,7 @@ private:
 
     QLineEdit* m_input = nullptr;
     OutputField* m_output = nullptr;
+    FindBar* m_findBar = nullptr;
     QPushButton* m_sendButton = nullptr;
     CaptureFile m_captureFile;
     QString m_capturePath;
