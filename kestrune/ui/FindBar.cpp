@@ -120,6 +120,14 @@ void FindBar::OnTermChanged() {
     m_currentStart = -1;
     m_field->CatchUp();
     Mark();
+    if (m_matches.empty()) {
+        // The last term's match is no answer to this one.
+        // The caret stays where it began, so that taking a letter back finds it again.
+        QTextCursor caret = m_field->textCursor();
+        caret.setPosition(caret.selectionStart());
+        m_field->setTextCursor(caret);
+        return;
+    }
     // As one types, the first match from where the last one began.
     Step(false);
 }

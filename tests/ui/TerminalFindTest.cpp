@@ -95,6 +95,11 @@ TEST_F(TerminalFindTest, FindsAcrossBlocksStepsBothWaysAndKeepsItsMatchWhileText
     EXPECT_EQ(output->textCursor().selectedText(), "alarm");
     m_bar->MatchCase()->click();
     EXPECT_EQ(m_bar->Position(), "1 of 2");
+    QTest::keyClicks(m_bar->Term(), "z");
+    EXPECT_EQ(m_bar->Position(), "No matches");
+    EXPECT_FALSE(output->textCursor().hasSelection()) << "the last term's match is not kept";
+    QTest::keyClick(m_bar->Term(), Qt::Key_Backspace);
+    EXPECT_EQ(m_bar->Position(), "1 of 2");
 
     // More text, with another match, while the bar is open: the current match, the selection and
     // the view stay where they are, the count grows, and the focus stays in the bar.
