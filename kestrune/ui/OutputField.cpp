@@ -23,8 +23,10 @@ namespace {
 
 // One picture per frame of a 60 Hz display at most.
 constexpr qint64 kFrameMs = 16;
-// While more than a screenful arrives per picture nobody reads along: every other frame will do.
-constexpr qint64 kFloodFrameMs = 33;
+// While more than a screenful arrives per picture nobody reads along: ten pictures a second will
+// do. Laying out the text is most of what the window does with a stream, and text the field
+// empties before the next picture is never laid out: at a full-speed unit's rate, half of it.
+constexpr qint64 kFloodFrameMs = 100;
 constexpr qsizetype kFloodCharacters = 4096;
 
 // Latin-1 text needs no shaping, and shaping is most of what laying out a line costs.

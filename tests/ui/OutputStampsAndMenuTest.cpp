@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -101,6 +103,42 @@ TEST(OutputStampsTest, StampsDoNotDependOnHowThePictureCaughtUp) {
     EXPECT_EQ(together.ShownTimeStamps(), stepwise.ShownTimeStamps());
     EXPECT_EQ(stepwise.ShownTimeStamps(),
               QStringList({Stamp(t0), Stamp(t0 + 111), Stamp(t0 + 333), Stamp(t0 + 555), ""}));
+}
+
+// A stream faster than the pictures: the field is emptied between pictures, CR LF pairs fall
+// across blocks, and the last picture still shows exactly what is held, one stamp per line.
+TEST(OutputStampsTest, AFloodEndsWithThePictureOfWhatIsHeld) {
+    QWidget window;
+    auto* field = new OutputField(&window);
+    field->LimitText(640);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const qint64 t0 = 1'700'000'000'000;
+    QElapsedTimer since;
+    since.start();
+    int block = 0;
+    // Blocks of 7 characters against lines of 12: line ends fall anywhere, a CR and its LF too.
+    const std::string stream = "line 00001\r\n";
+    while (since.elapsed() < 300) {
+        std::string text;
+        for (int i = 0; i < 7; ++i) {
+            text += stream[static_cast<std::size_t>((block * 7 + i) % 12)];
+        }
+        field->AppendPieces({text}, 600, {t0 + block});
+        ++block;
+        if (block % 50 == 0) {
+            QCoreApplication::processEvents();  // a picture now and then, between emptyings
+        }
+    }
+    QString expected = field->GetWindowText();
+    expected.replace("\r\n", "\n").replace('\r', '\n');
+    ASSERT_TRUE(WaitUntil([&] { return field->toPlainText() == expected; }))
+        << field->toPlainText().toStdString() << " / " << expected.toStdString();
+    const QStringList stamps = field->ShownTimeStamps();
+    const qsizetype lines = expected.count('\n') + (expected.endsWith('\n') ? 0 : 1);
+    EXPECT_EQ(stamps.size(), expected.count('\n') + 1);
+    EXPECT_EQ(stamps.size() - stamps.count(QString()), lines) << "one stamp per line begun";
 }
 
 TEST(OutputStampsTest, NoticesHaveNoStampAndEmptyingStartsAfresh) {
