@@ -155,6 +155,33 @@ int main(int argc, char** argv) {
         Settle();
         Save(*terminal, QStringLiteral("terminal-connected.png"));
 
+        first.PullOut();
+        WaitFor("the terminal to show the unit gone", [&] {
+            return terminal->windowTitle().endsWith(" disconnected!") && !input->isEnabled();
+        });
+        Settle();
+        Save(*terminal, QStringLiteral("terminal-disconnected.png"));
+
+        first.PlugIn();
+        WaitFor("the terminal to show the unit back", [&] { return input->isEnabled(); });
+        input->clear();
+        QApplication::clipboard()->setText(
+            QStringLiteral("set extension 201 name Reception\r\nset extension 202 name Office\r\n"
+                           "set extension 203 name Store\r\nlist\r\n"));
+        bool asked = false;
+        OnNextModal<SendLinesDialog>([&asked](SendLinesDialog& question) {
+            auto* wait = question.findChild<QComboBox*>(QStringLiteral("wait"));
+            wait->setCurrentIndex(2);  // the prompt
+            question.findChild<QLineEdit*>(QStringLiteral("prompt"))
+                ->setText(QStringLiteral("PBX> "));
+            Settle();
+            Save(question, QStringLiteral("send-lines-question.png"));
+            asked = true;
+            question.reject();
+        });
+        input->paste();
+        WaitFor("the question before sending a pasted block", [&] { return asked; });
+
         // The same exchange again with time stamps and a search. Stamps are the clock's, so the
         // text goes in once more with fixed arrival times: every run draws the same picture.
         {
@@ -188,36 +215,7 @@ int main(int argc, char** argv) {
             find->Close();
             output->ShowTimeStamps(false);
             output->SetWindowText(QString::fromLatin1(held));
-            input->setText(QStringLiteral("list"));
-            Settle();
         }
-
-        first.PullOut();
-        WaitFor("the terminal to show the unit gone", [&] {
-            return terminal->windowTitle().endsWith(" disconnected!") && !input->isEnabled();
-        });
-        Settle();
-        Save(*terminal, QStringLiteral("terminal-disconnected.png"));
-
-        first.PlugIn();
-        WaitFor("the terminal to show the unit back", [&] { return input->isEnabled(); });
-        input->clear();
-        QApplication::clipboard()->setText(
-            QStringLiteral("set extension 201 name Reception\r\nset extension 202 name Office\r\n"
-                           "set extension 203 name Store\r\nlist\r\n"));
-        bool asked = false;
-        OnNextModal<SendLinesDialog>([&asked](SendLinesDialog& question) {
-            auto* wait = question.findChild<QComboBox*>(QStringLiteral("wait"));
-            wait->setCurrentIndex(2);  // the prompt
-            question.findChild<QLineEdit*>(QStringLiteral("prompt"))
-                ->setText(QStringLiteral("PBX> "));
-            Settle();
-            Save(question, QStringLiteral("send-lines-question.png"));
-            asked = true;
-            question.reject();
-        });
-        input->paste();
-        WaitFor("the question before sending a pasted block", [&] { return asked; });
 
         CAboutDlg about;
         about.Create(IDD_ABOUTBOX, nullptr);
