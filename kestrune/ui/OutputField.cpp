@@ -439,6 +439,11 @@ void OutputField::ShowHeldText() {
     QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
     const int scrolledTo = bar->value();
+    if (!extraSelections().isEmpty()) {
+        // Every insertion moves every cursor the document has, the marks' too: they go now and
+        // come back with the picture-changed call.
+        setExtraSelections({});
+    }
     // A cursor of its own, not the field's: the user's caret and selection stay as they are.
     QTextBlock block = document()->lastBlock();
     QTextCursor end(document());

@@ -114,6 +114,7 @@ TEST_F(TerminalFindTest, FindsAcrossBlocksStepsBothWaysAndKeepsItsMatchWhileText
     EXPECT_EQ(output->verticalScrollBar()->value(), scrolledTo);
     EXPECT_EQ(output->textCursor().selectionStart(), selectionStart);
     EXPECT_EQ(m_terminal->focusWidget(), m_bar->Term());
+    EXPECT_EQ(output->extraSelections().size(), 3) << "every match marked, the new one too";
     QTest::keyClick(m_bar->Term(), Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(m_bar->Position(), "3 of 3") << "the new match is found";
 
