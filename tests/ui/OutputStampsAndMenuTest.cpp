@@ -231,17 +231,16 @@ protected:
         m_field->CatchUp();
     }
 
-    // Picks "Save output as..." and `path` in its dialog, replacing a file that exists; the
-    // message shown after, if any.
-    QString SaveAs(const QString& path) {
+    enum class Existing { No, Replaced };
+    enum class Outcome { Saved, Reported };
+
+    // Picks "Save output as..." and `path` in its dialog, confirming the replacement of a file
+    // that exists; the report shown after, if one is expected. Only boxes that will come are
+    // waited for, so no wait outlives the test.
+    QString SaveAs(const QString& path, Existing existing, Outcome outcome) {
         QString message;
         bool taken = true;
-        std::function<void(QMessageBox&)> answer = [&](QMessageBox& box) {
-            if (QAbstractButton* yes = box.button(QMessageBox::Yes)) {
-                OnNextModal<QMessageBox>(answer);  // a report may follow the question
-                yes->click();
-                return;
-            }
+        const std::function<void(QMessageBox&)> report = [&message](QMessageBox& box) {
             message = box.text();
             box.button(QMessageBox::Ok)->click();
         };
@@ -250,7 +249,16 @@ protected:
             auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             name->setText(path);
-            OnNextModal<QMessageBox>(answer);
+            if (existing == Existing::Replaced) {
+                OnNextModal<QMessageBox>([&](QMessageBox& question) {
+                    if (outcome == Outcome::Reported) {
+                        OnNextModal<QMessageBox>(report);
+                    }
+                    question.button(QMessageBox::Yes)->click();
+                });
+            } else if (outcome == Outcome::Reported) {
+                OnNextModal<QMessageBox>(report);
+            }
             QMetaObject::invokeMethod(&dialog, "accept");
             if (dialog.isVisible()) {
                 taken = false;
@@ -259,7 +267,9 @@ protected:
         });
         ChooseFromMenu(*m_field, "&Save output as...");
         EXPECT_TRUE(taken) << "the dialog did not take " << path.toStdString();
-        HandleQueuedEvents();
+        if (outcome == Outcome::Reported) {
+            EXPECT_TRUE(WaitUntil([&] { return !message.isEmpty(); }));
+        }
         return message;
     }
 
@@ -302,7 +312,7 @@ TEST_F(OutputMenuTest, ClearEmptiesTextAndNoticesAndNewTextComesAsBefore) {
 
 TEST_F(OutputMenuTest, SaveWritesTheHeldTextAsReceivedOrSaysWhyNot) {
     const QString path = m_folder.filePath("out.txt");
-    EXPECT_EQ(SaveAs(path), "");
+    EXPECT_EQ(SaveAs(path, Existing::No, Outcome::Saved), "");
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     // Line ends as received, Latin-1 bytes, no fill, no notice.
@@ -323,7 +333,7 @@ TEST_F(OutputMenuTest, SaveWritesTheHeldTextAsReceivedOrSaysWhyNot) {
         EXPECT_TRUE(reason.contains(f.reason)) << reason.toStdString();
     }
     // Through the menu, the user is told which file and why.
-    const QString message = SaveAs("/dev/full");
+    const QString message = SaveAs("/dev/full", Existing::Replaced, Outcome::Reported);
     EXPECT_TRUE(message.contains("\"/dev/full\"")) << message.toStdString();
     EXPECT_TRUE(message.contains("not a regular file")) << message.toStdString();
 }
