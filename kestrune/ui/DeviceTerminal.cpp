@@ -30,6 +30,7 @@
 #include "ui/CaptureFileDialog.h"
 #include "ui/DialogUnits.h"
 #include "ui/DisplayName.h"
+#include "ui/FindBar.h"
 #include "ui/Logging.h"
 #include "ui/OutputField.h"
 #include "ui/PastedText.h"
@@ -216,6 +217,10 @@ void DeviceTerminal::ArrangeControls() {
     column->setContentsMargins(margin.x(), margin.y(), margin.x(), margin.y());
     column->setSpacing(margin.height());
     column->addWidget(m_output, 1);
+    m_findBar = new FindBar(
+        m_output, [this] { m_input->setFocus(); }, this);
+    connect(m_output->FindAction(), &QAction::triggered, this, [this] { m_findBar->Open(); });
+    column->addWidget(m_findBar);
     column->addLayout(row);
     column->addWidget(m_progress);
     m_status = new TerminalStatus(m_figures, this);

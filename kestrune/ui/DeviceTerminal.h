@@ -25,6 +25,7 @@
 
 class QLineEdit;
 class QPushButton;
+class FindBar;
 class OutputField;
 class SendProgress;
 
@@ -100,6 +101,7 @@ private:
 
     QLineEdit* m_input = nullptr;
     OutputField* m_output = nullptr;
+    FindBar* m_findBar = nullptr;
     QPushButton* m_sendButton = nullptr;
     CaptureFile m_captureFile;
     QString m_capturePath;
