@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -35,16 +36,10 @@ bool CaptureWriter::Open(const std::string& path, bool replace, std::string& err
 
 bool CaptureWriter::Write(std::string_view bytes, std::string& error) {
     m_converted.clear();
-    while (!bytes.empty()) {
-        const std::size_t lineFeed = bytes.find('\n');
-        if (lineFeed == std::string_view::npos) {
-            m_converted.append(bytes);
-            break;
-        }
-        m_converted.append(bytes.substr(0, lineFeed));
-        m_converted.append("\r\n");
-        bytes.remove_prefix(lineFeed + 1);
-    }
+    // Written as soon as the block is read, so now is when it arrived.
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    m_text.Append(m_converted, bytes, now.count());
     if (!WriteAll(m_fd, m_converted)) {
         error = std::string("cannot write the capture file: ") + std::strerror(errno);
         return false;

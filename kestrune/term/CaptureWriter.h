@@ -1,10 +1,13 @@
 // The capture file: received bytes stored as the desktop program stores them (each LF as
-// CR LF, every other byte unchanged), handed to the system after each block. Every failure is
+// CR LF, every other byte unchanged, each line time-stamped on request), handed to the system
+// after each block. Every failure is
 // returned with its reason, so that no byte is lost without a word.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "capture/CaptureText.h"
 
 class CaptureWriter {
 public:
@@ -16,11 +19,14 @@ public:
     // An existing file is replaced only when `replace` is set. On failure `error` says why.
     bool Open(const std::string& path, bool replace, std::string& error);
     bool IsOpen() const { return m_fd >= 0; }
+    // Before the first Write: a local time stamp before each received line.
+    void StampLines(bool on) { m_text = CaptureText(on); }
     bool Write(std::string_view bytes, std::string& error);
     bool Close(std::string& error);
 
 private:
     int m_fd = -1;
+    CaptureText m_text;
     std::string m_converted;  // reused between blocks
 };
 

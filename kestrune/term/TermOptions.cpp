@@ -89,6 +89,8 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             options.list = true;
         } else if (text == "--force") {
             options.force = true;
+        } else if (text == "--timestamps") {
+            options.captureStamps = true;
         } else if (text == "--no-follow") {
             options.follow = false;
         } else if (text == "--local-echo") {
@@ -108,6 +110,9 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
         (options.serve || nameGiven || options.list || !options.captureFile.empty())) {
         result.error =
             "--log-all logs every unit on its own: no --serve, NAME, --list or --capture";
+    }
+    if (options.captureStamps && options.captureFile.empty()) {
+        result.error = "--timestamps goes with --capture";
     }
     if (options.serve && (nameGiven || options.list || !options.captureFile.empty())) {
         result.error = "--serve serves every unit: it takes no NAME, --list or --capture";
@@ -149,6 +154,8 @@ Options:
   --capture=FILE      also write the received bytes to FILE, each LF stored as CR LF,
                       flushed after each block of bytes
   --force             let --capture replace an existing FILE
+  --timestamps        with --capture, write [YYYY-MM-DD HH:MM:SS.mmm] (local time the
+                      line's first byte arrived) before each line in FILE
   --no-follow         end with exit status 4 when the unit goes away; by default the
                       program waits for a unit of the same name to come back (a message on
                       standard error at each change) and lines wait meanwhile; lines

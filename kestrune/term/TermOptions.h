@@ -18,6 +18,7 @@ struct TermOptions {
     std::chrono::milliseconds idle{500};
     std::string captureFile;  // empty: no capture
     bool force = false;
+    bool captureStamps = false;  // a local time stamp before each captured line
     bool follow = true;
     bool localEcho = false;  // typed lines stay on the screen, for units that do not echo
     bool list = false;       // print the names of the attached units instead

@@ -127,6 +127,7 @@ int RunTerm(const TermOptions& options) {
         return kExitFailed;
     }
     CaptureWriter capture;
+    capture.StampLines(options.captureStamps);
     std::string error;
     if (!options.captureFile.empty() && !capture.Open(options.captureFile, options.force, error)) {
         PrintMessage(error);

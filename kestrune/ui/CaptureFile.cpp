@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
-#include "ui/TextModeWriter.h"
+#include "capture/CaptureNames.h"
 
 namespace {
 
@@ -54,9 +55,15 @@ CaptureOpener& Opener() {
     return opener;
 }
 
-}  // namespace
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
-std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::string& reason) {
+// Opens `path` for writing without blocking and without emptying anything; -1 with `reason` set
+// unless it is a regular file.
+int OpenRegularFile(const std::string& path, std::string& reason) {
     // Non-blocking, so that a named pipe without a reader (or a device) cannot hold the window;
     // not truncating, so that nothing but a regular file is ever emptied.
     const int fd =
@@ -68,20 +75,24 @@ std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::s
         const bool special = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
                              !S_ISDIR(existing.st_mode);
         reason = special ? kNotRegular : std::strerror(error);
-        return nullptr;
+        return -1;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         reason = kNotRegular;
-        return nullptr;
+        return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         reason = std::strerror(errno);
         ::close(fd);
-        return nullptr;
+        return -1;
     }
+    return fd;
+}
+
+std::unique_ptr<CaptureStream> StreamOn(int fd, std::string& reason) {
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         reason = std::strerror(errno);
@@ -89,6 +100,50 @@ std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::s
         return nullptr;
     }
     return std::make_unique<StdioCaptureStream>(file);
+}
+
+}  // namespace
+
+std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::string& reason) {
+    const int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return StreamOn(fd, reason);
+}
+
+std::unique_ptr<CaptureStream> OpenCaptureStreamToAppend(const std::string& path,
+                                                         CaptureFileEnd& end, std::string& reason) {
+    const int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
+        return nullptr;
+    }
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    // The descriptor is write-only; a file the user may write but not read counts as ending
+    // with a line end.
+    char last = '\n';
+    if (size > 0) {
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (reader >= 0) {
+            if (::pread(reader, &last, 1, size - 1) != 1) {
+                last = '\n';
+            }
+            ::close(reader);
+        }
+    }
+    end.size = static_cast<std::uint64_t>(size);
+    end.midLine = size > 0 && last != '\n';
+    return StreamOn(fd, reason);
 }
 
 void SetCaptureOpener(CaptureOpener opener) { Opener() = std::move(opener); }
@@ -101,11 +156,32 @@ CaptureFile::~CaptureFile() {
 }
 
 bool CaptureFile::Start(const std::string& path, std::string& reason) {
+    return Start(path, CaptureStart{}, reason);
+}
+
+bool CaptureFile::Start(const std::string& path, const CaptureStart& how, std::string& reason) {
     if (IsOn()) {
         Stop(reason);
     }
-    m_stream = Opener() ? Opener()(path, reason) : OpenCaptureStream(path, reason);
-    return m_stream != nullptr;
+    m_text = CaptureText(how.stampLines);
+    m_size = 0;
+    CaptureFileEnd end;
+    if (Opener()) {
+        m_stream = Opener()(path, reason);
+    } else if (how.append) {
+        m_stream = OpenCaptureStreamToAppend(path, end, reason);
+    } else {
+        m_stream = OpenCaptureStream(path, reason);
+    }
+    if (m_stream == nullptr) {
+        return false;
+    }
+    m_size = end.size;
+    if (how.append) {
+        m_buffer = AppendSeparator(how.unitName, NowMs(), end.midLine);
+        return WriteBuffer(reason);
+    }
+    return true;
 }
 
 bool CaptureFile::Stop(std::string& reason) {
@@ -125,12 +201,17 @@ bool CaptureFile::Stop(std::string& reason) {
     return true;
 }
 
-void CaptureFile::AddBlock(std::string_view bytes) { AppendTextMode(m_buffer, bytes); }
+void CaptureFile::AddBlock(std::string_view bytes, std::int64_t arrivalMs) {
+    m_text.Append(m_buffer, bytes, arrivalMs >= 0 || !m_text.StampsLines() ? arrivalMs : NowMs());
+}
 
 bool CaptureFile::WriteBuffer(std::string& reason) {
     int error = m_buffer.empty() ? 0 : m_stream->Write(m_buffer.data(), m_buffer.size());
     if (error == 0) {
         error = m_stream->Flush();
+    }
+    if (error == 0) {
+        m_size += m_buffer.size();
     }
     // An unusually large batch leaves no large buffer behind.
     constexpr std::size_t kKeptCapacity = 1 << 20;

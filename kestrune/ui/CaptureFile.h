@@ -1,14 +1,18 @@
-// The capture file of one terminal: received bytes stored in text mode (see TextModeWriter), one
-// write and one flush per batch. A write or flush that fails ends the capture at once and says
-// why, so nothing is counted as captured that did not reach the file. Opening never blocks: only
-// a regular file (existing or new) is taken.
+// The capture file of one terminal: received bytes stored in text mode, each line time-stamped
+// on request (see capture/CaptureText), one write and one flush per batch. A write or flush that
+// fails ends the capture at once and says why, so nothing is counted as captured that did not reach
+// the file. Opening never blocks: only a regular file (existing or new) is taken.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "capture/CaptureText.h"
 
 // Where the bytes go; the seam through which tests make writes and flushes fail.
 class CaptureStream {
@@ -23,10 +27,26 @@ public:
 // Opens `path` as an emptied regular file; nullptr with `reason` set when it cannot.
 std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::string& reason);
 
+// What an existing file held when it was opened for appending.
+struct CaptureFileEnd {
+    std::uint64_t size = 0;
+    bool midLine = false;  // not empty, and its last byte is no line feed
+};
+// Opens `path` as a regular file (made if missing) whose contents stay, writing at its end.
+std::unique_ptr<CaptureStream> OpenCaptureStreamToAppend(const std::string& path,
+                                                         CaptureFileEnd& end, std::string& reason);
+
 // How CaptureFile opens its stream; tests replace it, an empty function restores the default.
 using CaptureOpener =
     std::function<std::unique_ptr<CaptureStream>(const std::string& path, std::string& reason)>;
 void SetCaptureOpener(CaptureOpener opener);
+
+// How a capture starts.
+struct CaptureStart {
+    bool append = false;      // keep what the file holds, after a separator line
+    bool stampLines = false;  // a local time stamp before each received line
+    std::string unitName;     // for the separator
+};
 
 class CaptureFile {
 public:
@@ -37,28 +57,43 @@ public:
 
     // False with `reason` set when the file cannot be opened; capture then stays off.
     bool Start(const std::string& path, std::string& reason);
+    bool Start(const std::string& path, const CaptureStart& how, std::string& reason);
     // False with `reason` set when the file could not be written or closed; capture is off then.
     bool Stop(std::string& reason);
     bool IsOn() const { return m_stream != nullptr; }
+    // What the file holds: its old contents when appending, and everything written since.
+    std::uint64_t Size() const { return m_size; }
 
-    // Appends the blocks' bytes in text mode. On failure the file is closed and capture is off.
+    // Appends the blocks' bytes, each block arrived at the time of the same index in
+    // `arrivalsMs` (ms since the epoch; missing: now). On failure the file is closed and capture
+    // is off.
     template <typename Blocks>
-    bool Append(const Blocks& blocks, std::string& reason) {
+    bool Append(const Blocks& blocks, const std::vector<std::int64_t>& arrivalsMs,
+                std::string& reason) {
         if (!IsOn()) {
             return true;
         }
         m_buffer.clear();
+        std::size_t index = 0;
         for (const auto& block : blocks) {
-            AddBlock(*block);
+            AddBlock(*block, index < arrivalsMs.size() ? arrivalsMs[index] : -1);
+            ++index;
         }
         return WriteBuffer(reason);
     }
+    template <typename Blocks>
+    bool Append(const Blocks& blocks, std::string& reason) {
+        return Append(blocks, {}, reason);
+    }
 
 private:
-    void AddBlock(std::string_view bytes);
+    // `arrivalMs` -1: now.
+    void AddBlock(std::string_view bytes, std::int64_t arrivalMs);
     bool WriteBuffer(std::string& reason);
     void Fail(int error, std::string& reason);
 
     std::unique_ptr<CaptureStream> m_stream;
     std::string m_buffer;
+    CaptureText m_text;
+    std::uint64_t m_size = 0;
 };

@@ -1,9 +1,12 @@
-// The save dialog of "Capture": a path that exists but is not a regular file (a named pipe, a
-// device) is refused while the dialog stays open, before any question about replacing it.
+// The save dialog of "Capture": proposes a file name, offers time stamps per line, and asks
+// whether an existing file is replaced or appended to. A path that exists but is not a regular
+// file (a named pipe, a device) is refused while the dialog stays open, before any question.
 #pragma once
 
 #include <QCoreApplication>
 #include <QFileDialog>
+
+class QCheckBox;
 
 class CaptureFileDialog : public QFileDialog {
     Q_DECLARE_TR_FUNCTIONS(CaptureFileDialog)
@@ -11,5 +14,15 @@ class CaptureFileDialog : public QFileDialog {
 public:
     CaptureFileDialog();
 
+    // Opens in `folder` with `fileName` typed in the name field.
+    void Propose(const QString& folder, const QString& fileName);
+    // After acceptance: the chosen file exists and the user chose to add to its end.
+    bool Appends() const { return m_appends; }
+    bool StampsLines() const;
+
     void accept() override;
+
+private:
+    QCheckBox* m_stampLines = nullptr;
+    bool m_appends = false;
 };

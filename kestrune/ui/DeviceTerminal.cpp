@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDateTime>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -16,16 +18,19 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "capture/CaptureNames.h"
 #include "pacing/CommandFile.h"
 #include "pacing/SplitLines.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CaptureFileDialog.h"
 #include "ui/DialogUnits.h"
 #include "ui/DisplayName.h"
+#include "ui/FindBar.h"
 #include "ui/Logging.h"
 #include "ui/LowerLayerText.h"
 #include "ui/OutputField.h"
@@ -93,7 +98,11 @@ DeviceTerminal::DeviceTerminal() : TemplateDialog(IDD_TERMINAL) {
 DeviceTerminal::~DeviceTerminal() = default;
 
 void DeviceTerminal::OnSystemData(std::string* text) {
-    if (m_pending.Add(text)) {
+    // Called as the read returns: one clock read per block dates it for the capture's stamps
+    // and the output's.
+    const auto arrived = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    if (m_pending.Add(text, arrived.count())) {
         PostWindowMessage(this, WM_SYSTEM_DATA, 0, 0);
     }
 }
@@ -116,10 +125,14 @@ void DeviceTerminal::DoDataExchange() {
     m_sendFileButton = Item<QPushButton>(IDC_SEND_FILE);
 }
 
-QString DeviceTerminal::TitleBase() const {
+std::string DeviceTerminal::UnitName() const {
     std::string name;
     SystemRegistry::Instance()->GetSystemName(m_systemId, name);
-    return ResourceText(FindDialogTemplate(IDD_TERMINAL)->title).arg(DisplayName(name));
+    return name;
+}
+
+QString DeviceTerminal::TitleBase() const {
+    return ResourceText(FindDialogTemplate(IDD_TERMINAL)->title).arg(DisplayName(UnitName()));
 }
 
 bool DeviceTerminal::OnInitDialog() {
@@ -139,6 +152,7 @@ bool DeviceTerminal::OnInitDialog() {
     m_progressCatchUp.setSingleShot(true);
     connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
     setWindowTitle(TitleBase());
+    m_figures.since = QDateTime::currentDateTime();
     PlaceCascaded();
     m_input->setFocus();
     return false;
@@ -214,8 +228,14 @@ void DeviceTerminal::ArrangeControls() {
     column->setContentsMargins(margin.x(), margin.y(), margin.x(), margin.y());
     column->setSpacing(margin.height());
     column->addWidget(m_output, 1);
+    m_findBar = new FindBar(
+        m_output, [this] { m_input->setFocus(); }, this);
+    connect(m_output->FindAction(), &QAction::triggered, this, [this] { m_findBar->Open(); });
+    column->addWidget(m_findBar);
     column->addLayout(row);
     column->addWidget(m_progress);
+    m_status = new TerminalStatus(m_figures, this);
+    column->addWidget(m_status);
     resize(initial);
 
     // Natural order: where one types, what sends it, the other buttons left to right, then the
@@ -412,7 +432,9 @@ void DeviceTerminal::TakeAndPlanNext() {
 }
 
 std::size_t DeviceTerminal::TakeReceived() {
-    const PendingBatch::Blocks blocks = m_pending.Take();
+    // One arrival time per block, so per piece: pieces[i] arrived at arrivalsMs[i].
+    PendingBatch::Arrivals arrivalsMs;
+    const PendingBatch::Blocks blocks = m_pending.Take(&arrivalsMs);
     if (blocks.empty()) {
         return 0;
     }
@@ -425,13 +447,16 @@ std::size_t DeviceTerminal::TakeReceived() {
     WatchReceived(blocks);
     if (m_capturing) {
         std::string reason;
-        if (!m_captureFile.Append(blocks, reason)) {
+        if (!m_captureFile.Append(blocks, arrivalsMs, reason)) {
             m_capturing = false;
+            m_figures.capturing = false;
             m_captureButton->setText(tr("Start capture"));
             ReportCaptureEnded(m_capturePath, reason);
         }
+        m_figures.captureSize = m_captureFile.Size();
     }
     const std::size_t bytes = TotalBytes(blocks);
+    m_figures.bytesReceived += bytes;
     if (!m_registryGone) {
         SystemRegistry::Instance()->ReleaseReceived(m_systemId, bytes);
     }
@@ -449,7 +474,11 @@ std::size_t DeviceTerminal::TakeReceived() {
 
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     const QString title = TitleBase();
+    if (m_connected != (wParam != 0)) {
+        m_figures.since = QDateTime::currentDateTime();
+    }
     m_connected = wParam != 0;
+    m_figures.connected = m_connected;
     UpdateInputLock();
     if (m_connected) {
         setWindowTitle(title);
@@ -482,6 +511,7 @@ LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
 }
 
 LRESULT DeviceTerminal::OnLineWrittenMessage(WPARAM, LPARAM) {
+    ++m_figures.linesSent;
     if (m_typedLinesUnreported > 0) {
         --m_typedLinesUnreported;
     } else {
@@ -625,6 +655,7 @@ void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& 
 void DeviceTerminal::OnCapture() {
     if (m_capturing) {
         m_capturing = false;
+        m_figures.capturing = false;
         std::string reason;
         const bool closed = m_captureFile.Stop(reason);
         m_captureButton->setText(tr("Start capture"));
@@ -635,17 +666,26 @@ void DeviceTerminal::OnCapture() {
         return;
     }
 
+    const std::string unitName = UnitName();
     CaptureFileDialog dialog;
-    if (!g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()) {
-        dialog.setDirectory(g_lastCaptureFolder);
-    }
+    const QString folder = !g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()
+                               ? g_lastCaptureFolder
+                               : QDir::currentPath();
+    const std::string proposed =
+        ProposedCaptureFileName(unitName, QDateTime::currentMSecsSinceEpoch());
+    dialog.Propose(folder,
+                   QString::fromLatin1(proposed.data(), static_cast<qsizetype>(proposed.size())));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     const QString path = dialog.selectedFiles().constFirst();
 
+    CaptureStart how;
+    how.append = dialog.Appends();
+    how.stampLines = dialog.StampsLines();
+    how.unitName = unitName;
     std::string reason;
-    if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), reason)) {
+    if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), how, reason)) {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
         QMessageBox::warning(this, QStringLiteral("Kestrune"),
                              tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
@@ -654,6 +694,11 @@ void DeviceTerminal::OnCapture() {
     g_lastCaptureFolder = QFileInfo(path).absolutePath();
     m_capturePath = path;
     m_capturing = true;
+    m_figures.capturing = true;
+    m_figures.captureName = QFileInfo(path).fileName();
+    m_figures.captureSize = m_captureFile.Size();
+    m_status->Refresh();
     m_captureButton->setText(tr("Stop Capture"));
-    qCDebug(lcUi) << "capture started";
+    qCDebug(lcUi) << "capture started, appending:" << how.append
+                  << "stamped lines:" << how.stampLines;
 }

@@ -17,6 +17,7 @@
 #include "ui/LineSending.h"
 #include "ui/PendingBatch.h"
 #include "ui/TemplateDialog.h"
+#include "ui/TerminalStatus.h"
 #include "ui/WindowMessages.h"
 #include "unit/ConnectionStateObserver.h"
 #include "unit/SendFailureObserver.h"
@@ -25,6 +26,7 @@
 
 class QLineEdit;
 class QPushButton;
+class FindBar;
 class OutputField;
 class SendProgress;
 
@@ -53,6 +55,9 @@ public:
     // Exit: the readers have stopped and the registry is gone. Shows and captures every block
     // still waiting, so that the capture file is complete before it closes.
     void DeliverWaitingBlocks();
+
+    // What the status line shows, kept current with every batch and state change.
+    const TerminalFigures& Figures() const { return m_figures; }
 
     // Set by the unit list window before it creates the window; never changes afterwards.
     SystemId m_systemId = static_cast<SystemId>(-1);
@@ -91,6 +96,7 @@ private:
     void UpdateInputLock();
     void ArrangeControls();
     QString TitleBase() const;
+    std::string UnitName() const;
     void UseFixedPitchFont();
     void PlaceCascaded();
     // Capture is off already; tells the user which file and why, once the handler has returned.
@@ -98,6 +104,7 @@ private:
 
     QLineEdit* m_input = nullptr;
     OutputField* m_output = nullptr;
+    FindBar* m_findBar = nullptr;
     QPushButton* m_sendButton = nullptr;
     CaptureFile m_captureFile;
     QString m_capturePath;
@@ -122,4 +129,6 @@ private:
     std::size_t m_typedLinesUnreported = 0;
     // The input's text before an edit that brought a line break into it.
     QString m_inputWithoutBreaks;
+    TerminalFigures m_figures;
+    TerminalStatus* m_status = nullptr;
 };

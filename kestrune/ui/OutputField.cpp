@@ -1,22 +1,36 @@
 #include "ui/OutputField.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
+#include <QDateTime>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTextBlock>
+#include <QTextBlockUserData>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <string>
 
 #include "ui/AccessibleUpdates.h"
+#include "ui/LowerLayerText.h"
 
 namespace {
 
 // One picture per frame of a 60 Hz display at most.
 constexpr qint64 kFrameMs = 16;
-// While more than a screenful arrives per picture nobody reads along: every other frame will do.
-constexpr qint64 kFloodFrameMs = 33;
+// While more than a screenful arrives per picture nobody reads along: ten pictures a second will
+// do. Laying out the text is most of what the window does with a stream, and text the field
+// empties before the next picture is never laid out: at a full-speed unit's rate, half of it.
+constexpr qint64 kFloodFrameMs = 100;
 constexpr qsizetype kFloodCharacters = 4096;
 // What one report to assistive technology carries at most: a stream's last lines, a summary a
 // listener can take in, not a screenful.
@@ -28,6 +42,35 @@ QFont Unshaped(QFont font) {
         static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::PreferNoShaping));
     return font;
 }
+
+// When a line of the picture began to arrive.
+class LineStamp : public QTextBlockUserData {
+public:
+    explicit LineStamp(qint64 arrivedMs) : m_arrivedMs(arrivedMs) {}
+    QString Text() const {
+        return QDateTime::fromMSecsSinceEpoch(m_arrivedMs).toString(QStringLiteral("HH:mm:ss.zzz"));
+    }
+
+private:
+    qint64 m_arrivedMs;
+};
+
+const LineStamp* StampOf(const QTextBlock& block) {
+    return dynamic_cast<const LineStamp*>(block.userData());
+}
+
+class StampGutter : public QWidget {
+public:
+    explicit StampGutter(OutputField* field) : QWidget(field), m_field(field) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override { m_field->PaintTimeStamps(this, event->rect()); }
+
+private:
+    OutputField* m_field;
+};
+
+constexpr int kGutterPadding = 4;
 
 }  // namespace
 
@@ -44,6 +87,147 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     m_announce.setSingleShot(true);
     connect(&m_announce, &QTimer::timeout, this, [this] { AnnounceHeld(); });
     InstallAccessibleUpdateFilter(&OutputField::TakeAccessibleInsert);
+
+    m_gutter = new StampGutter(this);
+    m_gutter->hide();
+    connect(this, &QPlainTextEdit::updateRequest, m_gutter, [this](const QRect& rect, int dy) {
+        if (dy != 0) {
+            m_gutter->scroll(0, dy);
+        } else {
+            m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
+        }
+    });
+
+    m_copyAction = new QAction(tr("&Copy"), this);
+    m_copyAction->setShortcut(QKeySequence::Copy);
+    m_copyAction->setShortcutContext(Qt::WidgetShortcut);  // shown only: the field handles it
+    connect(m_copyAction, &QAction::triggered, this, [this] { copy(); });
+    m_selectAllAction = new QAction(tr("Select &All"), this);
+    m_selectAllAction->setShortcut(QKeySequence::SelectAll);
+    m_selectAllAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_selectAllAction, &QAction::triggered, this, [this] {
+        CatchUp();
+        selectAll();
+    });
+    m_findAction = new QAction(tr("&Find..."), this);
+    m_findAction->setShortcut(QKeySequence::Find);
+    m_stampsAction = new QAction(tr("Show &time stamps"), this);
+    m_stampsAction->setCheckable(true);
+    m_stampsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(m_stampsAction, &QAction::toggled, this, [this](bool shown) { ShowTimeStamps(shown); });
+    m_clearAction = new QAction(tr("C&lear output"), this);
+    connect(m_clearAction, &QAction::triggered, this, [this] { SetWindowText(QString()); });
+    m_saveAction = new QAction(tr("&Save output as..."), this);
+    connect(m_saveAction, &QAction::triggered, this, [this] { AskWhereToSave(); });
+    for (QAction* action : {m_copyAction, m_selectAllAction, m_findAction, m_stampsAction}) {
+        action->setShortcutVisibleInContextMenu(true);
+    }
+    // Their keys work from the input too: they belong to the window.
+    for (QAction* action : {m_findAction, m_stampsAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+}
+
+void OutputField::contextMenuEvent(QContextMenuEvent* event) {
+    m_copyAction->setEnabled(textCursor().hasSelection());
+    QMenu menu(this);
+    menu.addAction(m_copyAction);
+    menu.addAction(m_selectAllAction);
+    menu.addSeparator();
+    menu.addAction(m_findAction);
+    menu.addAction(m_stampsAction);
+    menu.addSeparator();
+    menu.addAction(m_clearAction);
+    menu.addAction(m_saveAction);
+    menu.exec(event->globalPos());
+}
+
+void OutputField::AskWhereToSave() {
+    QFileDialog dialog(this, tr("Save output as"));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString path = dialog.selectedFiles().constFirst();
+    QString reason;
+    if (!SaveHeldText(path, reason)) {
+        QMessageBox::warning(this, QStringLiteral("Kestrune"),
+                             tr("Cannot save the output to \"%1\": %2.").arg(path, reason));
+    }
+}
+
+bool OutputField::SaveHeldText(const QString& path, QString& reason) const {
+    // A pipe or a device could hold the window up for as long as nobody reads it.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        reason = LowerLayerText("it is not a regular file");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = m_text.toLatin1();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        reason = file.errorString();
+        return false;
+    }
+    file.close();
+    return true;
+}
+
+int OutputField::GutterWidth() const {
+    return fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 2 * kGutterPadding;
+}
+
+void OutputField::ShowTimeStamps(bool shown) {
+    if (m_stampsAction->isChecked() != shown) {
+        m_stampsAction->setChecked(shown);  // comes back here through toggled
+        return;
+    }
+    setViewportMargins(shown ? GutterWidth() : 0, 0, 0, 0);
+    const QRect area = contentsRect();
+    m_gutter->setGeometry(area.left(), area.top(), GutterWidth(), area.height());
+    m_gutter->setVisible(shown);
+}
+
+void OutputField::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    const QRect area = contentsRect();
+    m_gutter->setGeometry(area.left(), area.top(), GutterWidth(), area.height());
+}
+
+QStringList OutputField::ShownTimeStamps() const {
+    QStringList stamps;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        const LineStamp* stamp = StampOf(block);
+        stamps << (stamp != nullptr ? stamp->Text() : QString());
+    }
+    return stamps;
+}
+
+void OutputField::PaintTimeStamps(QWidget* gutter, const QRect& area) {
+    QPainter painter(gutter);
+    painter.fillRect(area, palette().brush(QPalette::Active, QPalette::Window));
+    // In the notices' colour: the program's words, not the unit's.
+    painter.setPen(palette().color(QPalette::Active, QPalette::Link));
+    painter.setFont(font());
+    const int lineHeight = fontMetrics().height();
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid() && top <= area.bottom()) {
+        const qreal height = blockBoundingRect(block).height();
+        const LineStamp* stamp = StampOf(block);
+        if (stamp != nullptr && block.isVisible() && top + height >= area.top()) {
+            painter.drawText(QRectF(0, top, gutter->width() - kGutterPadding, lineHeight),
+                             Qt::AlignRight | Qt::AlignVCenter, stamp->Text());
+        }
+        top += height;
+        block = block.next();
+    }
 }
 
 bool OutputField::TakeAccessibleInsert(QAccessibleEvent* event) {
@@ -112,6 +296,9 @@ void OutputField::changeEvent(QEvent* event) {
         (font().styleStrategy() & QFont::PreferNoShaping) == 0) {
         setFont(Unshaped(font()));
     }
+    if (event->type() == QEvent::FontChange && m_stampsAction != nullptr && TimeStampsShown()) {
+        ShowTimeStamps(true);  // the gutter's width follows the font
+    }
 }
 
 void OutputField::showEvent(QShowEvent* event) {
@@ -142,6 +329,7 @@ void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
 
 void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
+    m_unshownLineStarts.clear();
     m_shownLength = 0;
     m_viewCleared = true;
     ScheduleViewUpdate();
@@ -155,11 +343,26 @@ void OutputField::ReplaceSel(const QString& text) {
     if (room == 0 || text.isEmpty()) {
         return;
     }
+    const qsizetype from = m_text.size();
     m_text += text.left(room);
+    NoteLineStarts(from, QDateTime::currentMSecsSinceEpoch());
     ScheduleViewUpdate();
 }
 
-void OutputField::AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove) {
+void OutputField::NoteLineStarts(qsizetype from, qint64 arrivedMs) {
+    const QChar* text = m_text.constData();
+    for (qsizetype i = from; i < m_text.size(); ++i) {
+        // A line begins after a LF, and after a CR unless this is its LF.
+        const bool begins =
+            i == 0 || text[i - 1] == u'\n' || (text[i - 1] == u'\r' && text[i] != u'\n');
+        if (begins) {
+            m_unshownLineStarts.emplace_back(i, arrivedMs);
+        }
+    }
+}
+
+void OutputField::AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove,
+                               const std::vector<qint64>& arrivedMs) {
     // Zero bytes are fill: dropped, so that what follows them shows as any other text.
     std::vector<std::string> withoutFill;
     std::vector<std::string_view> pieces;
@@ -188,19 +391,24 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& received, in
         }
         held += qMin(qMax<qsizetype>(0, m_limit - held), static_cast<qsizetype>(pieces[i].size()));
     }
-    // Then the text that stays, changed in one go.
-    QString added;
-    qsizetype room = qMax<qsizetype>(0, m_limit - (emptied ? 0 : m_text.size()));
+    // Then the text that stays.
+    if (emptied) {
+        SetWindowText(QString());
+    }
+    const bool stamped = arrivedMs.size() == received.size();
+    const qint64 now = stamped ? 0 : QDateTime::currentMSecsSinceEpoch();
+    qsizetype room = qMax<qsizetype>(0, m_limit - m_text.size());
     for (std::size_t i = first; i < pieces.size() && room > 0; ++i) {
         const qsizetype taken = qMin(room, static_cast<qsizetype>(pieces[i].size()));
-        added += QLatin1StringView(pieces[i].data(), taken);
+        if (taken == 0) {
+            continue;
+        }
+        const qsizetype from = m_text.size();
+        m_text += QLatin1StringView(pieces[i].data(), taken);
+        NoteLineStarts(from, stamped ? arrivedMs[i] : now);
         room -= taken;
     }
-    if (emptied) {
-        SetWindowText(added);
-    } else {
-        ReplaceSel(added);
-    }
+    ScheduleViewUpdate();
 }
 
 void OutputField::AppendNotice(const QString& notice) {
@@ -223,8 +431,11 @@ void OutputField::AppendNotice(const QString& notice) {
     HoldInsert(noticeAt, inserted);
     m_lastShownEndsLine = true;
     m_lastShownWasCarriageReturn = false;
-    if (atBottom) {
+    if (atBottom && !m_viewHeld) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+    if (m_pictureChanged) {
+        m_pictureChanged();
     }
 }
 
@@ -250,6 +461,7 @@ void OutputField::ShowHeldText() {
     m_viewUpdate.stop();
     m_viewWaitsForSight = false;
     m_lastViewUpdate.start();
+    const bool cleared = m_viewCleared;
     if (m_viewCleared) {
         // What was held for a listener went with the text it was part of.
         m_holding = false;
@@ -261,13 +473,26 @@ void OutputField::ShowHeldText() {
     }
     QString shown;
     shown.reserve(m_text.size() - m_shownLength);
+    // The lines that begin here: how many line breaks of `shown` come before each, and when it
+    // arrived.
+    std::vector<std::pair<int, qint64>> stamps;
+    int breaks = 0;
+    const QChar* text = m_text.constData();
     for (qsizetype i = m_shownLength; i < m_text.size(); ++i) {
-        const QChar c = m_text[i];
+        while (!m_unshownLineStarts.empty() && m_unshownLineStarts.front().first < i) {
+            m_unshownLineStarts.pop_front();
+        }
+        if (!m_unshownLineStarts.empty() && m_unshownLineStarts.front().first == i) {
+            stamps.emplace_back(breaks, m_unshownLineStarts.front().second);
+            m_unshownLineStarts.pop_front();
+        }
+        const QChar c = text[i];
         const bool carriageReturn = c == u'\r';
         if (c == u'\n' && m_lastShownWasCarriageReturn) {
             // The line feed of a CR LF pair: the CR has broken the line already.
-        } else if (carriageReturn) {
+        } else if (carriageReturn || c == u'\n') {
             shown += u'\n';
+            ++breaks;
         } else {
             shown += c;
         }
@@ -276,17 +501,38 @@ void OutputField::ShowHeldText() {
     m_shownLength = m_text.size();
     m_flooded = shown.size() > kFloodCharacters;
     if (shown.isEmpty()) {
+        if (cleared && m_pictureChanged) {
+            m_pictureChanged();
+        }
         return;
     }
     m_lastShownEndsLine = shown.back() == u'\n';
     QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
     const int scrolledTo = bar->value();
+    if (!extraSelections().isEmpty()) {
+        // Every insertion moves every cursor the document has, the marks' too: they go now and
+        // come back with the picture-changed call.
+        setExtraSelections({});
+    }
     // A cursor of its own, not the field's: the user's caret and selection stay as they are.
+    QTextBlock block = document()->lastBlock();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     const int shownAt = end.position();
     end.insertText(shown, QTextCharFormat());
     HoldInsert(shownAt, shown);
-    bar->setValue(atBottom ? bar->maximum() : scrolledTo);
+    int line = 0;
+    for (const auto& [breaksBefore, arrived] : stamps) {
+        for (; line < breaksBefore && block.isValid(); ++line) {
+            block = block.next();
+        }
+        if (block.isValid()) {
+            block.setUserData(new LineStamp(arrived));
+        }
+    }
+    bar->setValue(atBottom && !m_viewHeld ? bar->maximum() : scrolledTo);
+    if (m_pictureChanged) {
+        m_pictureChanged();
+    }
 }

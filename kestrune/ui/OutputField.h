@@ -6,7 +6,10 @@
 // The held text changes at once; the picture follows at most once per display frame, so a
 // stream of appends costs one layout per frame, and not at all while the window is minimized.
 // Appending keeps the user's selection, and the view follows new text only while it is scrolled to
-// the bottom.
+// the bottom (and not held, as while the user searches).
+//
+// Each received line keeps the time its first character arrived; a gutter beside the text shows
+// it on request, so the stamps are never part of the text itself.
 //
 // For assistive technology the field is a read-only text whose whole text can be read; new text
 // is reported politely: the first insertion after a quiet interval at once, and under a stream
@@ -14,14 +17,21 @@
 #pragma once
 
 #include <QAccessible>
+#include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
+#include <deque>
+#include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class OutputField : public QPlainTextEdit {
+    Q_DECLARE_TR_FUNCTIONS(OutputField)
+
 public:
     explicit OutputField(QWidget* parent = nullptr);
 
@@ -40,7 +50,10 @@ public:
     // piece whenever it holds more than `emptiedAbove` characters. Zero bytes are fill: neither
     // held nor shown, and what follows them is text like any other. Only the pieces that stay
     // are converted, so a large batch costs little more than its last 64000 characters.
-    void AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove);
+    // `arrivedMs` holds when each piece arrived (milliseconds since the epoch), one per piece;
+    // empty means now.
+    void AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove,
+                      const std::vector<qint64>& arrivedMs = {});
 
     // True while the field has the focus because the user tabbed into it.
     bool FocusCameByKeyboard() const { return m_focusByKeyboard; }
@@ -52,7 +65,34 @@ public:
     // lengthen it); a report held back goes out when the new interval allows.
     void SetAnnounceInterval(int milliseconds);
 
+    // Shows the picture of everything held now, without waiting for the next frame.
+    void CatchUp() { ShowHeldText(); }
+    // While held, new text never scrolls the view (a search is reading it).
+    void HoldView(bool held) { m_viewHeld = held; }
+    // Called whenever the picture's text changed (new text, a notice, emptied).
+    void OnPictureChanged(std::function<void()> changed) { m_pictureChanged = std::move(changed); }
+
+    // The time stamp gutter: off by default.
+    void ShowTimeStamps(bool shown);
+    bool TimeStampsShown() const { return m_stampsAction->isChecked(); }
+    // The stamps of the lines in the picture, top to bottom, as shown ("" for a line without
+    // one, such as a notice).
+    QStringList ShownTimeStamps() const;
+    // Paints the gutter's part of `event`.
+    void PaintTimeStamps(QWidget* gutter, const QRect& area);
+
+    // The context menu's actions; Find and Show time stamps also work by their keys anywhere in
+    // the window. Find only asks: whoever shows the find bar connects to it.
+    QAction* FindAction() const { return m_findAction; }
+    QAction* TimeStampsAction() const { return m_stampsAction; }
+    QAction* ClearAction() const { return m_clearAction; }
+    QAction* SaveAction() const { return m_saveAction; }
+    // Writes the held text to `path`, as received; false and a reason when it could not.
+    bool SaveHeldText(const QString& path, QString& reason) const;
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -65,6 +105,10 @@ private:
     // Text put into the picture at `position`, for the next report.
     void HoldInsert(int position, const QString& text);
     void AnnounceHeld();
+    // Notes the lines that begin in the held text from `from` on as arrived at `arrivedMs`.
+    void NoteLineStarts(qsizetype from, qint64 arrivedMs);
+    void AskWhereToSave();
+    int GutterWidth() const;
     void ScheduleViewUpdate();
     void UpdateView();
     void ShowHeldText();
@@ -80,6 +124,7 @@ private:
     bool m_focusByKeyboard = false;
     bool m_viewWaitsForSight = false;
     bool m_flooded = false;  // the last picture brought more than a screenful
+    bool m_viewHeld = false;
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
     int m_announceIntervalMs = 1000;
@@ -88,4 +133,14 @@ private:
     bool m_holding = false;
     int m_heldEnd = 0;   // where the held text ends in the picture
     QString m_heldText;  // its last part, as much as one report carries
+    // Lines of the held text not yet in the picture: where each begins, and when it arrived.
+    std::deque<std::pair<qsizetype, qint64>> m_unshownLineStarts;
+    std::function<void()> m_pictureChanged;
+    QWidget* m_gutter = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_selectAllAction = nullptr;
+    QAction* m_findAction = nullptr;
+    QAction* m_stampsAction = nullptr;
+    QAction* m_clearAction = nullptr;
+    QAction* m_saveAction = nullptr;
 };

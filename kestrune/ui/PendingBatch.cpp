@@ -1,9 +1,10 @@
 #include "ui/PendingBatch.h"
 
-bool PendingBatch::Add(std::string* block) {
+bool PendingBatch::Add(std::string* block, std::int64_t arrivalMs) {
     std::unique_ptr<std::string> owned(block);
     const std::lock_guard lock(m_mutex);
     m_blocks.push_back(std::move(owned));
+    m_arrivals.push_back(arrivalMs);
     const bool wasResting = !m_awake;
     m_awake = true;
     return wasResting;
@@ -18,10 +19,17 @@ bool PendingBatch::Rest() {
     return true;
 }
 
-PendingBatch::Blocks PendingBatch::Take() {
+PendingBatch::Blocks PendingBatch::Take(Arrivals* arrivals) {
     Blocks taken;
-    const std::lock_guard lock(m_mutex);
-    taken.swap(m_blocks);
+    Arrivals times;
+    {
+        const std::lock_guard lock(m_mutex);
+        taken.swap(m_blocks);
+        times.swap(m_arrivals);
+    }
+    if (arrivals != nullptr) {
+        *arrivals = std::move(times);
+    }
     return taken;
 }
 

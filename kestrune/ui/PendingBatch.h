@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,15 +15,19 @@
 class PendingBatch {
 public:
     using Blocks = std::vector<std::unique_ptr<std::string>>;
+    // Per block, when it arrived: wall clock, ms since the epoch.
+    using Arrivals = std::vector<std::int64_t>;
 
     PendingBatch() = default;
     PendingBatch(const PendingBatch&) = delete;
     PendingBatch& operator=(const PendingBatch&) = delete;
 
-    // Takes ownership of `block`. True when the batch was resting: the caller then posts.
-    bool Add(std::string* block);
+    // Takes ownership of `block`, which arrived at `arrivalMs`. True when the batch was resting:
+    // the caller then posts.
+    bool Add(std::string* block, std::int64_t arrivalMs = 0);
     // Every waiting block, in arrival order; the batch is empty afterwards (and stays awake).
-    Blocks Take();
+    // `arrivals`, when given, receives each block's arrival time.
+    Blocks Take(Arrivals* arrivals = nullptr);
     // Rests the batch if no block waits, so that the next Add asks for a post again; false (and
     // still awake) when blocks wait, which the taker then takes.
     bool Rest();
@@ -31,6 +36,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     Blocks m_blocks;
+    Arrivals m_arrivals;
     bool m_awake = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <map>
@@ -57,6 +58,7 @@ bool IsControl(QAccessible::Role role) {
         case QAccessible::SpinBox:
         case QAccessible::ProgressBar:
         case QAccessible::Graphic:
+        case QAccessible::CheckBox:
             return true;
         default:
             return false;
@@ -130,6 +132,25 @@ TEST_F(AccessibilityTest, TheUnitListAndTheTerminalNameEachControlWithItsRole) {
     QAccessibleInterface* output = QAccessible::queryAccessibleInterface(Output(terminal));
     EXPECT_TRUE(output->state().readOnly);
     EXPECT_FALSE(output->text(QAccessible::Description).isEmpty());
+    // The find bar, once asked for, and the status line.
+    Output(terminal)->FindAction()->trigger();
+    ASSERT_TRUE(WaitUntil([&] {
+        auto* term = terminal->findChild<QLineEdit*>("findTerm");
+        return term != nullptr && term->isVisible();
+    }));
+    const auto withFind = NamedControls(terminal);
+    EXPECT_EQ(RoleOf(withFind, "Match case"), QAccessible::CheckBox);
+    for (const char* button : {"Previous", "Next", "Close"}) {
+        SCOPED_TRACE(button);
+        EXPECT_EQ(RoleOf(withFind, button), QAccessible::Button);
+    }
+    EXPECT_EQ(LabelOf(terminal->findChild<QLineEdit*>("findTerm")), "Find:");
+    auto* status = terminal->findChild<QLabel*>("statusLine");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(status)
+                    ->text(QAccessible::Name)
+                    .startsWith("Connected since"));
+
     // A button's name follows its label.
     QAccessibleInterface* capture = QAccessible::queryAccessibleInterface(CaptureButton(terminal));
     CaptureButton(terminal)->setText("Stop Capture");

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
+#include "ui/FindBar.h"
 #include "ui/OutputField.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
@@ -188,6 +190,41 @@ int main(int argc, char** argv) {
         });
         input->paste();
         WaitFor("the question before sending a pasted block", [&] { return asked; });
+
+        // The same exchange again with time stamps and a search. Stamps are the clock's, so the
+        // text goes in once more with fixed arrival times: every run draws the same picture.
+        {
+            const QByteArray held = output->GetWindowText().toLatin1();
+            std::vector<std::string_view> lines;
+            std::vector<qint64> arrived;
+            const qint64 start = QDateTime(QDate(2026, 5, 4), QTime(9, 30, 0)).toMSecsSinceEpoch();
+            for (qsizetype from = 0; from < held.size();) {
+                const qsizetype end = held.indexOf('\n', from);
+                const qsizetype next = end < 0 ? held.size() : end + 1;
+                lines.emplace_back(held.constData() + from, static_cast<std::size_t>(next - from));
+                arrived.push_back(start + static_cast<qint64>(lines.size()) * 137);
+                from = next;
+            }
+            output->SetWindowText(QString());
+            output->AppendPieces(lines, 60000, arrived);
+            output->ShowTimeStamps(true);
+            FindBar* find = nullptr;
+            for (QWidget* child : terminal->findChildren<QWidget*>()) {
+                find = find != nullptr ? find : dynamic_cast<FindBar*>(child);
+            }
+            if (find == nullptr) {
+                std::fprintf(stderr, "no find bar\n");
+                return 1;
+            }
+            find->Open();
+            find->Term()->setText(QStringLiteral("ext"));
+            find->FindNext();
+            Settle();
+            Save(*terminal, QStringLiteral("terminal-find-stamps.png"));
+            find->Close();
+            output->ShowTimeStamps(false);
+            output->SetWindowText(QString::fromLatin1(held));
+        }
 
         CAboutDlg about;
         about.Create(IDD_ABOUTBOX, nullptr);

@@ -26,6 +26,32 @@
         <source>Cannot capture to &quot;%1&quot;: it is not a regular file.</source>
         <translation>Mitschnitt in „%1“ nicht möglich: Es ist keine reguläre Datei.</translation>
     </message>
+    <message>
+        <source>&amp;Time-stamp each line</source>
+        <translation>Jede Zeile mit &amp;Zeitstempel versehen</translation>
+    </message>
+    <message>
+        <source>Writes [YYYY-MM-DD HH:MM:SS.mmm] before each received line</source>
+        <translation>Schreibt [JJJJ-MM-TT HH:MM:SS.mmm] vor jede empfangene Zeile</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; already exists.
+Replace it, or add the capture to its end?</source>
+        <translation>„%1“ ist bereits vorhanden.
+Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Append</source>
+        <translation>&amp;Anhängen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTerminal</name>
@@ -83,6 +109,53 @@
     <message>
         <source>(unit without a name)</source>
         <translation>(Anlage ohne Namen)</translation>
+    </message>
+</context>
+<context>
+    <name>FindBar</name>
+    <message>
+        <source>&amp;Find:</source>
+        <translation>&amp;Suchen:</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Shift+Enter, Shift+F3</source>
+        <translation>Umschalt+Eingabe, Umschalt+F3</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Enter, F3</source>
+        <translation>Eingabe, F3</translation>
+    </message>
+    <message>
+        <source>Match &amp;case</source>
+        <translation>&amp;Groß/klein beachten</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Keine Treffer</translation>
+    </message>
+    <message>
+        <source>%1 matches</source>
+        <translation>%1 Treffer</translation>
     </message>
 </context>
 <context>
@@ -197,6 +270,41 @@
     <message>
         <source>unknown error</source>
         <translation>unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>OutputField</name>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alles auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Find...</source>
+        <translation>&amp;Suchen...</translation>
+    </message>
+    <message>
+        <source>Show &amp;time stamps</source>
+        <translation>&amp;Zeitstempel anzeigen</translation>
+    </message>
+    <message>
+        <source>C&amp;lear output</source>
+        <translation>Ausgabe &amp;leeren</translation>
+    </message>
+    <message>
+        <source>&amp;Save output as...</source>
+        <translation>Ausgabe s&amp;peichern unter...</translation>
+    </message>
+    <message>
+        <source>Save output as</source>
+        <translation>Ausgabe speichern unter</translation>
+    </message>
+    <message>
+        <source>Cannot save the output to &quot;%1&quot;: %2.</source>
+        <translation>Die Ausgabe kann nicht in „%1“ gespeichert werden: %2.</translation>
     </message>
 </context>
 <context>
@@ -473,6 +581,31 @@
     <message>
         <source>%1  - pulled out</source>
         <translation>%1  - abgezogen</translation>
+    </message>
+</context>
+<context>
+    <name>TerminalStatus</name>
+    <message>
+        <source>Connected since %1</source>
+        <translation>Verbunden seit %1</translation>
+    </message>
+    <message>
+        <source>Disconnected since %1</source>
+        <translation>Getrennt seit %1</translation>
+    </message>
+    <message>
+        <source>  |  %1 bytes received  |  1 line sent</source>
+        <translation>  |  %1 Byte empfangen  |  1 Zeile gesendet</translation>
+    </message>
+    <message>
+        <source>  |  %1 bytes received  |  %2 lines sent</source>
+        <translation>  |  %1 Byte empfangen  |  %2 Zeilen gesendet</translation>
+    </message>
+    <message>
+        <source>
+Capturing to %1 (%2 bytes)</source>
+        <translation>
+Mitschnitt in %1 (%2 Byte)</translation>
     </message>
 </context>
 <context>

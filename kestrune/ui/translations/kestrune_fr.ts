@@ -26,6 +26,32 @@
         <source>Cannot capture to &quot;%1&quot;: it is not a regular file.</source>
         <translation>Impossible de capturer dans « %1 » : ce n&apos;est pas un fichier ordinaire.</translation>
     </message>
+    <message>
+        <source>&amp;Time-stamp each line</source>
+        <translation>&amp;Horodater chaque ligne</translation>
+    </message>
+    <message>
+        <source>Writes [YYYY-MM-DD HH:MM:SS.mmm] before each received line</source>
+        <translation>Écrit [AAAA-MM-JJ HH:MM:SS.mmm] avant chaque ligne reçue</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; already exists.
+Replace it, or add the capture to its end?</source>
+        <translation>« %1 » existe déjà.
+Le remplacer, ou ajouter la capture à la fin ?</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Remplacer</translation>
+    </message>
+    <message>
+        <source>&amp;Append</source>
+        <translation>&amp;Ajouter à la fin</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTerminal</name>
@@ -83,6 +109,53 @@
     <message>
         <source>(unit without a name)</source>
         <translation>(unité sans nom)</translation>
+    </message>
+</context>
+<context>
+    <name>FindBar</name>
+    <message>
+        <source>&amp;Find:</source>
+        <translation>&amp;Rechercher :</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Précédent</translation>
+    </message>
+    <message>
+        <source>Shift+Enter, Shift+F3</source>
+        <translation>Maj+Entrée, Maj+F3</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Suivant</translation>
+    </message>
+    <message>
+        <source>Enter, F3</source>
+        <translation>Entrée, F3</translation>
+    </message>
+    <message>
+        <source>Match &amp;case</source>
+        <translation>Respecter la &amp;casse</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Escape</source>
+        <translation>Échap</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Aucun résultat</translation>
+    </message>
+    <message>
+        <source>%1 matches</source>
+        <translation>%1 résultats</translation>
     </message>
 </context>
 <context>
@@ -197,6 +270,41 @@
     <message>
         <source>unknown error</source>
         <translation>erreur inconnue</translation>
+    </message>
+</context>
+<context>
+    <name>OutputField</name>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copier</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Tout sélectionner</translation>
+    </message>
+    <message>
+        <source>&amp;Find...</source>
+        <translation>&amp;Rechercher...</translation>
+    </message>
+    <message>
+        <source>Show &amp;time stamps</source>
+        <translation>Afficher l&apos;&amp;horodatage</translation>
+    </message>
+    <message>
+        <source>C&amp;lear output</source>
+        <translation>&amp;Effacer la sortie</translation>
+    </message>
+    <message>
+        <source>&amp;Save output as...</source>
+        <translation>Enregistrer la &amp;sortie sous...</translation>
+    </message>
+    <message>
+        <source>Save output as</source>
+        <translation>Enregistrer la sortie sous</translation>
+    </message>
+    <message>
+        <source>Cannot save the output to &quot;%1&quot;: %2.</source>
+        <translation>Impossible d&apos;enregistrer la sortie dans « %1 » : %2.</translation>
     </message>
 </context>
 <context>
@@ -473,6 +581,31 @@
     <message>
         <source>%1  - pulled out</source>
         <translation>%1  - débranchée</translation>
+    </message>
+</context>
+<context>
+    <name>TerminalStatus</name>
+    <message>
+        <source>Connected since %1</source>
+        <translation>Connecté depuis %1</translation>
+    </message>
+    <message>
+        <source>Disconnected since %1</source>
+        <translation>Déconnecté depuis %1</translation>
+    </message>
+    <message>
+        <source>  |  %1 bytes received  |  1 line sent</source>
+        <translation>  |  %1 octets reçus  |  1 ligne envoyée</translation>
+    </message>
+    <message>
+        <source>  |  %1 bytes received  |  %2 lines sent</source>
+        <translation>  |  %1 octets reçus  |  %2 lignes envoyées</translation>
+    </message>
+    <message>
+        <source>
+Capturing to %1 (%2 bytes)</source>
+        <translation>
+Capture dans %1 (%2 octets)</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/TextModeWriter.h"
+#include "capture/CaptureText.h"
 
 namespace {
 

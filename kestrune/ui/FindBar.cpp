@@ -1,0 +1,208 @@
+#include "ui/FindBar.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <algorithm>
+#include <utility>
+
+#include "ui/OutputField.h"
+
+namespace {
+
+QToolButton* Button(const QString& text, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+}  // namespace
+
+FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* parent)
+    : QWidget(parent), m_field(field), m_closed(std::move(closed)) {
+    auto* label = new QLabel(tr("&Find:"), this);
+    m_term = new QLineEdit(this);
+    m_term->setObjectName(QStringLiteral("findTerm"));
+    label->setBuddy(m_term);
+    QToolButton* previous = Button(tr("Previous"), tr("Shift+Enter, Shift+F3"), this);
+    QToolButton* next = Button(tr("Next"), tr("Enter, F3"), this);
+    m_matchCase = new QCheckBox(tr("Match &case"), this);
+    m_position = new QLabel(this);
+    m_position->setObjectName(QStringLiteral("findPosition"));
+    m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance(
+        tr("%1 of %2").arg(QStringLiteral("00000"), QStringLiteral("00000"))));
+    QToolButton* close = Button(tr("Close"), tr("Escape"), this);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label);
+    row->addWidget(m_term, 1);
+    row->addWidget(previous);
+    row->addWidget(next);
+    row->addWidget(m_matchCase);
+    row->addWidget(m_position);
+    row->addWidget(close);
+
+    connect(m_term, &QLineEdit::textChanged, this, [this] { OnTermChanged(); });
+    connect(m_matchCase, &QCheckBox::toggled, this, [this] { OnTermChanged(); });
+    connect(previous, &QToolButton::clicked, this, [this] { FindPrevious(); });
+    connect(next, &QToolButton::clicked, this, [this] { FindNext(); });
+    connect(close, &QToolButton::clicked, this, [this] { Close(); });
+    m_term->installEventFilter(this);
+    m_field->OnPictureChanged([this] {
+        if (m_open) {
+            Mark();
+        }
+    });
+
+    // F3 works anywhere in the window, and opens the bar when it is closed.
+    const auto stepKey = [this, parent](QKeySequence key, bool backward) {
+        auto* shortcut = new QShortcut(key, parent);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, backward] {
+            if (!m_open) {
+                Open();
+            }
+            Step(backward);
+        });
+    };
+    stepKey(QKeySequence(Qt::Key_F3), false);
+    stepKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), true);
+    hide();
+}
+
+void FindBar::Open() {
+    m_open = true;
+    show();
+    m_field->HoldView(true);
+    m_term->setFocus(Qt::ShortcutFocusReason);
+    m_term->selectAll();
+    m_field->CatchUp();
+    Mark();
+}
+
+void FindBar::Close() {
+    m_open = false;
+    hide();
+    m_field->HoldView(false);
+    m_field->setExtraSelections({});
+    if (m_closed) {
+        m_closed();
+    }
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_term && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Taken here: the window would press its default button, or ignore Escape.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Step((key->modifiers() & Qt::ShiftModifier) != 0);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            Close();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FindBar::OnTermChanged() {
+    m_currentStart = -1;
+    m_field->CatchUp();
+    Mark();
+    if (m_matches.empty()) {
+        // The last term's match is no answer to this one.
+        // The caret stays where it began, so that taking a letter back finds it again.
+        QTextCursor caret = m_field->textCursor();
+        caret.setPosition(caret.selectionStart());
+        m_field->setTextCursor(caret);
+        return;
+    }
+    // As one types, the first match from where the last one began.
+    Step(false);
+}
+
+void FindBar::Mark() {
+    m_matches.clear();
+    const QString term = m_term->text();
+    if (!term.isEmpty()) {
+        const Qt::CaseSensitivity sensitivity =
+            m_matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const QString text = m_field->document()->toPlainText();
+        for (qsizetype at = text.indexOf(term, 0, sensitivity); at >= 0;
+             at = text.indexOf(term, at + term.size(), sensitivity)) {
+            m_matches.push_back(at);
+        }
+    }
+    if (!std::binary_search(m_matches.begin(), m_matches.end(), m_currentStart)) {
+        m_currentStart = -1;  // emptied with the field, or no longer a match
+    }
+    QTextCharFormat match;
+    match.setBackground(QColor(0xff, 0xec, 0x7a));
+    match.setForeground(Qt::black);
+    QTextCharFormat current = match;
+    current.setBackground(QColor(0xff, 0x96, 0x32));
+    QList<QTextEdit::ExtraSelection> marks;
+    marks.reserve(static_cast<qsizetype>(m_matches.size()));
+    for (const qsizetype at : m_matches) {
+        QTextCursor cursor(m_field->document());
+        cursor.setPosition(static_cast<int>(at));
+        cursor.setPosition(static_cast<int>(at + term.size()), QTextCursor::KeepAnchor);
+        marks.append({cursor, at == m_currentStart ? current : match});
+    }
+    m_field->setExtraSelections(marks);
+    m_position->setText(Position());
+}
+
+void FindBar::Step(bool backward) {
+    m_field->CatchUp();
+    if (m_matches.empty()) {
+        return;
+    }
+    auto at = std::lower_bound(m_matches.begin(), m_matches.end(), m_currentStart);
+    if (m_currentStart < 0) {
+        // None chosen yet: the nearest from the caret (the start of the field at first).
+        const qsizetype caret = m_field->textCursor().selectionStart();
+        at = std::lower_bound(m_matches.begin(), m_matches.end(), caret);
+        if (backward) {
+            at = at == m_matches.begin() ? m_matches.end() - 1 : at - 1;
+        } else if (at == m_matches.end()) {
+            at = m_matches.begin();
+        }
+    } else if (backward) {
+        at = at == m_matches.begin() ? m_matches.end() - 1 : at - 1;
+    } else {
+        at = at + 1 == m_matches.end() ? m_matches.begin() : at + 1;
+    }
+    m_currentStart = *at;
+    // The match becomes the selection, to copy; the view scrolls only as far as it takes.
+    QTextCursor cursor(m_field->document());
+    cursor.setPosition(static_cast<int>(m_currentStart));
+    cursor.setPosition(static_cast<int>(m_currentStart + m_term->text().size()),
+                       QTextCursor::KeepAnchor);
+    m_field->setTextCursor(cursor);
+    Mark();
+}
+
+QString FindBar::Position() const {
+    if (m_term->text().isEmpty()) {
+        return {};
+    }
+    if (m_matches.empty()) {
+        return tr("No matches");
+    }
+    const auto at = std::lower_bound(m_matches.begin(), m_matches.end(), m_currentStart);
+    if (m_currentStart < 0 || at == m_matches.end()) {
+        return tr("%1 matches").arg(m_matches.size());
+    }
+    return tr("%1 of %2").arg(at - m_matches.begin() + 1).arg(m_matches.size());
+}

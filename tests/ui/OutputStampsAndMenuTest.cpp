@@ -1,0 +1,341 @@
+// The output field's time stamps (one per line, from when its first character arrived, never part
+// of the text) and its context menu's actions.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/NextModal.h"
+#include "support/WaitUntil.h"
+#include "ui/OutputField.h"
+
+namespace {
+
+QString Stamp(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+TEST(OutputStampsTest, OneStampPerLineFromWhenItsFirstCharacterArrived) {
+    const qint64 t0 = QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7, 6)).toMSecsSinceEpoch();
+    const qint64 t1 = t0 + 1001;
+    const qint64 t2 = t0 + 62'345;
+    const struct {
+        const char* name;
+        std::vector<std::string_view> pieces;
+        std::vector<qint64> arrived;
+        QString shown;
+        QStringList stamps;  // per line of the picture; the last, still empty, has none yet
+    } cases[] = {
+        {"line split across blocks",
+         {"ab", "c\r\n", "d"},
+         {t0, t1, t2},
+         "abc\nd",
+         {Stamp(t0), Stamp(t2)}},
+        {"CR-only line ends",
+         {"a\rb\r", "c\r"},
+         {t0, t1},
+         "a\nb\nc\n",
+         {Stamp(t0), Stamp(t0), Stamp(t1), ""}},
+        {"CR LF split: the LF starts no line",
+         {"a\r", "\nb"},
+         {t0, t1},
+         "a\nb",
+         {Stamp(t0), Stamp(t1)}},
+        {"LF only, an empty line",
+         {"a\n\n", "b\n"},
+         {t0, t1},
+         "a\n\nb\n",
+         {Stamp(t0), Stamp(t0), Stamp(t1), ""}},
+        {"a block ending a line, the next one starting",
+         {"a\r\n", "b"},
+         {t0, t1},
+         "a\nb",
+         {Stamp(t0), Stamp(t1)}},
+        {"fill before a line's first character",
+         {std::string_view("\0", 1), "x"},
+         {t0, t1},
+         "x",
+         {Stamp(t1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputField field;
+        field.LimitText(1000);
+        field.AppendPieces(c.pieces, 900, c.arrived);
+        field.CatchUp();
+        EXPECT_EQ(field.toPlainText(), c.shown);
+        EXPECT_EQ(field.ShownTimeStamps(), c.stamps);
+        EXPECT_FALSE(field.GetWindowText().contains(Stamp(t0)));
+    }
+}
+
+// Pictures that catch up one block at a time must stamp the same lines as one that takes all.
+TEST(OutputStampsTest, StampsDoNotDependOnHowThePictureCaughtUp) {
+    const qint64 t0 = 1'700'000'000'000;
+    const std::vector<std::string_view> pieces = {"one\r", "\ntw", "o\r", "thr", "ee\n", "\n"};
+    OutputField together;
+    OutputField stepwise;
+    std::vector<qint64> times;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        times.push_back(t0 + static_cast<qint64>(i) * 111);
+        stepwise.AppendPieces({pieces[i]}, 900, {times.back()});
+        stepwise.CatchUp();
+    }
+    together.AppendPieces(pieces, 900, times);
+    together.CatchUp();
+    EXPECT_EQ(stepwise.toPlainText(), "one\ntwo\nthree\n\n");
+    EXPECT_EQ(together.ShownTimeStamps(), stepwise.ShownTimeStamps());
+    EXPECT_EQ(stepwise.ShownTimeStamps(),
+              QStringList({Stamp(t0), Stamp(t0 + 111), Stamp(t0 + 333), Stamp(t0 + 555), ""}));
+}
+
+// A stream faster than the pictures: the field is emptied between pictures, CR LF pairs fall
+// across blocks, and the last picture still shows exactly what is held, one stamp per line.
+TEST(OutputStampsTest, AFloodEndsWithThePictureOfWhatIsHeld) {
+    QWidget window;
+    auto* field = new OutputField(&window);
+    field->LimitText(640);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const qint64 t0 = 1'700'000'000'000;
+    QElapsedTimer since;
+    since.start();
+    int block = 0;
+    // Blocks of 7 characters against lines of 12: line ends fall anywhere, a CR and its LF too.
+    const std::string stream = "line 00001\r\n";
+    while (since.elapsed() < 300) {
+        std::string text;
+        for (int i = 0; i < 7; ++i) {
+            text += stream[static_cast<std::size_t>((block * 7 + i) % 12)];
+        }
+        field->AppendPieces({text}, 600, {t0 + block});
+        ++block;
+        if (block % 50 == 0) {
+            QCoreApplication::processEvents();  // a picture now and then, between emptyings
+        }
+    }
+    QString expected = field->GetWindowText();
+    expected.replace("\r\n", "\n").replace('\r', '\n');
+    ASSERT_TRUE(WaitUntil([&] { return field->toPlainText() == expected; }))
+        << field->toPlainText().toStdString() << " / " << expected.toStdString();
+    const QStringList stamps = field->ShownTimeStamps();
+    const qsizetype lines = expected.count('\n') + (expected.endsWith('\n') ? 0 : 1);
+    EXPECT_EQ(stamps.size(), expected.count('\n') + 1);
+    EXPECT_EQ(stamps.size() - stamps.count(QString()), lines) << "one stamp per line begun";
+}
+
+TEST(OutputStampsTest, NoticesHaveNoStampAndEmptyingStartsAfresh) {
+    const qint64 t0 = 1'700'000'000'000;
+    OutputField field;
+    field.LimitText(20);
+    field.AppendPieces({"ab"}, 10, {t0});
+    field.AppendNotice("[Kestrune] note");
+    field.AppendPieces({"c\r\n"}, 10, {t0 + 1});
+    field.CatchUp();
+    // "c" goes on the line "ab" began, which the notice interrupted: that line has its stamp.
+    EXPECT_EQ(field.toPlainText(), "ab\n[Kestrune] note\nc\n");
+    EXPECT_EQ(field.ShownTimeStamps(), QStringList({Stamp(t0), "", "", ""}));
+
+    field.AppendPieces({"0123456789", "x\r\n"}, 10, {t0 + 2, t0 + 3});
+    field.CatchUp();
+    EXPECT_EQ(field.toPlainText(), "x\n");
+    EXPECT_EQ(field.ShownTimeStamps(), QStringList({Stamp(t0 + 3), ""}));
+}
+
+TEST(OutputStampsTest, TheGutterIsOffByDefaultAndTakesNoTextWhenOn) {
+    QWidget window;
+    auto* field = new OutputField(&window);
+    window.resize(400, 200);
+    field->resize(400, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(field->TimeStampsShown());
+    const int textLeft = field->viewport()->geometry().left();
+    field->AppendPieces({"line\r\n"}, 900);
+    field->CatchUp();
+
+    field->TimeStampsAction()->trigger();
+    EXPECT_TRUE(field->TimeStampsShown());
+    EXPECT_GT(field->viewport()->geometry().left(), textLeft) << "the gutter takes room";
+    field->selectAll();
+    field->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "line\n");
+
+    field->ShowTimeStamps(false);
+    EXPECT_FALSE(field->TimeStampsAction()->isChecked());
+    EXPECT_EQ(field->viewport()->geometry().left(), textLeft);
+}
+
+// Opens the field's context menu as a right click would and picks the item named `text` (with
+// its & marks); returns the items offered.
+QStringList ChooseFromMenu(OutputField& field, const QString& text) {
+    QStringList offered;
+    QAction* chosen = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        poll.stop();
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                continue;  // the menu's own, gone with it
+            }
+            offered << action->text();
+            if (action->text() == text && action->isEnabled()) {
+                chosen = action;
+            }
+        }
+        menu->close();
+    });
+    poll.start(10);
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field.mapToGlobal(at));
+    QApplication::sendEvent(field.viewport(), &event);
+    if (chosen != nullptr) {
+        chosen->trigger();  // as the menu does once it has closed
+    }
+    return offered;
+}
+
+class OutputMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        m_field = new OutputField(&m_window);
+        m_window.resize(400, 200);
+        m_field->resize(400, 200);
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        m_field->LimitText(1000);
+        m_field->AppendPieces({"first\r\n", std::string_view("sec\0ond\xe9\r", 10)}, 900);
+        m_field->AppendNotice("[Kestrune] note");
+        m_field->CatchUp();
+    }
+
+    enum class Existing { No, Replaced };
+    enum class Outcome { Saved, Reported };
+
+    // Picks "Save output as..." and `path` in its dialog, confirming the replacement of a file
+    // that exists; the report shown after, if one is expected. Only boxes that will come are
+    // waited for, so no wait outlives the test.
+    QString SaveAs(const QString& path, Existing existing, Outcome outcome) {
+        QString message;
+        bool taken = true;
+        const std::function<void(QMessageBox&)> report = [&message](QMessageBox& box) {
+            message = box.text();
+            box.button(QMessageBox::Ok)->click();
+        };
+        OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), "Save output as");
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            if (existing == Existing::Replaced) {
+                OnNextModal<QMessageBox>([&](QMessageBox& question) {
+                    if (outcome == Outcome::Reported) {
+                        OnNextModal<QMessageBox>(report);
+                    }
+                    question.button(QMessageBox::Yes)->click();
+                });
+            } else if (outcome == Outcome::Reported) {
+                OnNextModal<QMessageBox>(report);
+            }
+            QMetaObject::invokeMethod(&dialog, "accept");
+            if (dialog.isVisible()) {
+                taken = false;
+                dialog.reject();
+            }
+        });
+        ChooseFromMenu(*m_field, "&Save output as...");
+        EXPECT_TRUE(taken) << "the dialog did not take " << path.toStdString();
+        if (outcome == Outcome::Reported) {
+            EXPECT_TRUE(WaitUntil([&] { return !message.isEmpty(); }));
+        }
+        return message;
+    }
+
+    QTemporaryDir m_folder;
+    QWidget m_window;
+    OutputField* m_field = nullptr;
+};
+
+TEST_F(OutputMenuTest, OffersItsActionsAndCopyOnlyWithASelection) {
+    EXPECT_EQ(ChooseFromMenu(*m_field, "none"),
+              QStringList({"&Copy", "Select &All", "&Find...", "Show &time stamps", "C&lear output",
+                           "&Save output as..."}));
+    QApplication::clipboard()->setText("before");
+    ChooseFromMenu(*m_field, "&Copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), "before") << "nothing selected, nothing copied";
+
+    ChooseFromMenu(*m_field, "Select &All");
+    ChooseFromMenu(*m_field, "&Copy");
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QString::fromLatin1("first\nsecond\xe9\n[Kestrune] note\n"));
+
+    bool asked = false;
+    QObject::connect(m_field->FindAction(), &QAction::triggered, [&] { asked = true; });
+    ChooseFromMenu(*m_field, "&Find...");
+    EXPECT_TRUE(asked);
+
+    ChooseFromMenu(*m_field, "Show &time stamps");
+    EXPECT_TRUE(m_field->TimeStampsShown());
+    ChooseFromMenu(*m_field, "Show &time stamps");
+    EXPECT_FALSE(m_field->TimeStampsShown());
+}
+
+TEST_F(OutputMenuTest, ClearEmptiesTextAndNoticesAndNewTextComesAsBefore) {
+    ChooseFromMenu(*m_field, "C&lear output");
+    EXPECT_EQ(m_field->GetWindowTextLength(), 0);
+    m_field->AppendPieces({"next\r\n"}, 900);
+    EXPECT_TRUE(WaitUntil([&] { return m_field->toPlainText() == "next\n"; }))
+        << m_field->toPlainText().toStdString();
+}
+
+TEST_F(OutputMenuTest, SaveWritesTheHeldTextAsReceivedOrSaysWhyNot) {
+    const QString path = m_folder.filePath("out.txt");
+    EXPECT_EQ(SaveAs(path, Existing::No, Outcome::Saved), "");
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    // Line ends as received, Latin-1 bytes, no fill, no notice.
+    EXPECT_EQ(saved.readAll(), QByteArray("first\r\nsecond\xe9\r"));
+
+    const struct {
+        const char* name;
+        QString path;
+        QString reason;
+    } failures[] = {
+        {"a folder that does not exist", m_folder.filePath("missing/out.txt"), "No such file"},
+        {"not a regular file", "/dev/null", "it is not a regular file"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        QString reason;
+        EXPECT_FALSE(m_field->SaveHeldText(f.path, reason));
+        EXPECT_TRUE(reason.contains(f.reason)) << reason.toStdString();
+    }
+    // Through the menu, the user is told which file and why.
+    const QString message = SaveAs("/dev/full", Existing::Replaced, Outcome::Reported);
+    EXPECT_TRUE(message.contains("\"/dev/full\"")) << message.toStdString();
+    EXPECT_TRUE(message.contains("not a regular file")) << message.toStdString();
+}
+
+}  // namespace
