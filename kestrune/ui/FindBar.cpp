@@ -32,6 +32,8 @@ FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* pare
     m_term = new QLineEdit(this);
     m_term->setObjectName(QStringLiteral("findTerm"));
     label->setBuddy(m_term);
+    // Longer labels in other languages widen the window rather than squeeze the term away.
+    m_term->setMinimumWidth(m_term->fontMetrics().averageCharWidth() * 10);
     QToolButton* previous = Button(tr("Previous"), tr("Shift+Enter, Shift+F3"), this);
     QToolButton* next = Button(tr("Next"), tr("Enter, F3"), this);
     m_matchCase = new QCheckBox(tr("Match &case"), this);
