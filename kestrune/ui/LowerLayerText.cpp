@@ -34,7 +34,7 @@ namespace {
 
 QString LowerLayerText(const std::string& words) {
     const QString source = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
-    const QString translated = QCoreApplication::translate("LowerLayerText", words.c_str());
+    QString translated = QCoreApplication::translate("LowerLayerText", words.c_str());
     if (translated != source) {
         return translated;
     }
