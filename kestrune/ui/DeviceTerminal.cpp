@@ -432,7 +432,7 @@ std::size_t DeviceTerminal::TakeReceived() {
     for (const auto& block : blocks) {
         pieces.emplace_back(*block);
     }
-    m_output->AppendPieces(pieces, kOutputEmptiedAbove);
+    m_output->AppendPieces(pieces, kOutputEmptiedAbove, arrivalsMs);
     WatchReceived(blocks);
     if (m_capturing) {
         std::string reason;
