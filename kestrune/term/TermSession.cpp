@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "term/Messages.h"
+#include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
 
 namespace {
