@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +25,8 @@ ChildProcess::ChildProcess(Options options) : m_options(std::move(options)) {
     std::vector<std::string> arguments = m_options.command;
     // Made before the fork, so that the child only runs it.
     if (m_options.userId) arguments[0] = CopyForOtherUsers(arguments[0]);
+    const std::string path = arguments[0];
+    if (m_options.argumentVector) arguments = *m_options.argumentVector;
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -40,11 +43,14 @@ ChildProcess::ChildProcess(Options options) : m_options(std::move(options)) {
         }
         ::dup2(errors[1], STDERR_FILENO);
         if (m_options.ownSession) ::setsid();
-        if (m_options.userId &&
-            (::setgid(*m_options.userId) != 0 || ::setuid(*m_options.userId) != 0)) {
+        // The test ignores it (see below); the program starts as it would from a shell.
+        ::signal(SIGPIPE, SIG_DFL);
+        if (m_options.prepareChild && !m_options.prepareChild()) ::_exit(126);
+        if (m_options.userId && (::setgroups(0, nullptr) != 0 || ::setgid(*m_options.userId) != 0 ||
+                                 ::setuid(*m_options.userId) != 0)) {
             ::_exit(126);
         }
-        ::execv(argv[0], argv.data());
+        ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(input[0]);

@@ -18,9 +18,14 @@ class ChildProcess {
 public:
     struct Options {
         std::vector<std::string> command;  // the program's path, then its arguments
-        std::optional<uid_t> userId;       // run a copy as this user and group (needs root)
-        std::string standardOutputFile;    // empty: a pipe read by the test
-        bool ownSession = false;           // out of reach of the test's terminal signals
+        // The argument vector as the program sees it, when not `command` (argv[0] the path run).
+        std::optional<std::vector<std::string>> argumentVector;
+        std::optional<uid_t> userId;  // run a copy as this user and group (needs root)
+        // Runs in the child before it changes user and starts the program; false ends the child
+        // with status 126. Only calls that are safe after fork.
+        std::function<bool()> prepareChild;
+        std::string standardOutputFile;  // empty: a pipe read by the test
+        bool ownSession = false;         // out of reach of the test's terminal signals
         // Each piece of standard output, on the reader thread; an empty piece at its end.
         std::function<void(std::string_view)> onOutput;
     };

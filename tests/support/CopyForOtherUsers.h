@@ -5,5 +5,5 @@
 #include <string>
 
 // A copy of `program` (mode 0755) in a fresh folder anyone may enter, made once per program and
-// kept for the test process's life; `program` itself when no copy could be made.
+// removed when the test process ends; `program` itself when no copy could be made.
 std::string CopyForOtherUsers(const std::string& program);
