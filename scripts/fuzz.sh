@@ -3,6 +3,7 @@
 # and runs each one from its seed corpus for a bounded time. Exits nonzero on a finding; the
 # input that caused it is kept in build/fuzz/findings/<target>/ and the log's tail is shown.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
+# KESTRUNE_CMAKE_ARGS: more configure arguments (CI: warnings as errors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,7 +14,7 @@ cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKESTRUNE_SANITIZE=address,undefined -DKESTRUNE_BUILD_FUZZERS=ON \
   -DKESTRUNE_BUILD_GUI=OFF -DKESTRUNE_BUILD_TESTS=OFF -DKESTRUNE_BUILD_BENCHMARKS=OFF \
-  -DKESTRUNE_WITH_LIBUSB=OFF >/dev/null
+  -DKESTRUNE_WITH_LIBUSB=OFF ${KESTRUNE_CMAKE_ARGS:-} >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
 
 status=0
