@@ -17,6 +17,10 @@ quick=0
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# Most tests wait (on child programs, emulated units, sshd, a unit's pace) rather than compute:
+# twice as many at once as there are cores keeps the cores busy. Not under ThreadSanitizer,
+# whose runs do compute.
+test_jobs=$((2 * jobs))
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestrune-xdg.XXXXXX)
 chmod 0700 "$XDG_RUNTIME_DIR"
@@ -40,7 +44,7 @@ if [ $quick -eq 0 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
   LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+    ctest --test-dir build/asan --output-on-failure -j "$test_jobs"
 
   echo "== ThreadSanitizer =="
   # The windows are in: the reader thread -> posted event -> terminal -> output field and
@@ -61,12 +65,12 @@ if [ $quick -eq 0 ]; then
   # The configurations the README offers; built after the normal one, whose objects they share.
   echo "== Without the desktop program =="
   configure build/no-gui -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_BUILD_GUI=OFF
-  ctest --test-dir build/no-gui --output-on-failure -j "$jobs"
+  ctest --test-dir build/no-gui --output-on-failure -j "$test_jobs"
   echo "== Without libusb =="
   configure build/no-libusb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WITH_LIBUSB=OFF
-  ctest --test-dir build/no-libusb --output-on-failure -j "$jobs"
+  ctest --test-dir build/no-libusb --output-on-failure -j "$test_jobs"
 
   echo "== Style =="
   scripts/check-style.sh build/release
 fi
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$test_jobs"
