@@ -11,4 +11,4 @@ cmake --build "$build" -j "$(nproc)" --target kestrune_screenshots
 mkdir -p docs/screenshots
 # The tool waits for what each picture must show (no sleeping), so every run draws the same
 # pictures; it makes its own private runtime folder.
-QT_QPA_PLATFORM=offscreen "$build/kestrune/ui/kestrune_screenshots" "$root/docs/screenshots"
+QT_QPA_PLATFORM=offscreen "$build/tools/kestrune_screenshots" "$root/docs/screenshots"

@@ -228,10 +228,14 @@ void RemoteSite::Report(const std::string& reason) {
     m_lastReported = reason;
     const std::string text =
         "The site " + m_label + " cannot be reached: " + reason + " (Kestrune keeps trying)";
-    std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
     // A site that was reached before is a lost link: its terminals already say
-    // "disconnected!", so only a site never reached in this run gets the message box.
-    if (!m_everConnected && g_pMainDialog != nullptr) g_pMainDialog->PostUsbProblem(text);
+    // "disconnected!", so only a site never reached in this run gets the message box (which
+    // says it on standard error too).
+    if (!m_everConnected && g_pMainDialog != nullptr) {
+        g_pMainDialog->PostUsbProblem(text);
+    } else {
+        std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
+    }
 }
 
 RemoteSite::SessionEnd RemoteSite::RunSession() {

@@ -55,6 +55,7 @@ CKestruneDlg::~CKestruneDlg() = default;
 void CKestruneDlg::PostSystemsChanged() { PostWindowMessage(this, WM_SYSTEMS_CHANGED, 0, 0); }
 
 void CKestruneDlg::PostUsbProblem(const std::string& text) {
+    std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
     const QString shown = QString::fromStdString(text);
     MarkHandedOver(&g_usbProblemHandOver);
     QMetaObject::invokeMethod(

@@ -8,8 +8,8 @@ class UnitListWindow {
 public:
     // Posts WM_SYSTEMS_CHANGED (wParam 0, lParam 0); safe from any thread, returns at once.
     virtual void PostSystemsChanged() = 0;
-    // A USB problem the user must hear of (a unit that cannot be opened); any thread, returns
-    // at once.
+    // A USB problem the user must hear of (a unit that cannot be opened): the program says it on
+    // standard error under its own name, and may show it. Any thread, returns at once.
     virtual void PostUsbProblem(const std::string& /*text*/) {}
 
 protected:
