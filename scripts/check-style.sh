@@ -15,7 +15,7 @@ clang-format --dry-run -Werror "${sources[@]}"
 # The programs' own sources get every check of .clang-tidy; tests and benchmarks only the naming
 # rule (their own .clang-tidy). The fuzz targets are built in a tree of their own and are held to
 # the format only.
-mapfile -t checked < <(git ls-files 'kestrune/*.cpp' 'settings/*.cpp' 'tests/*.cpp' 'benchmarks/*.cpp')
+mapfile -t checked < <(git ls-files 'kestrune/*.cpp' 'settings/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'benchmarks/*.cpp')
 echo "clang-tidy: ${#checked[@]} files"
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${checked[@]/#/$PWD/}" > "$build/clang-tidy.log" 2>&1 ||
   { grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u; echo "clang-tidy: findings above"; exit 1; }

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils
+  ccache clang libclang-rt-dev clang-format clang-tidy desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev fonts-dejavu-core
   libusb-1.0-0-dev umockdev libumockdev-dev

@@ -11,9 +11,9 @@ cmake --build "$build" -j "$(nproc)" --target kestrune_screenshots
 mkdir -p docs/screenshots
 # The tool waits for what each picture must show (no sleeping), so every run draws the same
 # pictures; it makes its own private runtime folder.
-QT_QPA_PLATFORM=offscreen "$build/kestrune/ui/kestrune_screenshots" "$root/docs/screenshots"
+QT_QPA_PLATFORM=offscreen "$build/tools/kestrune_screenshots" "$root/docs/screenshots"
 for language in fr de; do
   mkdir -p "docs/screenshots/$language"
-  QT_QPA_PLATFORM=offscreen "$build/kestrune/ui/kestrune_screenshots" \
+  QT_QPA_PLATFORM=offscreen "$build/tools/kestrune_screenshots" \
     "$root/docs/screenshots/$language" "$language"
 done

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian/Ubuntu machine, then builds and runs every test:
-#   1. AddressSanitizer + UndefinedBehaviorSanitizer build, all tests;
+#   1. clang build with AddressSanitizer + UndefinedBehaviorSanitizer, all tests;
 #   2. ThreadSanitizer build, the tests labelled "concurrency";
 #   3. the fuzz targets, each for a bounded time (scripts/fuzz.sh);
-#   4. the normal build; the style check (clang-format, clang-tidy, desktop file) over it;
-#      all tests (their ctest summary closes the output).
-# --quick runs step 4 without the style check.
+#   4. the normal build; the builds without the desktop program and without libusb, all their
+#      tests; the style check (clang-format, clang-tidy, desktop file) over the normal build;
+#      its tests (their ctest summary closes the output).
+# Every build here treats warnings as errors (users' builds do not). --quick builds only the
+# normal build and runs its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,25 +17,34 @@ quick=0
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# Most tests wait (on child programs, emulated units, sshd, a unit's pace) rather than compute:
+# twice as many at once as there are cores keeps the cores busy. Not under ThreadSanitizer,
+# whose runs do compute.
+test_jobs=$((2 * jobs))
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestrune-xdg.XXXXXX)
 chmod 0700 "$XDG_RUNTIME_DIR"
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
+# A compiler cache shares the objects of builds that compile them alike (the normal build and
+# those without the desktop program or libusb); cmake takes the launchers from the environment.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export KESTRUNE_CMAKE_ARGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+
 configure() { # dir, extra cmake args...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja $KESTRUNE_CMAKE_ARGS "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
 if [ $quick -eq 0 ]; then
-  echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
+  echo "== clang, AddressSanitizer + UndefinedBehaviorSanitizer =="
   configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=address,undefined \
-    -DKESTRUNE_BUILD_BENCHMARKS=OFF
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_BUILD_BENCHMARKS=OFF
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
   LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+    ctest --test-dir build/asan --output-on-failure -j "$test_jobs"
 
   echo "== ThreadSanitizer =="
   # The windows are in: the reader thread -> posted event -> terminal -> output field and
@@ -49,8 +60,17 @@ fi
 
 echo "== Release build =="
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
 if [ $quick -eq 0 ]; then
+  # The configurations the README offers; built after the normal one, whose objects they share.
+  echo "== Without the desktop program =="
+  configure build/no-gui -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_BUILD_GUI=OFF
+  ctest --test-dir build/no-gui --output-on-failure -j "$test_jobs"
+  echo "== Without libusb =="
+  configure build/no-libusb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WITH_LIBUSB=OFF
+  ctest --test-dir build/no-libusb --output-on-failure -j "$test_jobs"
+
   echo "== Style =="
   scripts/check-style.sh build/release
 fi
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$test_jobs"

@@ -11,13 +11,9 @@
 #include "term/ServeEvents.h"
 #include "term/SignalGate.h"
 #include "term/SiteLog.h"
-#include "term/TermLog.h"
 #include "term/TermSession.h"
-#include "term/UsbStart.h"
+#include "term/UsbUnits.h"
 #include "unit/SystemRegistry.h"
-#include "usb/UnitListWindow.h"
-#include "usb/UnitModels.h"
-#include "usb/UsbDriver.h"
 
 namespace {
 
@@ -37,21 +33,10 @@ int RunLogAll(const TermOptions& options) {
         return kExitFailed;
     }
     SignalGate signals;
-    if (!signals.Install()) {
-        PrintMessage("cannot set up signal handling");
-        return kExitFailed;
-    }
     ServeEvents events;
-    if (!events.Valid()) {
-        PrintMessage("cannot set up the wake-up descriptor");
-        return kExitFailed;
-    }
-    g_pMainDialog = &events;
-    SystemRegistry* registry = SystemRegistry::Instance();
-    UsbDriverContext context;
-    SetUpTermLog(options.verbose);
-    if (!options.unitModels.empty()) SetUnitModelsInForce(options.unitModels);
-    UsbStart usbStart(context, [&events] { events.PostSystemsChanged(); });
+    if (!ReadyToWait(signals, events.Valid())) return kExitFailed;
+    UsbUnits usbUnits(events, options, [&events] { events.PostSystemsChanged(); });
+    SystemRegistry* registry = &usbUnits.Registry();
 
     SiteLog log(options.logAllDir);
     std::vector<LoggedUnit> units;  // index = the number the observers carry
@@ -104,9 +89,6 @@ int RunLogAll(const TermOptions& options) {
         }
         if (status == kExitFailed) break;
     }
-    usbStart.Finish();
-    StopUsbDriver(context);
-    SystemRegistry::DestroyInstance();
-    g_pMainDialog = nullptr;
+    usbUnits.Stop();
     return status;
 }

@@ -3,8 +3,4 @@
 
 #include <string>
 
-#include "unit/SendFailureObserver.h"
-
 void PrintMessage(const std::string& message);
-// Why a line was not written, as the desktop terminal says it.
-std::string SendFailureText(SendFailure reason);

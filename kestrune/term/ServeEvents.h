@@ -27,9 +27,9 @@ public:
     };
 
     // The observers of one opened unit; they tag what they queue with the unit and generation.
-    class UnitObserver : public SystemObserver,
-                         public ConnectionStateObserver,
-                         public SendFailureObserver {
+    class UnitObserver final : public SystemObserver,
+                               public ConnectionStateObserver,
+                               public SendFailureObserver {
     public:
         UnitObserver(ServeEvents& events, std::uint32_t unit, std::uint32_t generation)
             : m_events(events), m_unit(unit), m_generation(generation) {}

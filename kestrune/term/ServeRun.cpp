@@ -6,44 +6,24 @@
 #include "term/ServeEvents.h"
 #include "term/ServeSession.h"
 #include "term/SignalGate.h"
-#include "term/TermLog.h"
 #include "term/TermSession.h"
-#include "term/UsbStart.h"
+#include "term/UsbUnits.h"
 #include "unit/SystemRegistry.h"
-#include "usb/UnitListWindow.h"
-#include "usb/UnitModels.h"
-#include "usb/UsbDriver.h"
 
 int RunServe(const TermOptions& options) {
     SignalGate signals;
-    if (!signals.Install()) {
-        PrintMessage("cannot set up signal handling");
-        return kExitFailed;
-    }
     ServeEvents events;
-    if (!events.Valid()) {
-        PrintMessage("cannot set up the wake-up descriptor");
-        return kExitFailed;
-    }
-    g_pMainDialog = &events;
-    SystemRegistry* registry = SystemRegistry::Instance();
-    UsbDriverContext context;
-    SetUpTermLog(options.verbose);
-    if (!options.unitModels.empty()) SetUnitModelsInForce(options.unitModels);
+    if (!ReadyToWait(signals, events.Valid())) return kExitFailed;
     // Units are told to the client as they arrive: nothing waits for the start to end.
-    UsbStart usbStart(context, [&events] { events.PostSystemsChanged(); });
+    UsbUnits units(events, options, [&events] { events.PostSystemsChanged(); });
 
     int status = kExitFailed;
     {
-        ServeSession session(*registry, events, signals, STDIN_FILENO, STDOUT_FILENO);
+        ServeSession session(units.Registry(), events, signals, STDIN_FILENO, STDOUT_FILENO);
         status = session.Run();
     }
-    usbStart.Finish();
-    if (!context.startFailure.empty()) {
-        PrintMessage("the USB library could not start: " + context.startFailure);
+    if (const std::string failure = units.Stop(); !failure.empty()) {
+        PrintMessage("the USB library could not start: " + failure);
     }
-    StopUsbDriver(context);
-    SystemRegistry::DestroyInstance();
-    g_pMainDialog = nullptr;
     return status;
 }

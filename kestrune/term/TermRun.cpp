@@ -11,15 +11,12 @@
 #include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/SignalGate.h"
-#include "term/TermLog.h"
 #include "term/TermSession.h"
+#include "term/TimeLeft.h"
 #include "term/UnitChoice.h"
 #include "term/UnitEvents.h"
-#include "term/UsbStart.h"
+#include "term/UsbUnits.h"
 #include "unit/SystemRegistry.h"
-#include "usb/UnitListWindow.h"
-#include "usb/UnitModels.h"
-#include "usb/UsbDriver.h"
 
 namespace {
 
@@ -99,12 +96,7 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
         if (choice.outcome != UnitChoice::Outcome::NoneYet) {
             until = std::min(until, lastChange + kSettleTime);
         }
-        const auto left = std::max(Clock::duration::zero(), until - now);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-        const timespec wait{
-            static_cast<time_t>(seconds.count()),
-            static_cast<long>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+        const timespec wait = TimeLeft(now, until);
         pollfd fd{events.WakeFd(), POLLIN, 0};
         const int ready = ::ppoll(&fd, 1, &wait, signals.WaitMask());
         if (const int signal = signals.Caught()) {
@@ -122,10 +114,8 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
 
 int RunTerm(const TermOptions& options) {
     SignalGate signals;
-    if (!signals.Install()) {
-        PrintMessage("cannot set up signal handling");
-        return kExitFailed;
-    }
+    UnitEvents events;
+    if (!ReadyToWait(signals, events.Valid())) return kExitFailed;
     CaptureWriter capture;
     capture.StampLines(options.captureStamps);
     std::string error;
@@ -133,22 +123,13 @@ int RunTerm(const TermOptions& options) {
         PrintMessage(error);
         return kExitFailed;
     }
-    UnitEvents events;
-    if (!events.Valid()) {
-        PrintMessage("cannot set up the wake-up descriptor");
-        return kExitFailed;
-    }
 
-    g_pMainDialog = &events;
-    SystemRegistry* registry = SystemRegistry::Instance();
-    UsbDriverContext context;
-    SetUpTermLog(options.verbose);
-    if (!options.unitModels.empty()) SetUnitModelsInForce(options.unitModels);
-    UsbStart usbStart(context, [&events] { events.PostSystemsChanged(); });
+    UsbUnits usbUnits(events, options, [&events] { events.PostSystemsChanged(); });
+    SystemRegistry* registry = &usbUnits.Registry();
 
     int status = kExitFailed;
     TermOptions chosen = options;
-    const WaitResult unit = WaitForUnit(options, *registry, events, signals, usbStart);
+    const WaitResult unit = WaitForUnit(options, *registry, events, signals, usbUnits.Start());
     std::optional<TermSession> session;
     if (unit.chosen) {
         chosen.unitName = unit.unit.name;
@@ -162,11 +143,8 @@ int RunTerm(const TermOptions& options) {
         status = unit.status;
     }
 
-    usbStart.Finish();
     // Stops every reader and every callback; nothing reaches `events` afterwards.
-    StopUsbDriver(context);
-    SystemRegistry::DestroyInstance();
-    g_pMainDialog = nullptr;
+    usbUnits.Stop();
     const bool writeFailed = status == kExitFailed;
     if (session && !writeFailed && !session->DrainLast()) status = kExitFailed;
     if (!capture.Close(error)) {

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "term/Messages.h"
+#include "term/TimeLeft.h"
+#include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
 
 namespace {
@@ -113,11 +115,7 @@ std::optional<int> TermSession::Step() {
     timespec wait{};
     timespec* waitPointer = nullptr;
     if (const std::optional<Clock::time_point> deadline = NextDeadline()) {
-        const auto left = std::max(Clock::duration::zero(), *deadline - now);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-        wait.tv_sec = static_cast<time_t>(seconds.count());
-        wait.tv_nsec = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+        wait = TimeLeft(now, *deadline);
         waitPointer = &wait;
     }
     const int ready = ::ppoll(fds, readInput ? 2 : 1, waitPointer, m_signals.WaitMask());

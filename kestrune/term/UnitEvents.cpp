@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "term/Messages.h"
+
 UnitEvents::UnitEvents() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 UnitEvents::~UnitEvents() {
@@ -31,6 +33,8 @@ void UnitEvents::PostSystemsChanged() {
     m_pending.systemsChanged = true;
     WakeLocked();
 }
+
+void UnitEvents::PostUsbProblem(const std::string& text) { PrintMessage(text); }
 
 void UnitEvents::OnSendFailed(SendFailure reason) {
     std::lock_guard lock(m_mutex);

@@ -30,6 +30,8 @@ public:
     void OnSystemData(std::string* text) override;
     void OnConnectionStateChanged(bool connected) override;
     void PostSystemsChanged() override;
+    // Said at once on standard error: a refused unit may be the one the run waits for.
+    void PostUsbProblem(const std::string& text) override;
     void OnSendFailed(SendFailure reason) override;
 
     struct Taken {

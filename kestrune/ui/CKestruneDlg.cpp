@@ -56,14 +56,18 @@ CKestruneDlg::~CKestruneDlg() = default;
 void CKestruneDlg::PostSystemsChanged() { PostWindowMessage(this, WM_SYSTEMS_CHANGED, 0, 0); }
 
 void CKestruneDlg::PostUsbProblem(const std::string& text) {
+    std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
     PostProblemText(QString::fromStdString(text));
 }
 
+// Standard error in English, as every console message; the box in the user's language.
 void CKestruneDlg::PostRefusedUnit(const UsbRefusedDevice& device) {
+    std::fprintf(stderr, "Kestrune: %s\n", RefusedUnitText(device).c_str());
     PostProblemText(RefusedUnitMessage(device));
 }
 
 void CKestruneDlg::PostSiteUnreachable(const std::string& site, const std::string& reason) {
+    std::fprintf(stderr, "Kestrune: %s\n", SiteUnreachableText(site, reason).c_str());
     PostProblemText(SiteUnreachableMessage(site, reason));
 }
 

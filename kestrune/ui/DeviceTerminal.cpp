@@ -40,6 +40,7 @@
 #include "ui/SendLinesDialog.h"
 #include "ui/SendProgress.h"
 #include "ui/TerminalPlacement.h"
+#include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
 
 namespace {
@@ -73,19 +74,9 @@ bool IsFixedPitch(const QFont& font) {
            metrics.horizontalAdvance(QLatin1Char('M'));
 }
 
-QString SendFailureText(SendFailure reason) {
-    switch (reason) {
-        case SendFailure::NotConnected:
-            return DeviceTerminal::tr("[Kestrune] Line not sent: the unit is not connected.");
-        case SendFailure::TimedOut:
-            return DeviceTerminal::tr(
-                "[Kestrune] Line not sent: the unit did not accept it in time.");
-        case SendFailure::Stalled:
-            return DeviceTerminal::tr("[Kestrune] Line not sent: the unit refused it.");
-        case SendFailure::Failed:
-            break;
-    }
-    return DeviceTerminal::tr("[Kestrune] Line not sent: the transfer failed.");
+QString LineNotSentNotice(SendFailure reason) {
+    return DeviceTerminal::tr("[Kestrune] Line not sent: %1.")
+        .arg(LowerLayerText(SendFailureText(reason)));
 }
 
 }  // namespace
@@ -443,7 +434,7 @@ std::size_t DeviceTerminal::TakeReceived() {
     for (const auto& block : blocks) {
         pieces.emplace_back(*block);
     }
-    m_output->AppendPieces(pieces, kOutputEmptiedAbove);
+    m_output->AppendPieces(pieces, kOutputEmptiedAbove, arrivalsMs);
     WatchReceived(blocks);
     if (m_capturing) {
         std::string reason;
@@ -501,12 +492,12 @@ LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
         // A line of the send that found no unit goes again when the unit is back; only a
         // line the unit did not take is reported as not sent.
         if (reason != SendFailure::NotConnected) {
-            m_output->AppendNotice(SendFailureText(reason));
+            m_output->AppendNotice(LineNotSentNotice(reason));
         }
         m_sending->OnNotWritten(reason);
         return 1;
     }
-    m_output->AppendNotice(SendFailureText(reason));
+    m_output->AppendNotice(LineNotSentNotice(reason));
     return 1;
 }
 

@@ -12,6 +12,11 @@ namespace {
     QT_TRANSLATE_NOOP("LowerLayerText", "it is larger than 1 MB"),
     QT_TRANSLATE_NOOP("LowerLayerText", "it holds a zero byte, so it is not a text file"),
     QT_TRANSLATE_NOOP("LowerLayerText", "it is empty"),
+    // Why a line was not sent (unit/SendFailureText).
+    QT_TRANSLATE_NOOP("LowerLayerText", "the unit is not connected"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "the unit did not accept it in time"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "the unit refused it"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "the transfer failed"),
     // The USB library's words for why a unit could not be opened.
     QT_TRANSLATE_NOOP("LowerLayerText", "timed out"),
     QT_TRANSLATE_NOOP("LowerLayerText", "not found"),

@@ -362,7 +362,7 @@ void OutputField::NoteLineStarts(qsizetype from, qint64 arrivedMs) {
 }
 
 void OutputField::AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove,
-                               const std::vector<qint64>& arrivedMs) {
+                               const std::vector<std::int64_t>& arrivedMs) {
     // Zero bytes are fill: dropped, so that what follows them shows as any other text.
     std::vector<std::string> withoutFill;
     std::vector<std::string_view> pieces;

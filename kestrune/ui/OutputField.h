@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string_view>
@@ -53,7 +54,7 @@ public:
     // `arrivedMs` holds when each piece arrived (milliseconds since the epoch), one per piece;
     // empty means now.
     void AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove,
-                      const std::vector<qint64>& arrivedMs = {});
+                      const std::vector<std::int64_t>& arrivedMs = {});
 
     // True while the field has the focus because the user tabbed into it.
     bool FocusCameByKeyboard() const { return m_focusByKeyboard; }

@@ -10,8 +10,8 @@ class UnitListWindow {
 public:
     // Posts WM_SYSTEMS_CHANGED (wParam 0, lParam 0); safe from any thread, returns at once.
     virtual void PostSystemsChanged() = 0;
-    // A USB problem the user must hear of (a unit that cannot be opened); any thread, returns
-    // at once.
+    // A USB problem the user must hear of (a unit that cannot be opened): the program says it on
+    // standard error under its own name, and may show it. Any thread, returns at once.
     virtual void PostUsbProblem(const std::string& /*text*/) {}
     // The same for a matching unit that could not be opened, and for a site not reached, given
     // by their parts so that a window can word them in the user's language.

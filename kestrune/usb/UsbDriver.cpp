@@ -1,6 +1,5 @@
 #include "usb/UsbDriver.h"
 
-#include <cstdio>
 #include <new>
 
 #include "diagnostics/Log.h"
@@ -20,10 +19,8 @@ void PostSystemsChanged() {
     if (g_pMainDialog != nullptr) g_pMainDialog->PostSystemsChanged();
 }
 
-// One line on stderr per refused unit; the window decides how often to show it.
+// The program says it under its own name; the window decides how often to show it.
 void ReportRefused(const UsbRefusedDevice& device, void* /*userData*/) {
-    const std::string text = RefusedUnitText(device);
-    std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
     if (g_pMainDialog != nullptr) g_pMainDialog->PostRefusedUnit(device);
 }
 

@@ -1,5 +1,6 @@
 #include "usblib/CallbackThread.h"
 
+#include <memory>
 #include <system_error>
 
 bool CallbackThread::Start(Job periodicJob, std::chrono::milliseconds tickPeriod) {
@@ -22,12 +23,28 @@ void CallbackThread::Post(Job job) {
     m_wake.notify_one();
 }
 
+void CallbackThread::Drain() {
+    std::unique_lock lock(m_mutex);
+    if (m_stopping || !m_thread.joinable()) return;
+    // Shared: a Drain that returns because the thread stops must not leave the marker a
+    // reference to its stack.
+    auto ran = std::make_shared<bool>(false);
+    m_jobs.push_back([this, ran] {
+        std::lock_guard markerLock(m_mutex);
+        *ran = true;
+        m_drained.notify_all();
+    });
+    m_wake.notify_one();
+    m_drained.wait(lock, [&] { return *ran || m_stopping; });
+}
+
 void CallbackThread::Stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_one();
+    m_drained.notify_all();
     if (m_thread.joinable()) m_thread.join();
     std::lock_guard lock(m_mutex);
     m_jobs.clear();

@@ -21,6 +21,9 @@ public:
     // `tick`, when given, runs on the thread every `period` while nothing else is queued.
     bool Start(Job tick = {}, std::chrono::milliseconds period = std::chrono::milliseconds(500));
     void Post(Job job);
+    // Returns once every job posted before it has run, or at once when the thread is stopping or
+    // was never started. Must not be called from a job.
+    void Drain();
     // Waits for the job that runs, drops the rest; nothing runs on the thread after this returns.
     // Must not be called from a job.
     void Stop();
@@ -30,6 +33,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_drained;  // a Drain's marker ran, or the thread stops
     std::deque<Job> m_jobs;
     bool m_stopping = false;
     Job m_tick;

@@ -119,6 +119,9 @@ UsbStatus Driver::Start() {
         Shutdown();
         return kUsbInsufficientResources;
     }
+    // The devices present now were queued above: their attach callbacks have returned when the
+    // start does, so a caller that lists units does not miss a slow one.
+    m_callbackThread.Drain();
     return kUsbSuccess;
 }
 

@@ -133,6 +133,8 @@ public:
           m_events(eventTable),
           m_options(driverOptions) {}
     bool Start() { return m_thread.Start(); }
+    // Returns once the units plugged in so far have been reported.
+    void DrainArrivals() { m_thread.Drain(); }
     void Shutdown() override;
 
     bool Wants(const UnitImpl& unit) const { return MatchesAny(m_matchTable, unit.Identity()); }

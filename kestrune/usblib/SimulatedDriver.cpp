@@ -206,6 +206,7 @@ UsbStatus SimulatedUsbInit(UsbDriver** driver, const UsbMatchEntry* matchTable,
         return kUsbInsufficientResources;
     }
     simulated::Bus::Instance().AddDriver(created);
+    created->DrainArrivals();
     *driver = created;
     return kUsbSuccess;
 }

@@ -92,6 +92,9 @@ struct UsbEventTable {
 inline constexpr std::uint32_t kUsbAcceptControl = 1;  // honour the attach callback's result
 inline constexpr std::uint32_t kUsbNoTimeLimit = 0;
 
+// Blocks until the attach callbacks of the devices present at the call have returned (so it must
+// not be called from a callback, and a callback must not wait for it); devices that come later
+// are reported on the layer's thread as they arrive.
 UsbStatus UsbInit(UsbDriverHandle* driver, const UsbMatchEntry* matchTable,
                   std::uint32_t matchCount, const UsbEventTable* events, std::uint32_t options);
 // No callback runs once this has returned (it waits for one that runs, so it must not be

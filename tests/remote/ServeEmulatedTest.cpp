@@ -3,11 +3,10 @@
 // Runs under umockdev-wrapper.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "EmulatedBus.h"
+#include "LineResponder.h"
 #include "PollUntil.h"
 #include "SiteClient.h"
 #include "usb/UnitModels.h"
@@ -16,34 +15,6 @@ namespace {
 
 using remote::Frame;
 using remote::FrameType;
-
-// Answers each CR-ended line written to `unit` with "ok LINE", a line end and "> ".
-class Responder {
-public:
-    explicit Responder(EmulatedUsbUnit* unit)
-        : m_thread([this, unit] {
-              std::size_t answered = 0;
-              while (!m_stop) {
-                  const std::string written = unit->Written();
-                  const std::size_t end = written.find('\r', answered);
-                  if (end == std::string::npos) {
-                      // Bounded, so that a stop is noticed while the unit is quiet.
-                      unit->WaitForWrittenBeyond(written.size(), 100);
-                      continue;
-                  }
-                  unit->QueueData("ok " + written.substr(answered, end - answered) + "\r\n> ");
-                  answered = end + 1;
-              }
-          }) {}
-    ~Responder() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 TEST(ServeEmulatedTest, ServesALibusbUnitByteForByteAndFollowsItOutAndBack) {
     EmulatedBus* bus = EmulatedBus::instance;
@@ -57,7 +28,7 @@ TEST(ServeEmulatedTest, ServesALibusbUnitByteForByteAndFollowsItOutAndBack) {
     ASSERT_TRUE(number) << site.Errors();
     site.Open(*number);
     {
-        Responder responder(unit);
+        LineResponder responder(unit);
         std::string everyByte;
         for (int value = 0; value < 256; ++value) {
             if (value != '\r') everyByte.push_back(static_cast<char>(value));
@@ -81,7 +52,7 @@ TEST(ServeEmulatedTest, ServesALibusbUnitByteForByteAndFollowsItOutAndBack) {
         },
         mark));
     {
-        Responder responder(back);
+        LineResponder responder(back);
         site.Line(*number, "after\r");
         EXPECT_TRUE(site.WaitForData(*number, "ok after\r\n> "));
     }

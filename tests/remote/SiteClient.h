@@ -10,27 +10,25 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "remote/FrameCodec.h"
 
 class SiteClient {
 public:
     explicit SiteClient(const std::vector<std::string>& command);
-    ~SiteClient();  // kills the child if it still runs
-    SiteClient(const SiteClient&) = delete;
-    SiteClient& operator=(const SiteClient&) = delete;
 
-    bool Started() const { return m_pid > 0; }
-    pid_t Pid() const { return m_pid; }
+    bool Started() const { return m_process.Started(); }
+    pid_t Pid() const { return m_process.Pid(); }
     void Send(const remote::Frame& frame);
     void SendRaw(const std::string& bytes);
     void Hello() { Send(remote::HelloFrame()); }
     void Open(std::uint32_t unit);
     void Close(std::uint32_t unit);
     void Line(std::uint32_t unit, const std::string& bytes);
-    void CloseInput();
+    void CloseInput() { m_process.CloseInput(); }
 
     // Waits (generously) until a frame received so far (from the `from`th on) satisfies
     // `match`; returns a copy.
@@ -50,20 +48,15 @@ public:
 
     // Waits for the child's end: its exit status, or -1 when it did not exit within the limit.
     int Wait();
-    std::string Errors() const;
+    std::string Errors() const { return m_process.Errors(); }
 
 private:
-    void ReadOutputs();
+    void Decode(std::string_view piece);
 
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_output = -1;
-    int m_errors = -1;
-    std::thread m_reader;
     mutable std::mutex m_mutex;  // guards what follows
     remote::FrameDecoder m_decoder;
     std::vector<remote::Frame> m_frames;
-    std::string m_errorText;
     bool m_ended = false;
-    std::optional<int> m_status;
+    // Last: its reader thread, which decodes into the members above, ends before they go.
+    ChildProcess m_process;
 };

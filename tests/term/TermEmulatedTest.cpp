@@ -6,49 +6,20 @@
 #include <sys/wait.h>
 #include <termios.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <string>
-#include <thread>
 
 #include "EmulatedBus.h"
+#include "LineResponder.h"
 #include "PollUntil.h"
 #include "TermProcess.h"
 #include "TypedRun.h"
 #include "usb/UnitModels.h"
 
 namespace {
-
-// Answers each CR-ended line written to `unit` with "ok LINE", a line end and the prompt "> ".
-class Responder {
-public:
-    explicit Responder(EmulatedUsbUnit* unit)
-        : m_thread([this, unit] {
-              std::size_t answered = 0;
-              while (!m_stop) {
-                  const std::string written = unit->Written();
-                  const std::size_t end = written.find('\r', answered);
-                  if (end == std::string::npos) {
-                      // Bounded, so that a stop is noticed while the unit is quiet.
-                      unit->WaitForWrittenBeyond(written.size(), 100);
-                      continue;
-                  }
-                  unit->QueueData("ok " + written.substr(answered, end - answered) + "\r\n> ");
-                  answered = end + 1;
-              }
-          }) {}
-    ~Responder() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class TermEmulatedTest : public ::testing::Test {
 protected:
@@ -83,7 +54,7 @@ protected:
 TEST_F(TermEmulatedTest, ScriptLinesReachTheUnitExactlyAndRepliesReachStandardOutput) {
     EmulatedUsbUnit* unit = AddUnit("PBX Script");
     ASSERT_NE(unit, nullptr);
-    Responder responder(unit);
+    LineResponder responder(unit);
     const TermResult result = RunTerm({"PBX Script"}, std::string("one\ntwo\r\nx\0y\nlast", 17));
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(unit->Written(), std::string("one\rtwo\rx\0y\rlast\r", 17));
@@ -146,7 +117,7 @@ TEST_F(TermEmulatedTest, UnplugAndReplugMidScriptFollowsTheUnitAndLinesWait) {
 
     EmulatedUsbUnit* second = AddUnit("PBX Move");
     ASSERT_NE(second, nullptr);
-    Responder responder(second);
+    LineResponder responder(second);
     ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "is back"); }, kTermWaitLimit))
         << term.Errors();
     EXPECT_TRUE(term.WaitForOutput("ok two\r\n"));
@@ -192,8 +163,8 @@ TEST_F(TermEmulatedTest, TwoUnitsOneChosenByName) {
     EmulatedUsbUnit* right = AddUnit("PBX Right");
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
-    Responder answersLeft(left);
-    Responder answersRight(right);
+    LineResponder answersLeft(left);
+    LineResponder answersRight(right);
 
     const TermResult named = RunTerm({"PBX Right"}, "hello\n");
     EXPECT_EQ(named.status, 0) << named.errors;

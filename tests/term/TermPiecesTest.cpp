@@ -12,6 +12,7 @@
 #include "term/KeyboardInput.h"
 #include "term/TermOptions.h"
 #include "term/UnitChoice.h"
+#include "term/UnitEvents.h"
 
 namespace {
 
@@ -102,6 +103,15 @@ TEST(UnitChoiceTest, NamedOrOnlyUnit) {
     EXPECT_NE(ChooseUnit(two, "").message.find("\"A\", \"B\""), std::string::npos);
     EXPECT_NE(NoUnitMessage(two, "C").find("attached: \"A\", \"B\""), std::string::npos);
     EXPECT_NE(NoUnitMessage(none, "").find("no unit is attached"), std::string::npos);
+}
+
+// A unit the USB layer refused is said under the program's own name, at once.
+TEST(UnitEventsTest, AUsbProblemIsSaidOnStandardErrorAsKestruneTerm) {
+    UnitEvents events;
+    ::testing::internal::CaptureStderr();
+    events.PostUsbProblem("Unit 1209:0001 on bus 001 device 004 cannot be opened: busy.");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kestrune-term: Unit 1209:0001 on bus 001 device 004 cannot be opened: busy.\n");
 }
 
 TEST(InputLinesTest, EachLineEndsWithOneCarriageReturn) {

@@ -5,11 +5,11 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "ChildProcess.h"
 
 inline constexpr std::chrono::seconds kTermWaitLimit(60);
 
@@ -22,35 +22,22 @@ public:
     };
 
     explicit TermProcess(const Options& options);
-    ~TermProcess();  // kills the child if it still runs
-    TermProcess(const TermProcess&) = delete;
-    TermProcess& operator=(const TermProcess&) = delete;
 
-    bool Started() const { return m_pid > 0; }
+    bool Started() const { return m_process.Started(); }
     void Write(const std::string& bytes);
-    void CloseInput();
-    void Signal(int number);
+    void CloseInput() { m_process.CloseInput(); }
+    void Signal(int number) { m_process.Signal(number); }
 
     // Waits (generously) until standard output holds `text`.
     bool WaitForOutput(const std::string& text);
     // Waits for the end; the exit status, or -1 when it did not exit normally within `limit`.
     int Wait(std::chrono::steady_clock::duration limit = kTermWaitLimit);
 
-    std::string Output() const;
-    std::string Errors() const;
+    std::string Output() const { return m_process.Output(); }
+    std::string Errors() const { return m_process.Errors(); }
 
 private:
-    void ReadOutputs();
-
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_output = -1;
-    int m_errors = -1;
-    std::thread m_reader;
-    mutable std::mutex m_mutex;
-    std::string m_outputText;
-    std::string m_errorText;
-    std::optional<int> m_status;
+    ChildProcess m_process;
 };
 
 // A run with all of `input` on standard input, to its end.

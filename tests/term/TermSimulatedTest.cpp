@@ -174,12 +174,17 @@ TEST(TermRunTable, EveryByteOfALongReplyArrives) {
 }
 
 // Real units of a model no machine has: the USB library's start would wait 10 s for a first
-// unit, but the run ends when its own shorter --wait does.
+// unit, but the run ends when its own shorter --wait does. Built without libusb, the run ends at
+// once and says why.
 TEST(TermRunTable, NoUnitEndsWhenItsOwnWaitEnds) {
     TermProcess term({{"--wait=1", "--ids=1209:fff7"}, std::nullopt, ""});
     term.CloseInput();
     EXPECT_EQ(term.Wait(std::chrono::seconds(8)), 1);
+#ifdef KESTRUNE_HAVE_LIBUSB
     EXPECT_NE(term.Errors().find("no unit is attached"), std::string::npos) << term.Errors();
+#else
+    EXPECT_NE(term.Errors().find("built without libusb"), std::string::npos) << term.Errors();
+#endif
     EXPECT_EQ(term.Output(), "");
 }
 

@@ -2,71 +2,29 @@
 // and the user closes it, presses Exit, or a signal ends the program, at a random point of the
 // stream. Bytes read from a unit cannot be read again, so the file must then hold exactly the
 // bytes the unit's reader took, and the output field must end with them.
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <algorithm>
 #include <atomic>
-#include <csignal>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <tuple>
 
-#include "KestruneFixture.h"
-#include "support/ChooseFile.h"
+#include "CaptureAtEnd.h"
 #include "ui/SignalExit.h"
 
 namespace {
 
-enum class Ending { Close, Exit, Interrupt, Terminate };
-
-const char* NameOf(Ending ending) {
-    switch (ending) {
-        case Ending::Close:
-            return "Close";
-        case Ending::Exit:
-            return "Exit";
-        case Ending::Interrupt:
-            return "SIGINT";
-        case Ending::Terminate:
-            return "SIGTERM";
-    }
-    return "?";
-}
-
-std::string FileBytes(const QString& path) {
-    std::ifstream file(QFile::encodeName(path).constData(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // More than the unit can hand over before any of the endings takes effect.
 const std::string& StreamBytes() {
-    static const std::string bytes = [] {
-        std::string text;
-        for (int line = 0; text.size() < 8'000'000; ++line) {
-            text += "line " + std::to_string(line) + " of a stream that is cut short\n";
-        }
-        return text;
-    }();
+    static const std::string bytes = StreamOfLines(8'000'000);
     return bytes;
 }
 
-std::string InTextMode(const std::string& bytes) {
-    std::string stored;
-    for (const char c : bytes) {
-        stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    return stored;
-}
-
-class CaptureAtEndTest : public KestruneFixture,
-                         public ::testing::WithParamInterface<std::tuple<Ending, int>> {
+class CaptureAtEndTest : public CaptureAtEndFixture {
 protected:
     void SetUp() override {
         KestruneFixture::SetUp();
@@ -85,11 +43,7 @@ protected:
 TEST_P(CaptureAtEndTest, TheFileHoldsEveryByteTheReaderTook) {
     const auto [ending, seed] = GetParam();
     const QString path = m_folder.filePath(QStringLiteral("capture.txt"));
-    bool chosen = false;
-    OnNextModal<QFileDialog>([&](QFileDialog& dialog) { chosen = ChooseFile(dialog, path); });
-    QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
-    ASSERT_TRUE(chosen);
-    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    ASSERT_NO_FATAL_FAILURE(StartCapture(m_terminal, path));
 
     // Counted under the unit's lock as each read takes its bytes; final once the reader stopped.
     auto taken = std::make_shared<std::atomic<std::size_t>>(0);
@@ -117,22 +71,7 @@ TEST_P(CaptureAtEndTest, TheFileHoldsEveryByteTheReaderTook) {
 
     QPointer<DeviceTerminal> terminal = m_terminal;
     std::unique_ptr<SignalExit> signalExit;
-    switch (ending) {
-        case Ending::Close:
-            QTest::mouseClick(CloseButton(m_terminal), Qt::LeftButton);
-            break;
-        case Ending::Exit:
-            PressExit();
-            break;
-        case Ending::Interrupt:
-        case Ending::Terminate:
-            signalExit = std::make_unique<SignalExit>([this] { m_dialog->ExitOnRequest(); });
-            ASSERT_TRUE(signalExit->Installed());
-            std::raise(ending == Ending::Interrupt ? SIGINT : SIGTERM);
-            ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
-            m_exited = true;
-            break;
-    }
+    ASSERT_NO_FATAL_FAILURE(End(ending, m_terminal, signalExit));
     const std::string read = StreamBytes().substr(0, taken->load());
     if (!terminal.isNull()) {
         const std::string shown = Output(terminal)->GetWindowText().toStdString();
@@ -155,9 +94,6 @@ INSTANTIATE_TEST_SUITE_P(RandomStops, CaptureAtEndTest,
                          ::testing::Combine(::testing::Values(Ending::Close, Ending::Exit,
                                                               Ending::Interrupt, Ending::Terminate),
                                             ::testing::Range(1, 9)),
-                         [](const ::testing::TestParamInfo<std::tuple<Ending, int>>& param) {
-                             return std::string(NameOf(std::get<0>(param.param))) + "_" +
-                                    std::to_string(std::get<1>(param.param));
-                         });
+                         EndingName);
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <thread>
 
 #include "KestruneFixture.h"
 
@@ -159,6 +161,30 @@ TEST_F(CaptureOptionsTest, TimeStampedCaptureStampsEachLineWhereItsFirstByteArri
         }
         stampsSoFar = times.size();
     }
+    StopCapture();
+}
+
+TEST_F(CaptureOptionsTest, TheScreensStampsAreTheArrivalTimesTheCaptureWrites) {
+    const QString path = PathOf("both.txt");
+    PressCapture(path, true);
+    Output(m_terminal)->ShowTimeStamps(true);
+    // Two blocks taken in one batch but arrived apart: each line keeps its own arrival time,
+    // not the time the batch was taken.
+    m_terminal->OnSystemData(new std::string("first\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    m_terminal->OnSystemData(new std::string("second\n"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_terminal->HasReceivedWaiting(); }));
+    std::vector<QDateTime> times;
+    ASSERT_EQ(WithoutStamps(FileBytes(path), times), "[T] first\r\n[T] second\r\n");
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_GE(times[0].msecsTo(times[1]), 30);
+    QStringList expected;
+    for (const QDateTime& time : times) {
+        expected << time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    }
+    expected << QString();  // the empty line the last line end opens
+    EXPECT_TRUE(WaitUntil([&] { return Output(m_terminal)->ShownTimeStamps() == expected; }))
+        << Output(m_terminal)->ShownTimeStamps().join(u',').toStdString();
     StopCapture();
 }
 

@@ -38,7 +38,7 @@ TEST(OutputStampsTest, OneStampPerLineFromWhenItsFirstCharacterArrived) {
     const struct {
         const char* name;
         std::vector<std::string_view> pieces;
-        std::vector<qint64> arrived;
+        std::vector<std::int64_t> arrived;
         QString shown;
         QStringList stamps;  // per line of the picture; the last, still empty, has none yet
     } cases[] = {
@@ -91,7 +91,7 @@ TEST(OutputStampsTest, StampsDoNotDependOnHowThePictureCaughtUp) {
     const std::vector<std::string_view> pieces = {"one\r", "\ntw", "o\r", "thr", "ee\n", "\n"};
     OutputField together;
     OutputField stepwise;
-    std::vector<qint64> times;
+    std::vector<std::int64_t> times;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         times.push_back(t0 + static_cast<qint64>(i) * 111);
         stepwise.AppendPieces({pieces[i]}, 900, {times.back()});

@@ -2,6 +2,7 @@
 // bound, connection state, focus, the keys and requests it ignores, lines reported as not sent,
 // recall of sent lines, names, fonts and where new windows go.
 #include <QFontMetricsF>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -452,6 +453,30 @@ TEST_F(TerminalWindowTest, NewTerminalsCascadeAndLeaveTheUnitListInReach) {
             EXPECT_NE(terminals[i]->pos(), terminals[j]->pos()) << i << " opened on top of " << j;
         }
     }
+}
+
+// A message box of the unit list's own is a dialog child of the list like a terminal, but not a
+// terminal: the first terminal still goes beside the list, and the next cascades from it.
+TEST_F(TerminalWindowTest, AMessageBoxOfTheListIsNotTakenForATerminal) {
+    auto alpha = PlugInUnit("Alpha");
+    auto bravo = PlugInUnit("Bravo");
+    StartProgram(2);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
+                                QStringLiteral("A box"), QMessageBox::Ok, m_dialog.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    ASSERT_TRUE(WaitUntil([&] { return box->isVisible(); }));
+
+    DeviceTerminal* first = ConnectTo("Alpha");
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->frameGeometry().intersects(m_dialog->frameGeometry()))
+        << "the first terminal was placed as if another one were open";
+    DeviceTerminal* second = ConnectTo("Bravo");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->pos(), first->pos());
+    EXPECT_NE(second->pos(), box->pos());
+    EXPECT_EQ(VisibleTerminals().size(), 2u);
 }
 
 // A unit that takes nothing: the window never waits for it, and the line is reported once when

@@ -78,6 +78,8 @@ TEST_F(UsbProblemTest, AUnitThatCannotBeOpenedOrClaimedIsReportedWithWhereItIsAn
     auto fine = MakeUnit("Fine");  // ends the wait for a first unit at once
     fine->PlugIn();
     ASSERT_TRUE(StartUsbDriver(context));
+    // The program says a problem under its own name; the USB layer only hands it over.
+    ::testing::internal::CaptureStderr();
     std::size_t reported = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -94,6 +96,8 @@ TEST_F(UsbProblemTest, AUnitThatCannotBeOpenedOrClaimedIsReportedWithWhereItIsAn
         EXPECT_FALSE(FindSystem("Locked"));
     }
     EXPECT_EQ(problemWindow.Problems().size(), std::size(cases));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("cannot be opened"), std::string::npos) << said;
 }
 
 TEST_F(UsbProblemTest, AUnitThatWentAwayWhileBeingOpenedIsNoProblemToReport) {

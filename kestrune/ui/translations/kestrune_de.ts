@@ -56,22 +56,6 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
 <context>
     <name>DeviceTerminal</name>
     <message>
-        <source>[Kestrune] Line not sent: the unit is not connected.</source>
-        <translation>[Kestrune] Zeile nicht gesendet: Die Anlage ist nicht verbunden.</translation>
-    </message>
-    <message>
-        <source>[Kestrune] Line not sent: the unit did not accept it in time.</source>
-        <translation>[Kestrune] Zeile nicht gesendet: Die Anlage hat sie nicht rechtzeitig angenommen.</translation>
-    </message>
-    <message>
-        <source>[Kestrune] Line not sent: the unit refused it.</source>
-        <translation>[Kestrune] Zeile nicht gesendet: Die Anlage hat sie abgelehnt.</translation>
-    </message>
-    <message>
-        <source>[Kestrune] Line not sent: the transfer failed.</source>
-        <translation>[Kestrune] Zeile nicht gesendet: Die Übertragung ist fehlgeschlagen.</translation>
-    </message>
-    <message>
         <source>Stop Capture</source>
         <translation>Mitschnitt beenden</translation>
     </message>
@@ -102,6 +86,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>Cannot capture to &quot;%1&quot;: %2.</source>
         <translation>Mitschnitt in „%1“ nicht möglich: %2.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Line not sent: %1.</source>
+        <translation>[Kestrune] Zeile nicht gesendet: %1.</translation>
     </message>
 </context>
 <context>
@@ -270,6 +258,22 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>unknown error</source>
         <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>the unit is not connected</source>
+        <translation>Die Anlage ist nicht verbunden</translation>
+    </message>
+    <message>
+        <source>the unit did not accept it in time</source>
+        <translation>Die Anlage hat sie nicht rechtzeitig angenommen</translation>
+    </message>
+    <message>
+        <source>the unit refused it</source>
+        <translation>Die Anlage hat sie abgelehnt</translation>
+    </message>
+    <message>
+        <source>the transfer failed</source>
+        <translation>Die Übertragung ist fehlgeschlagen</translation>
     </message>
 </context>
 <context>

@@ -56,22 +56,6 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
 <context>
     <name>DeviceTerminal</name>
     <message>
-        <source>[Kestrune] Line not sent: the unit is not connected.</source>
-        <translation>[Kestrune] Ligne non envoyée : l&apos;unité n&apos;est pas connectée.</translation>
-    </message>
-    <message>
-        <source>[Kestrune] Line not sent: the unit did not accept it in time.</source>
-        <translation>[Kestrune] Ligne non envoyée : l&apos;unité ne l&apos;a pas acceptée à temps.</translation>
-    </message>
-    <message>
-        <source>[Kestrune] Line not sent: the unit refused it.</source>
-        <translation>[Kestrune] Ligne non envoyée : l&apos;unité l&apos;a refusée.</translation>
-    </message>
-    <message>
-        <source>[Kestrune] Line not sent: the transfer failed.</source>
-        <translation>[Kestrune] Ligne non envoyée : le transfert a échoué.</translation>
-    </message>
-    <message>
         <source>Stop Capture</source>
         <translation>Arrêter la capture</translation>
     </message>
@@ -102,6 +86,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>Cannot capture to &quot;%1&quot;: %2.</source>
         <translation>Impossible de capturer dans « %1 » : %2.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Line not sent: %1.</source>
+        <translation>[Kestrune] Ligne non envoyée : %1.</translation>
     </message>
 </context>
 <context>
@@ -270,6 +258,22 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>unknown error</source>
         <translation>erreur inconnue</translation>
+    </message>
+    <message>
+        <source>the unit is not connected</source>
+        <translation>l&apos;unité n&apos;est pas connectée</translation>
+    </message>
+    <message>
+        <source>the unit did not accept it in time</source>
+        <translation>l&apos;unité ne l&apos;a pas acceptée à temps</translation>
+    </message>
+    <message>
+        <source>the unit refused it</source>
+        <translation>l&apos;unité l&apos;a refusée</translation>
+    </message>
+    <message>
+        <source>the transfer failed</source>
+        <translation>le transfert a échoué</translation>
     </message>
 </context>
 <context>

@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         {
             const QByteArray held = output->GetWindowText().toLatin1();
             std::vector<std::string_view> lines;
-            std::vector<qint64> arrived;
+            std::vector<std::int64_t> arrived;
             const qint64 start = QDateTime(QDate(2026, 5, 4), QTime(9, 30, 0)).toMSecsSinceEpoch();
             for (qsizetype from = 0; from < held.size();) {
                 const qsizetype end = held.indexOf('\n', from);
