@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails on a source file that differs from .clang-format, on a clang-tidy finding (.clang-tidy)
-# in the program sources or a naming finding in the tests and benchmarks, and on a desktop file
-# that desktop-file-validate does not pass.
+# in the program sources or a naming finding in the tests and benchmarks, on a desktop file
+# that desktop-file-validate does not pass, and on a marked text of the desktop program that a
+# language lacks (or a translation whose text the code no longer has).
 # Usage: scripts/check-style.sh BUILD_DIR   (a configured build with compile_commands.json)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,4 +21,5 @@ run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${checked[@]/#/$PWD/}" > "$buil
   { grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u; echo "clang-tidy: findings above"; exit 1; }
 
 desktop-file-validate packaging/kestrune.desktop
+scripts/translations.sh --check
 echo "style: clean"

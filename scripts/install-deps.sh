@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   ccache clang libclang-rt-dev clang-format clang-tidy desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev fonts-dejavu-core
   libusb-1.0-0-dev umockdev libumockdev-dev
   openssh-client openssh-server
   xvfb xauth imagemagick

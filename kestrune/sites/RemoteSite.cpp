@@ -226,15 +226,13 @@ void RemoteSite::Report(const std::string& reason) {
     // Once per reason: a site that stays unreachable is retried quietly.
     if (reason == m_lastReported) return;
     m_lastReported = reason;
-    const std::string text =
-        "The site " + m_label + " cannot be reached: " + reason + " (Kestrune keeps trying)";
     // A site that was reached before is a lost link: its terminals already say
     // "disconnected!", so only a site never reached in this run gets the message box (which
     // says it on standard error too).
     if (!m_everConnected && g_pMainDialog != nullptr) {
-        g_pMainDialog->PostUsbProblem(text);
+        g_pMainDialog->PostSiteUnreachable(m_label, reason);
     } else {
-        std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
+        std::fprintf(stderr, "Kestrune: %s\n", SiteUnreachableText(m_label, reason).c_str());
     }
 }
 

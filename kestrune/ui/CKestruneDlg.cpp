@@ -18,6 +18,7 @@
 #include "ui/QueueHandOff.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
+#include "ui/UsbProblemMessages.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UsbDriver.h"
 #include "usb/UsbProblemText.h"
@@ -56,7 +57,21 @@ void CKestruneDlg::PostSystemsChanged() { PostWindowMessage(this, WM_SYSTEMS_CHA
 
 void CKestruneDlg::PostUsbProblem(const std::string& text) {
     std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
-    const QString shown = QString::fromStdString(text);
+    PostProblemText(QString::fromStdString(text));
+}
+
+// Standard error in English, as every console message; the box in the user's language.
+void CKestruneDlg::PostRefusedUnit(const UsbRefusedDevice& device) {
+    std::fprintf(stderr, "Kestrune: %s\n", RefusedUnitText(device).c_str());
+    PostProblemText(RefusedUnitMessage(device));
+}
+
+void CKestruneDlg::PostSiteUnreachable(const std::string& site, const std::string& reason) {
+    std::fprintf(stderr, "Kestrune: %s\n", SiteUnreachableText(site, reason).c_str());
+    PostProblemText(SiteUnreachableMessage(site, reason));
+}
+
+void CKestruneDlg::PostProblemText(const QString& shown) {
     MarkHandedOver(&g_usbProblemHandOver);
     QMetaObject::invokeMethod(
         this,
@@ -223,7 +238,7 @@ LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
             // Greyed: which units are there is seen at a glance; it can still be selected.
             if (!registry->IsSystemAttached(id)) {
                 item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-                item->setToolTip(QStringLiteral("Not attached"));
+                item->setToolTip(tr("Not attached"));
             }
             m_unitList->insertItem(position, item);
             ++position;
@@ -249,8 +264,10 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
     if (!StartUsbDriver(m_usbDriver) && !m_usbDriver.startFailure.empty()) {
         const std::string text = UsbStartFailureText(m_usbDriver.startFailure);
         std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"),
-                                    QString::fromStdString(text), QMessageBox::Ok, this);
+        const QString shown = tr("The USB library could not start (%1), so no unit can be listed.")
+                                  .arg(QString::fromStdString(m_usbDriver.startFailure));
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"), shown,
+                                    QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("usbStartFailure"));
         box->open();

@@ -2,6 +2,7 @@
 // unit, owns the USB driver state, and ends the program on "Exit".
 #pragma once
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <string>
 
@@ -17,6 +18,8 @@ class QListWidgetItem;
 class QPushButton;
 
 class CKestruneDlg : public TemplateDialog, public UnitListWindow {
+    Q_DECLARE_TR_FUNCTIONS(CKestruneDlg)
+
 public:
     CKestruneDlg();
     ~CKestruneDlg() override;
@@ -25,6 +28,9 @@ public:
     void PostSystemsChanged() override;
     // Any thread; the first problem of a run is shown in a message box, every one on stderr.
     void PostUsbProblem(const std::string& text) override;
+    // Any thread; worded in the user's language, otherwise as PostUsbProblem.
+    void PostRefusedUnit(const UsbRefusedDevice& device) override;
+    void PostSiteUnreachable(const std::string& site, const std::string& reason) override;
     // Ends the program the way "Exit" does (SIGTERM, SIGINT); closes a modal box first.
     void ExitOnRequest();
 
@@ -45,6 +51,7 @@ private:
     void OnUnitSelectionChanged();
     void OnUnitDoubleClicked(QListWidgetItem* item);
     bool IsConnectable(SystemId id) const;
+    void PostProblemText(const QString& text);
     void ShowUsbProblem(const QString& text);
     bool IsDrawn() const;
 

@@ -6,18 +6,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, QStringLiteral("Capture to file")) {
+CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, tr("Capture to file")) {
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptSave);
-    setLabelText(QFileDialog::Accept, QStringLiteral("Capture"));
+    setLabelText(QFileDialog::Accept, tr("Capture"));
     // The question about an existing file is ours (it offers appending), and the time-stamp
     // option lives in the dialog's own layout, which a platform dialog would not have.
     setOption(QFileDialog::DontConfirmOverwrite);
     setOption(QFileDialog::DontUseNativeDialog);
-    m_stampLines = new QCheckBox(QStringLiteral("&Time-stamp each line"), this);
+    m_stampLines = new QCheckBox(tr("&Time-stamp each line"), this);
     m_stampLines->setObjectName(QStringLiteral("stampLines"));
-    m_stampLines->setToolTip(
-        QStringLiteral("Writes [YYYY-MM-DD HH:MM:SS.mmm] before each received line"));
+    m_stampLines->setToolTip(tr("Writes [YYYY-MM-DD HH:MM:SS.mmm] before each received line"));
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         grid->addWidget(m_stampLines, grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -39,20 +38,18 @@ void CaptureFileDialog::accept() {
         if (info.exists() && !info.isDir() && !info.isFile()) {
             QMessageBox::warning(
                 this, QStringLiteral("Kestrune"),
-                QStringLiteral("Cannot capture to \"%1\": it is not a regular file.")
-                    .arg(chosen.constFirst()));
+                tr("Cannot capture to \"%1\": it is not a regular file.").arg(chosen.constFirst()));
             return;
         }
         if (info.isFile()) {
-            QMessageBox question(QMessageBox::Question, QStringLiteral("Capture to file"),
-                                 QStringLiteral("\"%1\" already exists.\nReplace it, or add the "
-                                                "capture to its end?")
-                                     .arg(info.fileName()),
-                                 QMessageBox::Yes | QMessageBox::No, this);
-            question.button(QMessageBox::Yes)->setText(QStringLiteral("&Replace"));
-            QPushButton* append =
-                question.addButton(QStringLiteral("&Append"), QMessageBox::AcceptRole);
-            question.button(QMessageBox::No)->setText(QStringLiteral("Cancel"));
+            QMessageBox question(
+                QMessageBox::Question, tr("Capture to file"),
+                tr("\"%1\" already exists.\nReplace it, or add the capture to its end?")
+                    .arg(info.fileName()),
+                QMessageBox::Yes | QMessageBox::No, this);
+            question.button(QMessageBox::Yes)->setText(tr("&Replace"));
+            QPushButton* append = question.addButton(tr("&Append"), QMessageBox::AcceptRole);
+            question.button(QMessageBox::No)->setText(tr("Cancel"));
             question.setDefaultButton(QMessageBox::No);
             question.setEscapeButton(QMessageBox::No);
             question.exec();

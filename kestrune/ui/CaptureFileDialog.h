@@ -3,11 +3,14 @@
 // file (a named pipe, a device) is refused while the dialog stays open, before any question.
 #pragma once
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 class QCheckBox;
 
 class CaptureFileDialog : public QFileDialog {
+    Q_DECLARE_TR_FUNCTIONS(CaptureFileDialog)
+
 public:
     CaptureFileDialog();
 

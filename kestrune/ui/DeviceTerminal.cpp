@@ -32,9 +32,11 @@
 #include "ui/DisplayName.h"
 #include "ui/FindBar.h"
 #include "ui/Logging.h"
+#include "ui/LowerLayerText.h"
 #include "ui/OutputField.h"
 #include "ui/PastedText.h"
 #include "ui/Resource.h"
+#include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/SendProgress.h"
 #include "ui/TerminalPlacement.h"
@@ -54,6 +56,8 @@ constexpr int kReceiveIntervalMs = 10;
 constexpr std::size_t kFastBytesPerMs = 1600;
 // The columns the output field showed in the dialog font; the fixed-pitch font keeps them.
 constexpr int kOutputColumns = 70;
+// The input never gets narrower than this many columns.
+constexpr int kInputColumns = 16;
 constexpr int kProgressEveryMs = 100;
 
 // Where the capture dialog opens: the folder of the last capture file chosen.
@@ -71,8 +75,8 @@ bool IsFixedPitch(const QFont& font) {
 }
 
 QString LineNotSentNotice(SendFailure reason) {
-    return QStringLiteral("[Kestrune] Line not sent: %1.")
-        .arg(QString::fromStdString(SendFailureText(reason)));
+    return DeviceTerminal::tr("[Kestrune] Line not sent: %1.")
+        .arg(LowerLayerText(SendFailureText(reason)));
 }
 
 }  // namespace
@@ -119,7 +123,7 @@ std::string DeviceTerminal::UnitName() const {
 }
 
 QString DeviceTerminal::TitleBase() const {
-    return QStringLiteral("Terminal for ") + DisplayName(UnitName());
+    return ResourceText(FindDialogTemplate(IDD_TERMINAL)->title).arg(DisplayName(UnitName()));
 }
 
 bool DeviceTerminal::OnInitDialog() {
@@ -190,10 +194,16 @@ void DeviceTerminal::ArrangeControls() {
     };
     fitLabels(m_sendButton, {m_sendButton->text()});
     fitLabels(m_sendFileButton, {m_sendFileButton->text()});
-    fitLabels(m_captureButton, {QStringLiteral("Capture"), QStringLiteral("Stop Capture"),
-                                QStringLiteral("Start capture")});
+    fitLabels(m_captureButton, {m_captureButton->text(), tr("Stop Capture"), tr("Start capture")});
     auto* closeButton = Item<QPushButton>(IDC_CLOSE);
     fitLabels(closeButton, {closeButton->text()});
+
+    // Longer labels (German, French) widen the buttons; the window widens with them rather than
+    // squeeze the input below a short command's width.
+    m_input->setMinimumWidth(
+        static_cast<int>(QFontMetricsF(m_input->font()).horizontalAdvance(QLatin1Char('M')) *
+                         kInputColumns) +
+        2 * units.x);
 
     m_progress = new SendProgress(this);
     connect(m_progress->CancelButton(), &QPushButton::clicked, this,
@@ -431,7 +441,7 @@ std::size_t DeviceTerminal::TakeReceived() {
         if (!m_captureFile.Append(blocks, arrivalsMs, reason)) {
             m_capturing = false;
             m_figures.capturing = false;
-            m_captureButton->setText(QStringLiteral("Start capture"));
+            m_captureButton->setText(tr("Start capture"));
             ReportCaptureEnded(m_capturePath, reason);
         }
         m_figures.captureSize = m_captureFile.Size();
@@ -468,7 +478,7 @@ LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
         }
         m_sending->OnUnitBack();
     } else {
-        setWindowTitle(title + QStringLiteral(" disconnected!"));
+        setWindowTitle(tr("%1 disconnected!").arg(title));
         m_sending->OnUnitGone();
     }
     return 1;
@@ -595,10 +605,10 @@ void DeviceTerminal::OnLinesSendEnded() {
 }
 
 void DeviceTerminal::OnSendFile() {
-    QFileDialog dialog(this, QStringLiteral("Send a file of commands"));
+    QFileDialog dialog(this, tr("Send a file of commands"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Send"));
+    dialog.setLabelText(QFileDialog::Accept, tr("Send"));
     if (!g_lastCommandFolder.isEmpty() && QFileInfo(g_lastCommandFolder).isDir()) {
         dialog.setDirectory(g_lastCommandFolder);
     }
@@ -611,17 +621,15 @@ void DeviceTerminal::OnSendFile() {
     std::string reason;
     if (!ReadCommandFile(QFile::encodeName(path).toStdString(), lines, reason)) {
         qCDebug(lcUi) << "command file refused:" << reason.c_str();
-        QMessageBox::warning(
-            this, QStringLiteral("Kestrune"),
-            QStringLiteral("Cannot send \"%1\": %2.").arg(path, QString::fromLocal8Bit(reason)));
+        QMessageBox::warning(this, QStringLiteral("Kestrune"),
+                             tr("Cannot send \"%1\": %2.").arg(path, LowerLayerText(reason)));
         return;
     }
     OfferToSendLines(std::move(lines));
 }
 
 void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& reason) {
-    const QString text =
-        QStringLiteral("Capture to \"%1\" stopped: %2.").arg(path, QString::fromLocal8Bit(reason));
+    const QString text = tr("Capture to \"%1\" stopped: %2.").arg(path, LowerLayerText(reason));
     qCDebug(lcUi) << "capture failed and ended:" << reason.c_str();
     // After the handler has returned: a message box runs its own event loop.
     QPointer<DeviceTerminal> self(this);
@@ -641,7 +649,7 @@ void DeviceTerminal::OnCapture() {
         m_figures.capturing = false;
         std::string reason;
         const bool closed = m_captureFile.Stop(reason);
-        m_captureButton->setText(QStringLiteral("Start capture"));
+        m_captureButton->setText(tr("Start capture"));
         qCDebug(lcUi) << "capture stopped";
         if (!closed) {
             ReportCaptureEnded(m_capturePath, reason);
@@ -671,8 +679,7 @@ void DeviceTerminal::OnCapture() {
     if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), how, reason)) {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
         QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             QStringLiteral("Cannot capture to \"%1\": %2.")
-                                 .arg(path, QString::fromLocal8Bit(reason)));
+                             tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
         return;
     }
     g_lastCaptureFolder = QFileInfo(path).absolutePath();
@@ -682,7 +689,7 @@ void DeviceTerminal::OnCapture() {
     m_figures.captureName = QFileInfo(path).fileName();
     m_figures.captureSize = m_captureFile.Size();
     m_status->Refresh();
-    m_captureButton->setText(QStringLiteral("Stop Capture"));
+    m_captureButton->setText(tr("Stop Capture"));
     qCDebug(lcUi) << "capture started, appending:" << how.append
                   << "stamped lines:" << how.stampLines;
 }

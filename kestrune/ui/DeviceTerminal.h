@@ -4,6 +4,7 @@
 // the unit is gone.
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstddef>
@@ -33,6 +34,8 @@ class DeviceTerminal : public TemplateDialog,
                        public SystemObserver,
                        public ConnectionStateObserver,
                        public SendFailureObserver {
+    Q_DECLARE_TR_FUNCTIONS(DeviceTerminal)
+
 public:
     DeviceTerminal();
     ~DeviceTerminal() override;

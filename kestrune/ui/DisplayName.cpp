@@ -1,5 +1,7 @@
 #include "ui/DisplayName.h"
 
+#include <QCoreApplication>
+
 QString DisplayName(const std::string& name) {
     QString shown;
     for (const char c : name) {
@@ -13,7 +15,7 @@ QString DisplayName(const std::string& name) {
     // An invisible row in the list, a title that ends in nothing: a person could not tell it is
     // a unit at all.
     if (shown.trimmed().isEmpty()) {
-        return QString::fromLatin1(kUnnamedUnitText);
+        return QCoreApplication::translate("DisplayName", kUnnamedUnitText);
     }
     return shown;
 }

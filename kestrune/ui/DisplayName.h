@@ -3,9 +3,11 @@
 // blank) as a placeholder. The name itself, its identity, is unchanged.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <string>
 
-inline constexpr char kUnnamedUnitText[] = "(unit without a name)";
+inline constexpr char kUnnamedUnitText[] =
+    QT_TRANSLATE_NOOP("DisplayName", "(unit without a name)");
 
 QString DisplayName(const std::string& name);

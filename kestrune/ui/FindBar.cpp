@@ -28,19 +28,20 @@ QToolButton* Button(const QString& text, const QString& tip, QWidget* parent) {
 
 FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* parent)
     : QWidget(parent), m_field(field), m_closed(std::move(closed)) {
-    auto* label = new QLabel(QStringLiteral("&Find:"), this);
+    auto* label = new QLabel(tr("&Find:"), this);
     m_term = new QLineEdit(this);
     m_term->setObjectName(QStringLiteral("findTerm"));
     label->setBuddy(m_term);
-    QToolButton* previous =
-        Button(QStringLiteral("Previous"), QStringLiteral("Shift+Enter, Shift+F3"), this);
-    QToolButton* next = Button(QStringLiteral("Next"), QStringLiteral("Enter, F3"), this);
-    m_matchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+    // Longer labels in other languages widen the window rather than squeeze the term away.
+    m_term->setMinimumWidth(m_term->fontMetrics().averageCharWidth() * 10);
+    QToolButton* previous = Button(tr("Previous"), tr("Shift+Enter, Shift+F3"), this);
+    QToolButton* next = Button(tr("Next"), tr("Enter, F3"), this);
+    m_matchCase = new QCheckBox(tr("Match &case"), this);
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("findPosition"));
-    m_position->setMinimumWidth(
-        m_position->fontMetrics().horizontalAdvance(QStringLiteral("00000 of 00000")));
-    QToolButton* close = Button(QStringLiteral("Close"), QStringLiteral("Escape"), this);
+    m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance(
+        tr("%1 of %2").arg(QStringLiteral("00000"), QStringLiteral("00000"))));
+    QToolButton* close = Button(tr("Close"), tr("Escape"), this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -199,11 +200,11 @@ QString FindBar::Position() const {
         return {};
     }
     if (m_matches.empty()) {
-        return QStringLiteral("No matches");
+        return tr("No matches");
     }
     const auto at = std::lower_bound(m_matches.begin(), m_matches.end(), m_currentStart);
     if (m_currentStart < 0 || at == m_matches.end()) {
-        return QStringLiteral("%1 matches").arg(m_matches.size());
+        return tr("%1 matches").arg(m_matches.size());
     }
-    return QStringLiteral("%1 of %2").arg(at - m_matches.begin() + 1).arg(m_matches.size());
+    return tr("%1 of %2").arg(at - m_matches.begin() + 1).arg(m_matches.size());
 }

@@ -3,6 +3,7 @@
 // text arriving keeps the current match and the view where they are.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,8 @@ class QLabel;
 class QLineEdit;
 
 class FindBar : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(FindBar)
+
 public:
     // `closed` runs when the user closes the bar (Escape or its close button).
     FindBar(OutputField* field, std::function<void()> closed, QWidget* parent);

@@ -38,8 +38,8 @@ void LineSending::OnNotWritten(SendFailure reason) {
     const bool wasPaused = m_send->Paused();
     m_send->OnNotWritten(reason);
     if (!wasPaused && m_send->Paused()) {
-        m_hooks.notice(QStringLiteral("[Kestrune] Sending paused at line %1 of %2: the unit is not "
-                                      "connected; it goes on when a unit of that name is back.")
+        m_hooks.notice(tr("[Kestrune] Sending paused at line %1 of %2: the unit is not "
+                          "connected; it goes on when a unit of that name is back.")
                            .arg(m_send->Current() + 1)
                            .arg(m_send->Total()));
     }
@@ -57,8 +57,8 @@ void LineSending::OnUnitGone() {
     const bool wasPaused = m_send->Paused();
     m_send->OnUnitGone();
     if (!wasPaused) {
-        m_hooks.notice(QStringLiteral("[Kestrune] Sending paused at line %1 of %2: the unit is not "
-                                      "connected; it goes on when a unit of that name is back.")
+        m_hooks.notice(tr("[Kestrune] Sending paused at line %1 of %2: the unit is not "
+                          "connected; it goes on when a unit of that name is back.")
                            .arg(m_send->Current() + 1)
                            .arg(m_send->Total()));
     }
@@ -69,7 +69,7 @@ void LineSending::OnUnitBack() {
     if (!m_send) return;
     m_send->OnUnitBack();
     if (m_send->Running()) {
-        m_hooks.notice(QStringLiteral("[Kestrune] Sending goes on at line %1 of %2.")
+        m_hooks.notice(tr("[Kestrune] Sending goes on at line %1 of %2.")
                            .arg(m_send->Current() + 1)
                            .arg(m_send->Total()));
     }
@@ -118,30 +118,30 @@ QString LineSending::EndNotice() const {
     const std::size_t line = m_send->StoppedAt().value_or(0) + 1;
     switch (m_send->GetOutcome()) {
         case PacedSend::Outcome::Done:
-            return QStringLiteral("[Kestrune] Sent %1 lines.").arg(total);
+            return tr("[Kestrune] Sent %1 lines.").arg(total);
         case PacedSend::Outcome::Cancelled:
-            return QStringLiteral("[Kestrune] Sending cancelled: %1 of %2 lines sent.")
+            return tr("[Kestrune] Sending cancelled: %1 of %2 lines sent.")
                 .arg(m_send->Written())
                 .arg(total);
         case PacedSend::Outcome::NotTaken:
-            return QStringLiteral(
-                       "[Kestrune] Sending stopped at line %1 of %2: the unit did not "
-                       "take it.")
+            return tr("[Kestrune] Sending stopped at line %1 of %2: the unit did not take it.")
                 .arg(line)
                 .arg(total);
         case PacedSend::Outcome::NoReply: {
             const PacingRule& rule = m_send->Pacer().Rule();
             const auto seconds =
                 std::chrono::duration_cast<std::chrono::seconds>(rule.replyTimeout).count();
-            const QString awaited =
-                m_send->Pacer().AwaitingEcho()
-                    ? QStringLiteral("its echo did not arrive")
-                    : QStringLiteral("the prompt \"%1\" did not arrive").arg(Latin1(*rule.prompt));
-            return QStringLiteral("[Kestrune] Sending stopped at line %1 of %2: %3 within %4 s.")
-                .arg(line)
-                .arg(total)
-                .arg(awaited)
-                .arg(seconds);
+            if (m_send->Pacer().AwaitingEcho()) {
+                return tr("[Kestrune] Sending stopped at line %1 of %2: its echo did not arrive "
+                          "within %3 s.")
+                    .arg(line)
+                    .arg(total)
+                    .arg(seconds);
+            }
+            return tr("[Kestrune] Sending stopped at line %1 of %2: the prompt \"%3\" did not "
+                      "arrive within %4 s.")
+                .arg(QString::number(line), QString::number(total),
+                     Latin1(rule.prompt.value_or(std::string())), QString::number(seconds));
         }
         case PacedSend::Outcome::Running:
             break;

@@ -4,6 +4,7 @@
 // thread, between other events, so the window stays responsive and replies show as they come.
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include "unit/SystemId.h"
 
 class LineSending : public QObject {
+    Q_DECLARE_TR_FUNCTIONS(LineSending)
+
 public:
     struct Hooks {
         std::function<void(const std::string& line)> lineSent;  // handed to the writer

@@ -1,5 +1,6 @@
 #include "ui/OutputField.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QEvent>
@@ -19,6 +20,9 @@
 #include <QTextCursor>
 #include <string>
 
+#include "ui/AccessibleUpdates.h"
+#include "ui/LowerLayerText.h"
+
 namespace {
 
 // One picture per frame of a 60 Hz display at most.
@@ -28,6 +32,9 @@ constexpr qint64 kFrameMs = 16;
 // empties before the next picture is never laid out: at a full-speed unit's rate, half of it.
 constexpr qint64 kFloodFrameMs = 100;
 constexpr qsizetype kFloodCharacters = 4096;
+// What one report to assistive technology carries at most: a stream's last lines, a summary a
+// listener can take in, not a screenful.
+constexpr qsizetype kAnnouncedCharacters = 1000;
 
 // Latin-1 text needs no shaping, and shaping is most of what laying out a line costs.
 QFont Unshaped(QFont font) {
@@ -77,6 +84,9 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(Unshaped(font()));
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
+    m_announce.setSingleShot(true);
+    connect(&m_announce, &QTimer::timeout, this, [this] { AnnounceHeld(); });
+    InstallAccessibleUpdateFilter(&OutputField::TakeAccessibleInsert);
 
     m_gutter = new StampGutter(this);
     m_gutter->hide();
@@ -88,26 +98,26 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
         }
     });
 
-    m_copyAction = new QAction(QStringLiteral("&Copy"), this);
+    m_copyAction = new QAction(tr("&Copy"), this);
     m_copyAction->setShortcut(QKeySequence::Copy);
     m_copyAction->setShortcutContext(Qt::WidgetShortcut);  // shown only: the field handles it
     connect(m_copyAction, &QAction::triggered, this, [this] { copy(); });
-    m_selectAllAction = new QAction(QStringLiteral("Select &All"), this);
+    m_selectAllAction = new QAction(tr("Select &All"), this);
     m_selectAllAction->setShortcut(QKeySequence::SelectAll);
     m_selectAllAction->setShortcutContext(Qt::WidgetShortcut);
     connect(m_selectAllAction, &QAction::triggered, this, [this] {
         CatchUp();
         selectAll();
     });
-    m_findAction = new QAction(QStringLiteral("&Find..."), this);
+    m_findAction = new QAction(tr("&Find..."), this);
     m_findAction->setShortcut(QKeySequence::Find);
-    m_stampsAction = new QAction(QStringLiteral("Show &time stamps"), this);
+    m_stampsAction = new QAction(tr("Show &time stamps"), this);
     m_stampsAction->setCheckable(true);
     m_stampsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(m_stampsAction, &QAction::toggled, this, [this](bool shown) { ShowTimeStamps(shown); });
-    m_clearAction = new QAction(QStringLiteral("C&lear output"), this);
+    m_clearAction = new QAction(tr("C&lear output"), this);
     connect(m_clearAction, &QAction::triggered, this, [this] { SetWindowText(QString()); });
-    m_saveAction = new QAction(QStringLiteral("&Save output as..."), this);
+    m_saveAction = new QAction(tr("&Save output as..."), this);
     connect(m_saveAction, &QAction::triggered, this, [this] { AskWhereToSave(); });
     for (QAction* action : {m_copyAction, m_selectAllAction, m_findAction, m_stampsAction}) {
         action->setShortcutVisibleInContextMenu(true);
@@ -134,7 +144,7 @@ void OutputField::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void OutputField::AskWhereToSave() {
-    QFileDialog dialog(this, QStringLiteral("Save output as"));
+    QFileDialog dialog(this, tr("Save output as"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -143,9 +153,8 @@ void OutputField::AskWhereToSave() {
     const QString path = dialog.selectedFiles().constFirst();
     QString reason;
     if (!SaveHeldText(path, reason)) {
-        QMessageBox::warning(
-            this, QStringLiteral("Kestrune"),
-            QStringLiteral("Cannot save the output to \"%1\": %2.").arg(path, reason));
+        QMessageBox::warning(this, QStringLiteral("Kestrune"),
+                             tr("Cannot save the output to \"%1\": %2.").arg(path, reason));
     }
 }
 
@@ -153,7 +162,7 @@ bool OutputField::SaveHeldText(const QString& path, QString& reason) const {
     // A pipe or a device could hold the window up for as long as nobody reads it.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        reason = QStringLiteral("it is not a regular file");
+        reason = LowerLayerText("it is not a regular file");
         return false;
     }
     QFile file(path);
@@ -218,6 +227,60 @@ void OutputField::PaintTimeStamps(QWidget* gutter, const QRect& area) {
         }
         top += height;
         block = block.next();
+    }
+}
+
+bool OutputField::TakeAccessibleInsert(QAccessibleEvent* event) {
+    return dynamic_cast<OutputField*>(event->object()) != nullptr;
+}
+
+void OutputField::HoldInsert(int position, const QString& text) {
+    if (!AccessibleUpdatesWanted()) {
+        return;
+    }
+    // Insertions come at the end, one after the other: only the last part is ever reported.
+    m_holding = true;
+    m_heldEnd = position + static_cast<int>(text.size());
+    m_heldText += text;
+    if (m_heldText.size() > kAnnouncedCharacters) {
+        m_heldText = m_heldText.right(kAnnouncedCharacters);
+    }
+    if (m_announce.isActive()) {
+        return;
+    }
+    const qint64 since =
+        m_lastAnnounced.isValid() ? m_lastAnnounced.elapsed() : m_announceIntervalMs;
+    if (since >= m_announceIntervalMs) {
+        AnnounceHeld();
+    } else {
+        m_announce.start(static_cast<int>(m_announceIntervalMs - since));
+    }
+}
+
+void OutputField::AnnounceHeld() {
+    m_announce.stop();
+    if (!m_holding) {
+        return;
+    }
+    const QString text = m_heldText;
+    const int position = m_heldEnd - static_cast<int>(text.size());
+    m_holding = false;
+    m_heldText.clear();
+    m_lastAnnounced.start();
+    QAccessibleTextInsertEvent event(this, position, text);
+    PassAccessibleUpdateOn(&event);
+}
+
+void OutputField::SetAnnounceInterval(int milliseconds) {
+    m_announceIntervalMs = milliseconds;
+    if (m_announce.isActive()) {
+        m_announce.stop();
+        const qint64 since = m_lastAnnounced.elapsed();
+        if (since >= m_announceIntervalMs) {
+            AnnounceHeld();
+        } else {
+            m_announce.start(static_cast<int>(m_announceIntervalMs - since));
+        }
     }
 }
 
@@ -355,12 +418,17 @@ void OutputField::AppendNotice(const QString& notice) {
     QTextCharFormat marked;
     marked.setFontItalic(true);
     marked.setForeground(palette().brush(QPalette::Active, QPalette::Link));
+    const int noticeAt = cursor.position();
+    QString inserted;
     if (!m_lastShownEndsLine) {
         cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+        inserted += u'\n';
     }
     const bool atBottom = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     cursor.insertText(notice, marked);
     cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    inserted += notice + u'\n';
+    HoldInsert(noticeAt, inserted);
     m_lastShownEndsLine = true;
     m_lastShownWasCarriageReturn = false;
     if (atBottom && !m_viewHeld) {
@@ -395,6 +463,9 @@ void OutputField::ShowHeldText() {
     m_lastViewUpdate.start();
     const bool cleared = m_viewCleared;
     if (m_viewCleared) {
+        // What was held for a listener went with the text it was part of.
+        m_holding = false;
+        m_heldText.clear();
         clear();
         m_viewCleared = false;
         m_lastShownWasCarriageReturn = false;
@@ -448,7 +519,9 @@ void OutputField::ShowHeldText() {
     QTextBlock block = document()->lastBlock();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
+    const int shownAt = end.position();
     end.insertText(shown, QTextCharFormat());
+    HoldInsert(shownAt, shown);
     int line = 0;
     for (const auto& [breaksBefore, arrived] : stamps) {
         for (; line < breaksBefore && block.isValid(); ++line) {

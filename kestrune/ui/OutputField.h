@@ -10,9 +10,15 @@
 //
 // Each received line keeps the time its first character arrived; a gutter beside the text shows
 // it on request, so the stamps are never part of the text itself.
+//
+// For assistive technology the field is a read-only text whose whole text can be read; new text
+// is reported politely: the first insertion after a quiet interval at once, and under a stream
+// one report per interval (a second) carrying what came meanwhile, its last part when it is long.
 #pragma once
 
+#include <QAccessible>
 #include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
@@ -25,6 +31,8 @@
 #include <vector>
 
 class OutputField : public QPlainTextEdit {
+    Q_DECLARE_TR_FUNCTIONS(OutputField)
+
 public:
     explicit OutputField(QWidget* parent = nullptr);
 
@@ -53,6 +61,10 @@ public:
 
     // Shows a line of the program's own, set apart from the unit's text (not held, not counted).
     void AppendNotice(const QString& notice);
+
+    // How often, at most, new text is reported to assistive technology (tests shorten or
+    // lengthen it); a report held back goes out when the new interval allows.
+    void SetAnnounceInterval(int milliseconds);
 
     // Shows the picture of everything held now, without waiting for the next frame.
     void CatchUp() { ShowHeldText(); }
@@ -88,6 +100,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The accessibility filter's hook: the toolkit's report of an insertion into an output field
+    // goes no further, the field reports its new text itself.
+    static bool TakeAccessibleInsert(QAccessibleEvent* event);
+    // Text put into the picture at `position`, for the next report.
+    void HoldInsert(int position, const QString& text);
+    void AnnounceHeld();
     // Notes the lines that begin in the held text from `from` on as arrived at `arrivedMs`.
     void NoteLineStarts(qsizetype from, qint64 arrivedMs);
     void AskWhereToSave();
@@ -110,6 +128,12 @@ private:
     bool m_viewHeld = false;
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
+    int m_announceIntervalMs = 1000;
+    QElapsedTimer m_lastAnnounced;
+    QTimer m_announce;
+    bool m_holding = false;
+    int m_heldEnd = 0;   // where the held text ends in the picture
+    QString m_heldText;  // its last part, as much as one report carries
     // Lines of the held text not yet in the picture: where each begins, and when it arrived.
     std::deque<std::pair<qsizetype, qint64>> m_unshownLineStarts;
     std::function<void()> m_pictureChanged;

@@ -37,8 +37,20 @@ struct DialogTemplate {
     std::span<const ControlTemplate> controls;  // in tab order
 };
 
+// What assistive technology says about a control beside its label; nullptr when no text is
+// set (a control then goes by its label). Either text may be nullptr.
+struct AccessibleText {
+    int controlId;
+    const char* name;
+    const char* description;
+};
+
 // nullptr for an unknown id.
 const DialogTemplate* FindDialogTemplate(int id);
+const AccessibleText* FindAccessibleText(int controlId);
+// A template's text (a title, a label, an accessible text) in the user's language; the About
+// box's "Kestrune Version %1" gets the version.
+QString ResourceText(const char* text);
 // Empty for an unknown id.
 QString LoadResourceString(int id);
 // The application icon (IDR_MAINFRAME) with its 16, 32 and 48 pixel images.

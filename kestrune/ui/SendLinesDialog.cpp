@@ -40,12 +40,11 @@ void RememberPacing(const std::string& unitName, const PacingRule& pacing) {
 SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
                                  const std::vector<std::string>& lines, const PacingRule& pacing)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Send lines"));
+    setWindowTitle(tr("Send lines"));
     setObjectName(QStringLiteral("sendLinesDialog"));
     const qsizetype count = static_cast<qsizetype>(lines.size());
-    const QString question = count == 1
-                                 ? QStringLiteral("Send 1 line to %1?").arg(unitName)
-                                 : QStringLiteral("Send %1 lines to %2?").arg(count).arg(unitName);
+    const QString question = count == 1 ? tr("Send 1 line to %1?").arg(unitName)
+                                        : tr("Send %1 lines to %2?").arg(count).arg(unitName);
     auto* questionLabel = new QLabel(question, this);
     questionLabel->setObjectName(QStringLiteral("question"));
 
@@ -54,7 +53,7 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
         preview += Latin1(lines[i]) + QLatin1Char('\n');
     }
     if (lines.size() > kPreviewLines) {
-        preview += QStringLiteral("... and %1 more").arg(count - kPreviewLines);
+        preview += tr("... and %1 more").arg(count - kPreviewLines);
     }
     if (preview.endsWith(QLatin1Char('\n'))) {
         preview.chop(1);
@@ -65,6 +64,7 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
     previewField->setLineWrapMode(QPlainTextEdit::NoWrap);
     previewField->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     previewField->setTabChangesFocus(true);
+    previewField->setAccessibleName(tr("First lines"));
     const int previewRows =
         static_cast<int>(std::min<std::size_t>(lines.size(), kPreviewLines)) + 1;
     previewField->setFixedHeight(previewField->fontMetrics().lineSpacing() * previewRows +
@@ -72,21 +72,21 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
 
     m_wait = new QComboBox(this);
     m_wait->setObjectName(QStringLiteral("wait"));
-    m_wait->addItem(QStringLiteral("nothing (send at once)"), kWaitNothing);
-    m_wait->addItem(QStringLiteral("the unit's echo of the line"), kWaitEcho);
-    m_wait->addItem(QStringLiteral("the prompt"), kWaitPrompt);
-    m_wait->addItem(QStringLiteral("a fixed delay"), kWaitDelay);
+    m_wait->addItem(tr("nothing (send at once)"), kWaitNothing);
+    m_wait->addItem(tr("the unit's echo of the line"), kWaitEcho);
+    m_wait->addItem(tr("the prompt"), kWaitPrompt);
+    m_wait->addItem(tr("a fixed delay"), kWaitDelay);
     m_prompt = new QLineEdit(this);
     m_prompt->setObjectName(QStringLiteral("prompt"));
-    m_prompt->setPlaceholderText(QStringLiteral("for instance PBX>"));
+    m_prompt->setPlaceholderText(tr("for instance PBX>"));
     m_delay = new QSpinBox(this);
     m_delay->setObjectName(QStringLiteral("delay"));
     m_delay->setRange(1, 60000);
-    m_delay->setSuffix(QStringLiteral(" ms"));
+    m_delay->setSuffix(tr(" ms"));
     m_timeout = new QSpinBox(this);
     m_timeout->setObjectName(QStringLiteral("timeout"));
     m_timeout->setRange(1, 600);
-    m_timeout->setSuffix(QStringLiteral(" s"));
+    m_timeout->setSuffix(tr(" s"));
 
     int choice = kWaitNothing;
     if (pacing.echo) {
@@ -104,15 +104,15 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
         std::chrono::duration_cast<std::chrono::seconds>(pacing.replyTimeout).count()));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("After each line wait for:"), m_wait);
-    form->addRow(QStringLiteral("Prompt text:"), m_prompt);
-    form->addRow(QStringLiteral("Delay:"), m_delay);
-    form->addRow(QStringLiteral("Give up waiting after:"), m_timeout);
+    form->addRow(tr("After each line wait for:"), m_wait);
+    form->addRow(tr("Prompt text:"), m_prompt);
+    form->addRow(tr("Delay:"), m_delay);
+    form->addRow(tr("Give up waiting after:"), m_timeout);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* send = buttons->addButton(
-        count == 1 ? QStringLiteral("Send 1 line") : QStringLiteral("Send %1 lines").arg(count),
-        QDialogButtonBox::AcceptRole);
+    QPushButton* send =
+        buttons->addButton(count == 1 ? tr("Send 1 line") : tr("Send %1 lines").arg(count),
+                           QDialogButtonBox::AcceptRole);
     send->setObjectName(QStringLiteral("send"));
     buttons->addButton(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -2,6 +2,7 @@
 // sent to a telephone system by mistake can do harm, so nothing goes without this answer.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ class QLineEdit;
 class QSpinBox;
 
 class SendLinesDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(SendLinesDialog)
+
 public:
     static constexpr int kPreviewLines = 5;
 

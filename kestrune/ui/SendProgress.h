@@ -1,6 +1,7 @@
 // The row that shows a send of many lines under way: "Line k of N", a progress bar and Cancel.
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 
 class QLabel;
@@ -8,6 +9,8 @@ class QProgressBar;
 class QPushButton;
 
 class SendProgress : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(SendProgress)
+
 public:
     explicit SendProgress(QWidget* parent);
 

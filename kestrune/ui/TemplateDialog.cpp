@@ -23,7 +23,7 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
         }
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
-            auto* button = new QPushButton(QString::fromLatin1(control.text), parent);
+            auto* button = new QPushButton(ResourceText(control.text), parent);
             // Which button Enter presses is decided by the dialog, not by Qt's focus tracking.
             button->setAutoDefault(false);
             button->setDefault(control.kind == ControlKind::DefPushButton);
@@ -34,11 +34,12 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
         case ControlKind::MultiLineEdit:
             return new OutputField(parent);
         case ControlKind::StaticText:
-            return new QLabel(QString::fromLatin1(control.text), parent);
+            return new QLabel(ResourceText(control.text), parent);
         case ControlKind::StaticIcon: {
             auto* label = new QLabel(parent);
             label->setPixmap(LoadAppIcon().pixmap(32, 32));
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setAccessibleName(QStringLiteral("Kestrune"));
             return label;
         }
     }
@@ -67,7 +68,7 @@ bool TemplateDialog::Build(int templateId, QWidget* parent) {
     } else {
         setWindowFlags(flags);
     }
-    setWindowTitle(QString::fromLatin1(dialog->title));
+    setWindowTitle(ResourceText(dialog->title));
 
     const DialogBaseUnits units = BaseUnitsOf(font());
     setFixedSize(MapDialogSize(dialog->width, dialog->height, units));
@@ -87,6 +88,14 @@ bool TemplateDialog::Build(int templateId, QWidget* parent) {
             connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
             if (control.kind == ControlKind::DefPushButton) {
                 m_defaultButtonId = id;
+            }
+        }
+        if (const AccessibleText* accessible = FindAccessibleText(control.id)) {
+            if (accessible->name != nullptr) {
+                widget->setAccessibleName(ResourceText(accessible->name));
+            }
+            if (accessible->description != nullptr) {
+                widget->setAccessibleDescription(ResourceText(accessible->description));
             }
         }
         if (control.id != IDC_STATIC) {

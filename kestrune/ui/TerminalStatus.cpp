@@ -13,18 +13,18 @@ QString TerminalStatusText(const TerminalFigures& figures, const QDateTime& now)
     const QString since = figures.since.date() == now.date()
                               ? figures.since.toString(QStringLiteral("HH:mm:ss"))
                               : figures.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    QString text = (figures.connected ? QStringLiteral("Connected since %1")
-                                      : QStringLiteral("Disconnected since %1"))
+    QString text = (figures.connected ? TerminalStatus::tr("Connected since %1")
+                                      : TerminalStatus::tr("Disconnected since %1"))
                        .arg(since);
-    text += QStringLiteral("  |  %1 bytes received  |  %2 %3 sent")
-                .arg(figures.bytesReceived)
-                .arg(figures.linesSent)
-                .arg(figures.linesSent == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+    text += (figures.linesSent == 1 ? TerminalStatus::tr("  |  %1 bytes received  |  1 line sent")
+                                          .arg(figures.bytesReceived)
+                                    : TerminalStatus::tr("  |  %1 bytes received  |  %2 lines sent")
+                                          .arg(figures.bytesReceived)
+                                          .arg(figures.linesSent));
     if (figures.capturing) {
         // A line of its own: a file name is long, and the window may be narrow.
-        text += QStringLiteral("\nCapturing to %1 (%2 bytes)")
-                    .arg(figures.captureName)
-                    .arg(figures.captureSize);
+        text += TerminalStatus::tr("\nCapturing to %1 (%2 bytes)")
+                    .arg(figures.captureName, QString::number(figures.captureSize));
     }
     return text;
 }

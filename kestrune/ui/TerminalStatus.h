@@ -3,6 +3,7 @@
 // terminal keeps the figures; a timer shows them a few times a second, never per block.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QString>
@@ -24,6 +25,8 @@ struct TerminalFigures {
 QString TerminalStatusText(const TerminalFigures& figures, const QDateTime& now);
 
 class TerminalStatus : public QLabel {
+    Q_DECLARE_TR_FUNCTIONS(TerminalStatus)
+
 public:
     // `figures` lives as long as the status line (the terminal owns both).
     TerminalStatus(const TerminalFigures& figures, QWidget* parent);

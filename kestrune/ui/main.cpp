@@ -17,6 +17,7 @@
 #include "ui/DisplayStart.h"
 #include "ui/Logging.h"
 #include "ui/SitesFile.h"
+#include "ui/Translations.h"
 #include "ui/UnitIdsFile.h"
 #include "ui/Version.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
     displayStart.reset();
     QApplication::setApplicationName(QStringLiteral("Kestrune"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRUNE_VERSION));
+    // The windows speak the user's language; --help and the messages on stderr stay English.
+    const ProgramTranslations translations;
     // The unit list window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "usb/UsbProblemText.h"
+
 class UnitListWindow {
 public:
     // Posts WM_SYSTEMS_CHANGED (wParam 0, lParam 0); safe from any thread, returns at once.
@@ -11,6 +13,14 @@ public:
     // A USB problem the user must hear of (a unit that cannot be opened): the program says it on
     // standard error under its own name, and may show it. Any thread, returns at once.
     virtual void PostUsbProblem(const std::string& /*text*/) {}
+    // The same for a matching unit that could not be opened, and for a site not reached, given
+    // by their parts so that a window can word them in the user's language.
+    virtual void PostRefusedUnit(const UsbRefusedDevice& device) {
+        PostUsbProblem(RefusedUnitText(device));
+    }
+    virtual void PostSiteUnreachable(const std::string& site, const std::string& reason) {
+        PostUsbProblem(SiteUnreachableText(site, reason));
+    }
 
 protected:
     ~UnitListWindow() = default;

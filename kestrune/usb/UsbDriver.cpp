@@ -21,7 +21,7 @@ void PostSystemsChanged() {
 
 // The program says it under its own name; the window decides how often to show it.
 void ReportRefused(const UsbRefusedDevice& device, void* /*userData*/) {
-    if (g_pMainDialog != nullptr) g_pMainDialog->PostUsbProblem(RefusedUnitText(device));
+    if (g_pMainDialog != nullptr) g_pMainDialog->PostRefusedUnit(device);
 }
 
 void AppendDevice(UsbDriverContext& context, DeviceNode* node) {

@@ -29,6 +29,10 @@ std::string UsbStartFailureText(const std::string& reason) {
     return "The USB library could not start (" + reason + "), so no unit can be listed.";
 }
 
+std::string SiteUnreachableText(const std::string& site, const std::string& reason) {
+    return "The site " + site + " cannot be reached: " + reason + " (Kestrune keeps trying)";
+}
+
 std::string PrintableUnitName(const std::string& latin1) {
     std::string text;
     for (const char c : latin1) {

@@ -1,7 +1,7 @@
 // Draws the README's pictures of the windows on demo units: the unit list, a terminal connected
-// and disconnected, the question before a pasted block is sent, and the About box. Run under any Qt
-// platform (offscreen included):
-//   kestrune_screenshots <output folder>
+// and disconnected, the question before a pasted block is sent, the About box and the Simulator,
+// in English or in the language given (fr, de). Run under any Qt platform (offscreen included):
+//   kestrune_screenshots <output folder> [language]
 // The window manager's caption is not part of a widget's picture, so each picture gets a plain
 // caption strip with the window's title.
 #include <QApplication>
@@ -33,6 +33,8 @@
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
+#include "ui/Translations.h"
+#include "ui/demo/SimulatorWindow.h"
 #include "unit/SystemRegistry.h"
 #include "usblib/UsbBackend.h"
 
@@ -98,11 +100,18 @@ int main(int argc, char** argv) {
     DropOffscreenSizeHintsWarning();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <output folder> [language]\n", argv[0]);
         return 2;
     }
     g_folder = QString::fromLocal8Bit(argv[1]);
+    // English unless a language is named: the pictures must not depend on the machine's locale.
+    const ProgramTranslations translations(
+        QLocale(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("en")));
+    if (argc == 3 && !translations.Found()) {
+        std::fprintf(stderr, "no translation for %s\n", argv[2]);
+        return 2;
+    }
     QApplication::setWindowIcon(LoadAppIcon());
     // A blinking caret would be caught on or off by chance.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
@@ -150,15 +159,15 @@ int main(int argc, char** argv) {
             g_ok = false;
         }
         input->setText(QStringLiteral("list"));
+        const QString connectedTitle = terminal->windowTitle();
         WaitFor("the terminal to be active",
                 [&] { return terminal->isActiveWindow() && input->hasFocus(); });
         Settle();
         Save(*terminal, QStringLiteral("terminal-connected.png"));
 
         first.PullOut();
-        WaitFor("the terminal to show the unit gone", [&] {
-            return terminal->windowTitle().endsWith(" disconnected!") && !input->isEnabled();
-        });
+        WaitFor("the terminal to show the unit gone",
+                [&] { return terminal->windowTitle() != connectedTitle && !input->isEnabled(); });
         Settle();
         Save(*terminal, QStringLiteral("terminal-disconnected.png"));
 
@@ -224,6 +233,15 @@ int main(int argc, char** argv) {
 
         dialog.Item<QPushButton>(IDC_EXIT)->click();
         theApp.m_pMainWnd = nullptr;
+    }
+    {
+        SimulatorWindow simulator(2);
+        simulator.show();
+        auto* units = simulator.findChild<QListWidget*>();
+        units->setCurrentRow(0);
+        WaitFor("the Simulator to be active", [&] { return simulator.isActiveWindow(); });
+        Settle();
+        Save(simulator, QStringLiteral("simulator.png"));
     }
     SystemRegistry::DestroyInstance();
     return g_ok ? 0 : 1;

@@ -20,29 +20,30 @@ struct StreamChoice {
 };
 
 constexpr std::array kStreamChoices{
-    StreamChoice{"Off", DemoUnit::kStreamOff},
-    StreamChoice{"100 bytes/s", 100},
-    StreamChoice{"1 kB/s", 1000},
-    StreamChoice{"10 kB/s", 10000},
-    StreamChoice{"100 kB/s", 100000},
-    StreamChoice{"1.2 MB/s (full-speed USB)", 1216000},
-    StreamChoice{"As fast as possible", DemoUnit::kStreamUnlimited},
+    StreamChoice{QT_TRANSLATE_NOOP("SimulatorWindow", "Off"), DemoUnit::kStreamOff},
+    StreamChoice{QT_TRANSLATE_NOOP("SimulatorWindow", "100 bytes/s"), 100},
+    StreamChoice{QT_TRANSLATE_NOOP("SimulatorWindow", "1 kB/s"), 1000},
+    StreamChoice{QT_TRANSLATE_NOOP("SimulatorWindow", "10 kB/s"), 10000},
+    StreamChoice{QT_TRANSLATE_NOOP("SimulatorWindow", "100 kB/s"), 100000},
+    StreamChoice{QT_TRANSLATE_NOOP("SimulatorWindow", "1.2 MB/s (full-speed USB)"), 1216000},
+    StreamChoice{QT_TRANSLATE_NOOP("SimulatorWindow", "As fast as possible"),
+                 DemoUnit::kStreamUnlimited},
 };
 
 }  // namespace
 
 SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowTitle(QStringLiteral("Simulator"));
+    setWindowTitle(tr("Simulator"));
 
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_plugIn = new QPushButton(QStringLiteral("Plug in"), this);
-    m_pullOut = new QPushButton(QStringLiteral("Pull out"), this);
-    auto* add = new QPushButton(QStringLiteral("Add unit"), this);
-    m_addSameName = new QPushButton(QStringLiteral("Add unit with same name"), this);
+    m_plugIn = new QPushButton(tr("Plug in"), this);
+    m_pullOut = new QPushButton(tr("Pull out"), this);
+    auto* add = new QPushButton(tr("Add unit"), this);
+    m_addSameName = new QPushButton(tr("Add unit with same name"), this);
     m_rate = new QComboBox(this);
     for (const StreamChoice& choice : kStreamChoices) {
-        m_rate->addItem(QString::fromLatin1(choice.text));
+        m_rate->addItem(tr(choice.text));
     }
 
     auto* plugRow = new QHBoxLayout;
@@ -52,16 +53,21 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     addRow->addWidget(add);
     addRow->addWidget(m_addSameName);
     auto* streamRow = new QHBoxLayout;
-    streamRow->addWidget(new QLabel(QStringLiteral("Stream:"), this));
+    auto* streamLabel = new QLabel(tr("Stream:"), this);
+    streamLabel->setBuddy(m_rate);
+    m_rate->setAccessibleName(streamLabel->text());
+    streamRow->addWidget(streamLabel);
     streamRow->addWidget(m_rate, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Virtual telephone systems:"), this));
+    auto* listLabel = new QLabel(tr("Virtual telephone systems:"), this);
+    listLabel->setBuddy(m_list);
+    m_list->setAccessibleName(listLabel->text());
+    layout->addWidget(listLabel);
     layout->addWidget(m_list, 1);
     layout->addLayout(plugRow);
     layout->addLayout(addRow);
     layout->addLayout(streamRow);
-    auto* hint =
-        new QLabel(QStringLiteral("Type help in a terminal for the unit's commands."), this);
+    auto* hint = new QLabel(tr("Type help in a terminal for the unit's commands."), this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
@@ -86,7 +92,7 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
         MakeUnit("Demo PBX " + std::to_string(++m_namesGiven)).PlugIn();
     }
     Refresh();
-    resize(400, 300);
+    resize(QSize(400, 300).expandedTo(sizeHint()));
     // Until the unit list is there to place it by: on the screen, title bar included.
     if (const QScreen* screen = this->screen()) {
         move(screen->availableGeometry().topLeft());
@@ -151,10 +157,13 @@ void SimulatorWindow::Refresh() {
     for (std::size_t i = 0; i < m_units.size(); ++i) {
         const DemoUnit& unit = *m_units[i];
         QString text = QString::fromLatin1(unit.Name().c_str());
-        text += unit.IsPluggedIn() ? QStringLiteral("  - plugged in")
-                                   : QStringLiteral("  - pulled out");
-        if (unit.StreamRate() != DemoUnit::kStreamOff) {
-            text += QStringLiteral(", streaming");
+        const bool streaming = unit.StreamRate() != DemoUnit::kStreamOff;
+        if (unit.IsPluggedIn()) {
+            text = streaming ? tr("%1  - plugged in, streaming").arg(text)
+                             : tr("%1  - plugged in").arg(text);
+        } else {
+            text = streaming ? tr("%1  - pulled out, streaming").arg(text)
+                             : tr("%1  - pulled out").arg(text);
         }
         if (QListWidgetItem* item = m_list->item(static_cast<int>(i))) {
             item->setText(text);

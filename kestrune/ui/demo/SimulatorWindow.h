@@ -2,6 +2,7 @@
 // (also one whose name repeats another's) and streams text from a unit at a chosen rate.
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -13,6 +14,8 @@ class QListWidget;
 class QPushButton;
 
 class SimulatorWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(SimulatorWindow)
+
 public:
     // Builds `unitCount` units named "Demo PBX 1", "Demo PBX 2", ... and plugs them all in.
     explicit SimulatorWindow(int unitCount, QWidget* parent = nullptr);

@@ -1,0 +1,34 @@
+#include "ui/UsbProblemMessages.h"
+
+#include <QCoreApplication>
+
+#include "ui/LowerLayerText.h"
+
+QString RefusedUnitMessage(const UsbRefusedDevice& device) {
+    const QString location =
+        QCoreApplication::translate("UsbProblemMessages", "%1:%2 on bus %3 device %4")
+            .arg(uint{device.vendorId}, 4, 16, QLatin1Char('0'))
+            .arg(uint{device.productId}, 4, 16, QLatin1Char('0'))
+            .arg(uint{device.busNumber}, 3, 10, QLatin1Char('0'))
+            .arg(uint{device.deviceAddress}, 3, 10, QLatin1Char('0'));
+    const QString status = LowerLayerText(UsbStatusText(device.status));
+    // Whole sentences: the advice's words depend on the language's order.
+    const char* text = QT_TRANSLATE_NOOP("UsbProblemMessages", "Unit %1 cannot be opened: %2.");
+    if (device.status == kUsbAccessDenied) {
+        text = QT_TRANSLATE_NOOP("UsbProblemMessages",
+                                 "Unit %1 cannot be opened: %2. Install the udev rule (Kestrune "
+                                 "--udev-rule, see \"No unit listed?\" in the README), make sure "
+                                 "you are logged in at this seat, then replug the unit.");
+    } else if (device.status == kUsbBusy) {
+        text = QT_TRANSLATE_NOOP("UsbProblemMessages",
+                                 "Unit %1 cannot be opened: %2. Close the other program that "
+                                 "uses it, or replug the unit.");
+    }
+    return QCoreApplication::translate("UsbProblemMessages", text).arg(location, status);
+}
+
+QString SiteUnreachableMessage(const std::string& site, const std::string& reason) {
+    return QCoreApplication::translate("UsbProblemMessages",
+                                       "The site %1 cannot be reached: %2 (Kestrune keeps trying)")
+        .arg(QString::fromStdString(site), LowerLayerText(reason));
+}

@@ -1,0 +1,169 @@
+// The windows in the user's language: a table of language, window and text, the locale choosing
+// the translation (a regional variant finds its language), English where none matches.
+#include <QLabel>
+#include <QPointer>
+#include <string>
+
+#include "KestruneFixture.h"
+#include "ui/CAboutDlg.h"
+#include "ui/SendLinesDialog.h"
+#include "ui/Translations.h"
+#include "ui/UsbProblemMessages.h"
+#include "ui/demo/SimulatorWindow.h"
+#include "usb/UsbProblemText.h"
+
+namespace {
+
+enum class Window { UnitList, Terminal, Simulator, About, SendQuestion };
+
+struct Case {
+    const char* locale;
+    Window window;
+    const char* what;
+    const char* expected;
+};
+
+class TranslatedWindowsTest : public KestruneFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    // The text the case is about, read from the window as it shows.
+    QString Shown(const Case& row) {
+        switch (row.window) {
+            case Window::UnitList: {
+                StartProgram(1);
+                const std::string what = row.what;
+                if (what == "connect") return ConnectButton()->text();
+                if (what == "list name") return UnitList()->accessibleName();
+                break;
+            }
+            case Window::Terminal: {
+                StartProgram(1);
+                DeviceTerminal* terminal = ConnectTo("Alpha");
+                if (terminal == nullptr) return {};
+                const std::string what = row.what;
+                if (what == "title") return terminal->windowTitle();
+                if (what == "send") return SendButton(terminal)->text();
+                if (what == "output name") return Output(terminal)->accessibleName();
+                break;
+            }
+            case Window::Simulator: {
+                SimulatorWindow simulator(1);
+                if (std::string(row.what) == "title") return simulator.windowTitle();
+                return simulator.findChildren<QPushButton*>().value(0)->text();
+            }
+            case Window::About: {
+                CAboutDlg about;
+                about.Create(IDD_ABOUTBOX, nullptr);
+                return about.windowTitle();
+            }
+            case Window::SendQuestion: {
+                SendLinesDialog question(nullptr, "Alpha", {"a", "b"}, PacingRule{});
+                if (std::string(row.what) == "question") {
+                    return question.findChild<QLabel*>("question")->text();
+                }
+                return question.findChild<QPushButton*>("send")->text();
+            }
+        }
+        return {};
+    }
+};
+
+TEST_P(TranslatedWindowsTest, TheWindowShowsTheTextInTheLocalesLanguage) {
+    const Case& row = GetParam();
+    auto unit = PlugInUnit("Alpha");
+    const ProgramTranslations translations{QLocale(QString::fromLatin1(row.locale))};
+    EXPECT_EQ(Shown(row).toStdString(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TranslatedWindowsTest,
+    ::testing::Values(Case{"fr_FR", Window::UnitList, "connect", "Se connecter à l'unité"},
+                      Case{"de_DE", Window::UnitList, "connect", "Mit Anlage verbinden"},
+                      Case{"de_AT", Window::UnitList, "list name", "Anlagen"},
+                      Case{"en_US", Window::UnitList, "connect", "Connect to unit"},
+                      Case{"es_ES", Window::UnitList, "connect", "Connect to unit"},
+                      Case{"fr_FR", Window::Terminal, "title", "Terminal pour Alpha"},
+                      Case{"de_DE", Window::Terminal, "title", "Terminal für Alpha"},
+                      Case{"fr_CA", Window::Terminal, "send", "Envoyer"},
+                      Case{"de_DE", Window::Terminal, "output name", "Ausgabe der Anlage"},
+                      Case{"es_ES", Window::Terminal, "title", "Terminal for Alpha"},
+                      Case{"fr_FR", Window::Simulator, "title", "Simulateur"},
+                      Case{"de_DE", Window::Simulator, "first button", "Anstecken"},
+                      Case{"fr_FR", Window::About, "title", "À propos de Kestrune"},
+                      Case{"de_DE", Window::About, "title", "Über Kestrune"},
+                      Case{"fr_FR", Window::SendQuestion, "question", "Envoyer 2 lignes à Alpha ?"},
+                      Case{"de_DE", Window::SendQuestion, "send", "2 Zeilen senden"},
+                      Case{"en_GB", Window::SendQuestion, "send", "Send 2 lines"}));
+
+}  // namespace
+
+namespace {
+
+// The unit list's message box words a refused unit in the user's language; in English exactly
+// as the USB layer does on stderr.
+TEST(UsbProblemMessagesTest, EnglishReadsAsOnStderrOtherLanguagesAreTranslated) {
+    for (const UsbStatus status : {kUsbAccessDenied, kUsbBusy, kUsbTimeout, kUsbIoError}) {
+        SCOPED_TRACE(status);
+        const UsbRefusedDevice device{0x1209, 0x00ab, 1, 14, status};
+        EXPECT_EQ(RefusedUnitMessage(device).toStdString(), RefusedUnitText(device));
+        const ProgramTranslations german{QLocale(QStringLiteral("de_DE"))};
+        const QString shown = RefusedUnitMessage(device);
+        EXPECT_TRUE(shown.startsWith("Anlage 1209:00ab an Bus 001, Gerät 014"))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains("%")) << shown.toStdString();
+    }
+    EXPECT_EQ(SiteUnreachableMessage("pbx@site", "ssh ended").toStdString(),
+              SiteUnreachableText("pbx@site", "ssh ended"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every button's and one-line label's text fits in it, laid out as the window shows.
+void ExpectNoClippedText(QWidget& window) {
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 6, button->width())
+            << '"' << text.toStdString() << "\" in " << window.windowTitle().toStdString();
+    }
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty()) continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << '"' << label->text().toStdString() << "\" in " << window.windowTitle().toStdString();
+    }
+}
+
+class UnclippedWindowsTest : public KestruneFixture,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnclippedWindowsTest, NoButtonOrLabelCutsItsText) {
+    const ProgramTranslations translations{QLocale(QString::fromLatin1(GetParam()))};
+    auto unit = PlugInUnit("Demo PBX 1");
+    StartProgram(1);
+    ExpectNoClippedText(*m_dialog);
+    DeviceTerminal* terminal = ConnectTo("Demo PBX 1");
+    ASSERT_NE(terminal, nullptr);
+    ExpectNoClippedText(*terminal);
+    // The longest label the capture button takes.
+    CaptureButton(terminal)->setText(DeviceTerminal::tr("Start capture"));
+    ExpectNoClippedText(*terminal);
+    CaptureButton(terminal)->setText(DeviceTerminal::tr("Stop Capture"));
+    ExpectNoClippedText(*terminal);
+
+    CAboutDlg about;
+    about.Create(IDD_ABOUTBOX, nullptr);
+    ExpectNoClippedText(about);
+    SimulatorWindow simulator(2);
+    ExpectNoClippedText(simulator);
+    SendLinesDialog question(nullptr, "Demo PBX 1", {"a", "b", "c"}, PacingRule{});
+    ExpectNoClippedText(question);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UnclippedWindowsTest,
+                         ::testing::Values("en_US", "fr_FR", "de_DE"));
+
+}  // namespace
