@@ -1,8 +1,10 @@
 // kestrune-term: a console terminal to one telephone-system unit, for scripts and a shell.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "config/SettingsFile.h"
 #include "term/DemoUnits.h"
 #include "term/LogAllRun.h"
 #include "term/Messages.h"
@@ -23,14 +25,25 @@ int main(int argc, char** argv) {
         std::fputs(TermUsageText().c_str(), stdout);
         return kExitDone;
     }
+    TermOptions options = parsed.options;
+    // The command line's ids, else the settings file's (the desktop program's), else the build's.
+    if (options.unitModels.empty()) {
+        SettingsFile settings;
+        std::string error;
+        if (!ReadSettingsFile(SettingsFilePath(), settings, error)) {
+            PrintMessage(error);
+            return kExitUsage;
+        }
+        options.unitModels = std::move(settings.unitModels);
+    }
     std::vector<std::unique_ptr<DemoUnit>> demoUnits;
-    if (parsed.options.simulatedUnits > 0) {
-        demoUnits = PlugInDemoUnits(parsed.options.simulatedUnits);
+    if (options.simulatedUnits > 0) {
+        demoUnits = PlugInDemoUnits(options.simulatedUnits);
     } else if (!UsbBackendAvailable(UsbBackendKind::Libusb)) {
         PrintMessage("built without libusb, so no real unit can be reached; try --simulate");
         return kExitFailed;
     }
-    if (parsed.options.serve) return RunServe(parsed.options);
-    if (!parsed.options.logAllDir.empty()) return RunLogAll(parsed.options);
-    return RunTerm(parsed.options);
+    if (options.serve) return RunServe(options);
+    if (!options.logAllDir.empty()) return RunLogAll(options);
+    return RunTerm(options);
 }

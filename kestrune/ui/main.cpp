@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/SettingsFile.h"
 #include "demo/DemoUnit.h"
 #include "sites/RemoteSites.h"
 #include "sites/SiteSurvey.h"
@@ -16,9 +17,7 @@
 #include "ui/CommandLine.h"
 #include "ui/DisplayStart.h"
 #include "ui/Logging.h"
-#include "ui/SitesFile.h"
 #include "ui/Translations.h"
-#include "ui/UnitIdsFile.h"
 #include "ui/Version.h"
 #include "ui/demo/SimulatorWindow.h"
 #include "usb/UnitModels.h"
@@ -30,31 +29,20 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr std::chrono::seconds kSiteListWait(10);
 
-// The command line's ids, else the settings file's, else the build's.
-bool ChooseUnitModels(const CommandLine& commandLine) {
-    std::vector<UnitModel> models = commandLine.unitModels;
-    if (models.empty()) {
-        QString error;
-        if (!ReadUnitIdsFile(UnitIdsFilePath(), models, error)) {
-            std::fprintf(stderr, "Kestrune: %s\n", qPrintable(error));
+// The command line's ids, else the settings file's, else the build's; the command line's sites,
+// else the settings file's. The file is read only when the command line leaves it a part.
+bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
+    SettingsFile settings;
+    if (commandLine.unitModels.empty() || commandLine.sites.empty()) {
+        std::string error;
+        if (!ReadSettingsFile(SettingsFilePath(), settings, error)) {
+            std::fprintf(stderr, "Kestrune: %s\n", error.c_str());
             return false;
         }
     }
-    SetUnitModelsInForce(std::move(models));
-    return true;
-}
-
-// The command line's sites, else the settings file's.
-bool ChooseSites(const CommandLine& commandLine) {
-    std::vector<SiteAddress> sites = commandLine.sites;
-    if (sites.empty()) {
-        QString error;
-        if (!ReadSitesFile(UnitIdsFilePath(), sites, error)) {
-            std::fprintf(stderr, "Kestrune: %s\n", qPrintable(error));
-            return false;
-        }
-    }
-    SetSitesInForce(std::move(sites));
+    SetUnitModelsInForce(commandLine.unitModels.empty() ? std::move(settings.unitModels)
+                                                        : commandLine.unitModels);
+    SetSitesInForce(commandLine.sites.empty() ? std::move(settings.sites) : commandLine.sites);
     return true;
 }
 
@@ -100,7 +88,7 @@ int main(int argc, char** argv) {
             break;
     }
     SetUpLogging(commandLine.verbose);
-    if (!ChooseUnitModels(commandLine) || !ChooseSites(commandLine)) return kUsageError;
+    if (!ChooseUnitModelsAndSites(commandLine)) return kUsageError;
     if (commandLine.mode == ProgramMode::UdevRule) {
         std::fputs(UdevRuleText(UnitModelsInForce()).c_str(), stdout);
         return 0;

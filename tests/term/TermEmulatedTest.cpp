@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <string>
 
@@ -180,6 +181,46 @@ TEST_F(TermEmulatedTest, TwoUnitsOneChosenByName) {
     EXPECT_EQ(unnamed.status, 1);
     EXPECT_TRUE(Contains(unnamed.errors, "\"PBX Left\", \"PBX Right\"")) << unnamed.errors;
     EXPECT_EQ(unnamed.output, "");
+}
+
+// The desktop program's settings file names the models kestrune-term serves too; the command
+// line's ids come first, and then the file is not read at all.
+TEST_F(TermEmulatedTest, TheSettingsFileNamesTheModelsAndTheCommandLineComesFirst) {
+    EmulatedUsbUnit* other = bus->Add({0x1209, 0xfff7, "PBX Other Model"});
+    ASSERT_NE(other, nullptr);
+    present.push_back(other);
+    char name[] = "/tmp/kestrune-config.XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path config(name);
+    std::filesystem::create_directory(config / "kestrune");
+    const auto write = [&](const std::string& text) {
+        std::ofstream(config / "kestrune" / "kestrune.conf", std::ios::binary) << text;
+    };
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    setenv("XDG_CONFIG_HOME", name, 1);  // the child inherits it
+
+    write("# another model\nids=1209:fff7\n");
+    const TermResult fromFile = RunTerm({"--list"}, "");
+    EXPECT_EQ(fromFile.status, 0) << fromFile.errors;
+    EXPECT_EQ(fromFile.output, "PBX Other Model\n");
+
+    write("ids=1209:zz\n");
+    const TermResult badFile = RunTerm({"--list"}, "");
+    EXPECT_EQ(badFile.status, 2);
+    EXPECT_TRUE(Contains(badFile.errors, "kestrune.conf, line 1: bad unit id")) << badFile.errors;
+    EXPECT_EQ(badFile.output, "");
+
+    const TermResult commandLine = RunTerm({"--list", "--ids=1209:fff7"}, "");
+    EXPECT_EQ(commandLine.status, 0) << commandLine.errors;
+    EXPECT_EQ(commandLine.output, "PBX Other Model\n");
+
+    if (saved != nullptr) {
+        setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    std::filesystem::remove_all(config);
 }
 
 // The USB library's start waits 10 s for a first unit; a shorter --wait is not held up by it.

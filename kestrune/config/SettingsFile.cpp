@@ -1,0 +1,120 @@
+#include "config/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr off_t kMaxFileSize = off_t{64} * 1024;  // a settings file of a few lines
+
+struct ClosedAtEnd {
+    int fd;
+    ~ClosedAtEnd() { close(fd); }
+};
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+std::string LineError(const std::string& path, std::size_t number, const std::string& why) {
+    return path + ", line " + std::to_string(number) + ": " + why;
+}
+
+bool ReadLine(std::string_view line, const std::string& path, std::size_t number,
+              SettingsFile& settings, std::string& error) {
+    line = Trimmed(line);
+    if (line.empty() || line.front() == '#') return true;
+    const std::size_t equals = line.find('=');
+    const std::string_view key =
+        Trimmed(line.substr(0, equals == std::string_view::npos ? line.size() : equals));
+    const std::string value(equals == std::string_view::npos ? std::string_view()
+                                                             : Trimmed(line.substr(equals + 1)));
+    std::string why;
+    if (equals != std::string_view::npos && key == "remote") {
+        SiteAddress site;
+        if (!ParseSiteAddress(value, site, why)) {
+            error = LineError(path, number, why);
+            return false;
+        }
+        settings.sites.push_back(site);
+        return true;
+    }
+    if (equals == std::string_view::npos || key != "ids") {
+        error = LineError(path, number, "expected ids=VID:PID[,VID:PID...]");
+        return false;
+    }
+    if (!ParseUnitModels(value, settings.unitModels, why)) {
+        error = LineError(path, number, why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
+    // As the toolkit places it: an XDG_CONFIG_HOME that is not absolute is ignored.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/kestrune/kestrune.conf";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return std::string(home) + "/.config/kestrune/kestrune.conf";
+    return {};
+}
+
+bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error) {
+    if (path.empty()) return true;
+    // Not blocking: a pipe in the file's place must not hold the start up.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0) {
+        const int failure = errno;
+        // A file this user cannot even see (its folder closed to them) is no file of theirs.
+        if (stat(path.c_str(), &status) != 0) return true;
+        error = path + ": " + std::strerror(failure);
+        return false;
+    }
+    const ClosedAtEnd closer{fd};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = path + ": not a regular file";
+        return false;
+    }
+    if (status.st_size > kMaxFileSize) {
+        error = path + ": too large for a settings file";
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t held = 0;
+    while (held < text.size()) {
+        const ssize_t got = read(fd, text.data() + held, text.size() - held);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (got == 0) break;
+        held += static_cast<std::size_t>(got);
+    }
+    text.resize(held);
+    std::size_t number = 1;
+    for (std::size_t start = 0; start <= text.size(); ++number) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (!ReadLine(std::string_view(text).substr(start, end - start), path, number, settings,
+                      error)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}

@@ -1,0 +1,131 @@
+// kestrune.conf as both programs read it: unit models and sites, in file order, and a refusal
+// that names the file and the line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/SettingsFile.h"
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/kestrune-settings.XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        path = (folder / "kestrune.conf").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+
+    std::filesystem::path folder;
+    std::string path;
+};
+
+TEST_F(SettingsFileTest, SitesAreTakenInOrderAndTheLastIdsWhateverTheSpacingAndLineEnds) {
+    Write(
+        "# units\r\nids=1234:5678\r\n  remote = ops@site-a\n\n\tids = 1209:fff7,1209:fff8\n"
+        "remote=10.0.0.7:2222");
+    SettingsFile settings;
+    std::string error;
+    ASSERT_TRUE(ReadSettingsFile(path, settings, error)) << error;
+    // As on the command line, a later ids= line takes the place of an earlier one.
+    ASSERT_EQ(settings.unitModels.size(), 2u);
+    EXPECT_EQ(settings.unitModels[0].vendorId, 0x1209);
+    EXPECT_EQ(settings.unitModels[0].productId, 0xfff7);
+    EXPECT_EQ(settings.unitModels[1].productId, 0xfff8);
+    ASSERT_EQ(settings.sites.size(), 2u);
+    EXPECT_EQ(SiteLabel(settings.sites[0]), "site-a");
+    EXPECT_EQ(settings.sites[0].user, "ops");
+    EXPECT_EQ(SiteLabel(settings.sites[1]), "10.0.0.7:2222");
+}
+
+TEST_F(SettingsFileTest, ABadLineIsRefusedWithTheFileAndItsNumber) {
+    const struct {
+        const char* text;
+        const char* said;  // after the path
+    } cases[] = {
+        {"ids=1234:zz\n", ", line 1: bad unit id"},
+        {"# fine\nunits=1234:5678\n", ", line 2: expected ids=VID:PID[,VID:PID...]"},
+        {"ids=1234:5678\nids 1234:5678\n", ", line 2: expected ids="},
+        {"remote=site-a\nremote=-site\n", ", line 2: "},
+        {"ids=\n", ", line 1: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write(c.text);
+        SettingsFile settings;
+        std::string error;
+        EXPECT_FALSE(ReadSettingsFile(path, settings, error));
+        EXPECT_EQ(error.rfind(path + c.said, 0), 0u) << error;
+    }
+}
+
+TEST_F(SettingsFileTest, NoFileSetsNothingAndWhatIsNoSettingsFileIsRefusedWithoutWaiting) {
+    SettingsFile settings;
+    std::string error;
+    EXPECT_TRUE(ReadSettingsFile(path, settings, error)) << error;
+    EXPECT_TRUE(settings.unitModels.empty());
+    EXPECT_TRUE(settings.sites.empty());
+    EXPECT_TRUE(ReadSettingsFile("", settings, error)) << "no configuration folder known";
+
+    std::filesystem::create_directory(path);
+    EXPECT_FALSE(ReadSettingsFile(path, settings, error));
+    EXPECT_EQ(error, path + ": not a regular file");
+    std::filesystem::remove(path);
+
+    // A pipe without a writer would hold a blocking open for ever.
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(ReadSettingsFile(path, settings, error));
+    EXPECT_EQ(error, path + ": not a regular file");
+    std::filesystem::remove(path);
+
+    Write(std::string(64 * 1024 + 1, '#'));
+    EXPECT_FALSE(ReadSettingsFile(path, settings, error));
+    EXPECT_EQ(error, path + ": too large for a settings file");
+}
+
+TEST(SettingsFilePathTest, TheConfigurationFolderAsTheToolkitFindsIt) {
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string config = savedConfig != nullptr ? savedConfig : "";
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    const struct {
+        const char* config;  // nullptr: unset
+        const char* home;
+        std::string path;
+    } cases[] = {
+        {"/cfg", "/home/u", "/cfg/kestrune/kestrune.conf"},
+        {nullptr, "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
+        {"relative", "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
+        {"", "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.config != nullptr)
+            setenv("XDG_CONFIG_HOME", c.config, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (c.home != nullptr)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(SettingsFilePath(), c.path);
+    }
+    if (savedConfig != nullptr)
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    if (savedHome != nullptr)
+        setenv("HOME", home.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+}  // namespace
