@@ -29,7 +29,7 @@ std::string LineError(const std::string& path, std::size_t number, const std::st
     return path + ", line " + std::to_string(number) + ": " + why;
 }
 
-bool ReadLine(std::string_view line, const std::string& path, std::size_t number,
+bool ReadLine(std::string_view line, const std::string& path, std::size_t number, unsigned parts,
               SettingsFile& settings, std::string& error) {
     line = Trimmed(line);
     if (line.empty() || line.front() == '#') return true;
@@ -39,7 +39,9 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
     const std::string value(equals == std::string_view::npos ? std::string_view()
                                                              : Trimmed(line.substr(equals + 1)));
     std::string why;
-    if (equals != std::string_view::npos && key == "remote") {
+    const bool remote = equals != std::string_view::npos && key == "remote";
+    if ((parts & (remote ? kSitesPart : kUnitModelsPart)) == 0) return true;
+    if (remote) {
         SiteAddress site;
         if (!ParseSiteAddress(value, site, why)) {
             error = LineError(path, number, why);
@@ -72,8 +74,9 @@ std::string SettingsFilePath() {
     return {};
 }
 
-bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error) {
-    if (path.empty()) return true;
+bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error,
+                      unsigned parts) {
+    if (path.empty() || parts == 0) return true;
     // Not blocking: a pipe in the file's place must not hold the start up.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
@@ -110,8 +113,8 @@ bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::stri
     for (std::size_t start = 0; start <= text.size(); ++number) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        if (!ReadLine(std::string_view(text).substr(start, end - start), path, number, settings,
-                      error)) {
+        if (!ReadLine(std::string_view(text).substr(start, end - start), path, number, parts,
+                      settings, error)) {
             return false;
         }
         start = end + 1;

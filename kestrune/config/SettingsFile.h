@@ -17,6 +17,11 @@ struct SettingsFile {
 // Empty when neither XDG_CONFIG_HOME nor HOME says where the configuration folder is.
 std::string SettingsFilePath();
 
-// True when the file is missing (nothing is set) or reads well; false with `error` naming the
-// file and, for a line that does not read, its number.
-bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error);
+// The parts of the file a caller takes; lines of the other parts are not looked at, so that a
+// part the command line gives cannot fail over a bad line in the file.
+enum SettingsFileParts : unsigned { kUnitModelsPart = 1, kSitesPart = 2, kAllParts = 3 };
+
+// True when the file is missing (nothing is set) or its `parts` read well; false with `error`
+// naming the file and, for a line that does not read, its number.
+bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error,
+                      unsigned parts = kAllParts);

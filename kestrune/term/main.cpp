@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     if (options.unitModels.empty()) {
         SettingsFile settings;
         std::string error;
-        if (!ReadSettingsFile(SettingsFilePath(), settings, error)) {
+        if (!ReadSettingsFile(SettingsFilePath(), settings, error, kUnitModelsPart)) {
             PrintMessage(error);
             return kExitUsage;
         }

@@ -30,15 +30,15 @@ constexpr int kUsageError = 2;
 constexpr std::chrono::seconds kSiteListWait(10);
 
 // The command line's ids, else the settings file's, else the build's; the command line's sites,
-// else the settings file's. The file is read only when the command line leaves it a part.
+// else the settings file's. A part the command line gives is not read from the file.
 bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SettingsFile settings;
-    if (commandLine.unitModels.empty() || commandLine.sites.empty()) {
-        std::string error;
-        if (!ReadSettingsFile(SettingsFilePath(), settings, error)) {
-            std::fprintf(stderr, "Kestrune: %s\n", error.c_str());
-            return false;
-        }
+    std::string error;
+    const unsigned parts = (commandLine.unitModels.empty() ? kUnitModelsPart : 0U) |
+                           (commandLine.sites.empty() ? kSitesPart : 0U);
+    if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
+        std::fprintf(stderr, "Kestrune: %s\n", error.c_str());
+        return false;
     }
     SetUnitModelsInForce(commandLine.unitModels.empty() ? std::move(settings.unitModels)
                                                         : commandLine.unitModels);

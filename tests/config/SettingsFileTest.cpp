@@ -67,6 +67,35 @@ TEST_F(SettingsFileTest, ABadLineIsRefusedWithTheFileAndItsNumber) {
     }
 }
 
+// A part the command line gives is not read: a bad line of it in the file does not matter.
+TEST_F(SettingsFileTest, OnlyThePartsAskedForAreReadAndCanFail) {
+    const struct {
+        const char* text;
+        unsigned parts;
+        bool reads;
+        std::size_t models;
+        std::size_t sites;
+    } cases[] = {
+        {"ids=1234:zz\nremote=site-a\n", kSitesPart, true, 0, 1},
+        {"units=1\nremote=site-a\n", kSitesPart, true, 0, 1},
+        {"ids=1234:zz\nremote=site-a\n", kUnitModelsPart, false, 0, 0},
+        {"ids=1234:5678\nremote=-site\n", kUnitModelsPart, true, 1, 0},
+        {"ids=1234:5678\nremote=-site\n", kSitesPart, false, 0, 0},
+        {"ids=1234:zz\nremote=-site\n", 0, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " parts " + std::to_string(c.parts));
+        Write(c.text);
+        SettingsFile settings;
+        std::string error;
+        EXPECT_EQ(ReadSettingsFile(path, settings, error, c.parts), c.reads) << error;
+        if (c.reads) {
+            EXPECT_EQ(settings.unitModels.size(), c.models);
+            EXPECT_EQ(settings.sites.size(), c.sites);
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, NoFileSetsNothingAndWhatIsNoSettingsFileIsRefusedWithoutWaiting) {
     SettingsFile settings;
     std::string error;
