@@ -24,7 +24,13 @@ test_jobs=$((2 * jobs))
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestrune-xdg.XXXXXX)
 chmod 0700 "$XDG_RUNTIME_DIR"
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+# Some tests run a program as another user; its sanitizer must still read the suppressions,
+# which a private clone (mktemp -d, /root) would keep from it.
+suppressions=$(mktemp -d /tmp/kestrune-suppressions.XXXXXX)
+chmod 0755 "$suppressions"
+cp tests/lsan.supp tests/tsan.supp "$suppressions"/
+chmod 0644 "$suppressions"/*
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$suppressions"' EXIT
 
 # A compiler cache shares the objects of builds that compile them alike (the normal build and
 # those without the desktop program or libusb); cmake takes the launchers from the environment.
@@ -42,7 +48,7 @@ if [ $quick -eq 0 ]; then
   configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=address,undefined \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_BUILD_BENCHMARKS=OFF
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
-  LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
+  LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan --output-on-failure -j "$test_jobs"
 
@@ -51,7 +57,7 @@ if [ $quick -eq 0 ]; then
   # capture is checked too. tests/tsan.supp keeps Qt's own (uninstrumented) internals out.
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=thread \
     -DKESTRUNE_BUILD_GUI=ON -DKESTRUNE_BUILD_BENCHMARKS=OFF
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
     ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
 
   echo "== Fuzzing =="

@@ -254,7 +254,7 @@ TEST_F(TermEmulatedTest, AUnitThisUserMayNotOpenIsNotReached) {
     TermProcess term({{"--wait=1", "PBX Locked"}, nobody, ""});
     term.Write("hello\n");
     term.CloseInput();
-    EXPECT_EQ(term.Wait(), 1);
+    EXPECT_EQ(term.Wait(), 1) << term.Errors();
     EXPECT_TRUE(Contains(term.Errors(), "no unit named \"PBX Locked\"")) << term.Errors();
     EXPECT_TRUE(Contains(term.Errors(), "may not open")) << term.Errors();
     EXPECT_EQ(unit->Written(), "");
