@@ -40,9 +40,9 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
         std::fprintf(stderr, "Kestrune: %s\n", error.c_str());
         return false;
     }
-    SetUnitModelsInForce(commandLine.unitModels.empty() ? std::move(settings.unitModels)
+    SetUnitModelsInForce(commandLine.unitModels.empty() ? settings.unitModels
                                                         : commandLine.unitModels);
-    SetSitesInForce(commandLine.sites.empty() ? std::move(settings.sites) : commandLine.sites);
+    SetSitesInForce(commandLine.sites.empty() ? settings.sites : commandLine.sites);
     return true;
 }
 

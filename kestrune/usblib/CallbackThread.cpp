@@ -29,7 +29,7 @@ void CallbackThread::Drain() {
     // Shared: a Drain that returns because the thread stops must not leave the marker a
     // reference to its stack.
     auto ran = std::make_shared<bool>(false);
-    m_jobs.push_back([this, ran] {
+    m_jobs.emplace_back([this, ran] {
         std::lock_guard markerLock(m_mutex);
         *ran = true;
         m_drained.notify_all();
