@@ -27,15 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* bytes = reinterpret_cast<const char*>(data + 1);
     const std::size_t length = size - 1;
 
-    remote::FrameDecoder decoder;
+    Remote::FrameDecoder decoder;
     std::string consumed;  // the bytes of the frames handed out, encoded again
     for (std::size_t offset = 0; offset < length; offset += piece) {
         const std::size_t count = length - offset < piece ? length - offset : piece;
         decoder.Feed(bytes + offset, count);
-        if (decoder.Buffered() > remote::kHeaderSize + remote::kMaxPayload + piece) {
+        if (decoder.Buffered() > Remote::kHeaderSize + Remote::kMaxPayload + piece) {
             Broken("the decoder holds more than one frame");
         }
-        while (const auto frame = decoder.Next()) remote::AppendFrame(*frame, consumed);
+        while (const auto frame = decoder.Next()) Remote::AppendFrame(*frame, consumed);
         if (decoder.Broken()) {
             if (decoder.Error().empty()) Broken("broken without a reason");
             break;

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace diagnostics {
+namespace Diagnostics {
 
 namespace {
 constexpr int kCategoryCount = 3;
@@ -34,4 +34,4 @@ void Log(LogCategory category, const char* format, ...) {
     if (const LogSink target = sink.load()) target(category, line);
 }
 
-}  // namespace diagnostics
+}  // namespace Diagnostics

@@ -2,7 +2,7 @@
 // switches categories on. One call, one line; callers log states and counts, never unit data.
 #pragma once
 
-namespace diagnostics {
+namespace Diagnostics {
 
 enum class LogCategory { Usb, Unit, Ui };
 
@@ -16,4 +16,4 @@ bool LogEnabled(LogCategory category);
 // printf-style; does nothing (and formats nothing) while the category is off.
 void Log(LogCategory category, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-}  // namespace diagnostics
+}  // namespace Diagnostics

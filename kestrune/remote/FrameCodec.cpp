@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace remote {
+namespace Remote {
 
 namespace {
 
@@ -212,4 +212,4 @@ std::optional<Frame> FrameDecoder::Next() {
     return frame;
 }
 
-}  // namespace remote
+}  // namespace Remote

@@ -10,7 +10,7 @@
 
 #include "remote/RemoteProtocol.h"
 
-namespace remote {
+namespace Remote {
 
 // Appends the frame's wire form to `out`. Data frames longer than kMaxDataBytes must be split
 // by the caller (SplitData does).
@@ -39,4 +39,4 @@ private:
     bool m_helloSeen = false;
 };
 
-}  // namespace remote
+}  // namespace Remote

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace remote {
+namespace Remote {
 
 inline constexpr std::uint16_t kProtocolVersion = 1;
 // Opens the first frame each way, so that a far side that is not ours (a shell's banner, an
@@ -52,4 +52,4 @@ struct Frame {
 // How many bytes of data a site sends ahead of the desktop's credit.
 inline constexpr std::uint32_t kInitialCredit = 256 * 1024;
 
-}  // namespace remote
+}  // namespace Remote

@@ -13,9 +13,9 @@ FrameOutbox::~FrameOutbox() {
     if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
-void FrameOutbox::Queue(const remote::Frame& frame) {
+void FrameOutbox::Queue(const Remote::Frame& frame) {
     std::lock_guard lock(m_mutex);
-    remote::AppendFrame(frame, m_bytes);
+    Remote::AppendFrame(frame, m_bytes);
     if (!m_woken) {
         m_woken = true;
         const std::uint64_t one = 1;
@@ -24,8 +24,8 @@ void FrameOutbox::Queue(const remote::Frame& frame) {
 }
 
 void FrameOutbox::QueueData(std::uint32_t unit, std::string_view bytes) {
-    remote::Frame frame;
-    frame.type = remote::FrameType::Data;
+    Remote::Frame frame;
+    frame.type = Remote::FrameType::Data;
     frame.unit = unit;
     frame.bytes = std::string(bytes);
     Queue(frame);

@@ -18,7 +18,7 @@ public:
     bool Valid() const { return m_wakeFd >= 0; }
     // Readable while frames wait.
     int WakeFd() const { return m_wakeFd; }
-    void Queue(const remote::Frame& frame);
+    void Queue(const Remote::Frame& frame);
     void QueueData(std::uint32_t unit, std::string_view bytes);
     // The site's thread: appends every waiting byte to `out`.
     void TakeAll(std::string& out);

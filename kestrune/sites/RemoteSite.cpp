@@ -28,10 +28,10 @@ extern char** environ;
 
 namespace {
 
-using diagnostics::Log;
-using diagnostics::LogCategory;
-using remote::Frame;
-using remote::FrameType;
+using Diagnostics::Log;
+using Diagnostics::LogCategory;
+using Remote::Frame;
+using Remote::FrameType;
 
 void PostSystemsChanged() {
     if (g_pMainDialog != nullptr) g_pMainDialog->PostSystemsChanged();
@@ -245,8 +245,8 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
         return end;
     }
     Log(LogCategory::Usb, "site %s: ssh started", m_label.c_str());
-    m_outbox->Queue(remote::HelloFrame());
-    remote::FrameDecoder decoder;
+    m_outbox->Queue(Remote::HelloFrame());
+    Remote::FrameDecoder decoder;
     std::string pending;  // bytes for ssh's standard input not yet taken
     std::string errors;   // ssh's standard error, for its reason
     std::vector<char> buffer(std::size_t{64} * 1024);
@@ -269,7 +269,7 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
             goodbye.type = FrameType::Goodbye;
             goodbye.bytes = "the desktop program ends";
             std::string last;
-            remote::AppendFrame(goodbye, last);
+            Remote::AppendFrame(goodbye, last);
             [[maybe_unused]] const ssize_t ignored = ::write(ssh.input, last.data(), last.size());
             end.reason = "stopped";
             break;
@@ -356,7 +356,7 @@ bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
             }
             if (frame.type == FrameType::State) device.OnState();
             if (frame.type == FrameType::WriteResult) {
-                device.OnWriteResult(static_cast<remote::WriteResult>(frame.value));
+                device.OnWriteResult(static_cast<Remote::WriteResult>(frame.value));
             }
             return true;
         }

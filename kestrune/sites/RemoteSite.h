@@ -59,7 +59,7 @@ private:
     void Run();
     SessionEnd RunSession();
     // False when the session must end (`reason` says why).
-    bool OnFrame(const remote::Frame& frame, std::string& reason);
+    bool OnFrame(const Remote::Frame& frame, std::string& reason);
     void UnitPresent(std::uint32_t number, const std::string& name);
     void UnitAway(std::uint32_t number);
     void AllUnitsAway();

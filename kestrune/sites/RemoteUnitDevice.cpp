@@ -8,24 +8,24 @@
 
 namespace {
 
-UsbStatus StatusOf(remote::WriteResult result) {
+UsbStatus StatusOf(Remote::WriteResult result) {
     switch (result) {
-        case remote::WriteResult::Written:
+        case Remote::WriteResult::Written:
             return kUsbSuccess;
-        case remote::WriteResult::NotConnected:
+        case Remote::WriteResult::NotConnected:
             return kUsbDeviceNotConnected;
-        case remote::WriteResult::TimedOut:
+        case Remote::WriteResult::TimedOut:
             return kUsbTimeout;
-        case remote::WriteResult::Stalled:
+        case Remote::WriteResult::Stalled:
             return kUsbStall;
-        case remote::WriteResult::Failed:
+        case Remote::WriteResult::Failed:
             break;
     }
     return kUsbIoError;
 }
 
-remote::Frame UnitFrame(remote::FrameType type, std::uint32_t unit, std::uint32_t value = 0) {
-    remote::Frame frame;
+Remote::Frame UnitFrame(Remote::FrameType type, std::uint32_t unit, std::uint32_t value = 0) {
+    Remote::Frame frame;
     frame.type = type;
     frame.unit = unit;
     frame.value = value;
@@ -63,7 +63,7 @@ void RemoteUnitDevice::OpenLocked() {
     m_open = true;
     m_awaitingState = true;
     m_received.clear();
-    m_outbox->Queue(UnitFrame(remote::FrameType::Open, m_unit));
+    m_outbox->Queue(UnitFrame(Remote::FrameType::Open, m_unit));
 }
 
 void RemoteUnitDevice::CloseLocked() {
@@ -75,7 +75,7 @@ void RemoteUnitDevice::CloseLocked() {
     // here: a close aborts them without report right after (a report now would reach the
     // closing terminal), a removal ends them as gone.
     m_pending.clear();
-    m_outbox->Queue(UnitFrame(remote::FrameType::Close, m_unit));
+    m_outbox->Queue(UnitFrame(Remote::FrameType::Close, m_unit));
     m_changed.notify_all();
 }
 
@@ -100,14 +100,14 @@ UsbStatus RemoteUnitDevice::Read(char* buffer, std::uint32_t size, std::uint32_t
     *transferred = static_cast<std::uint32_t>(count);
     // Taken from here on, so the site may send that much again.
     m_outbox->Queue(
-        UnitFrame(remote::FrameType::Credit, m_unit, static_cast<std::uint32_t>(count)));
+        UnitFrame(Remote::FrameType::Credit, m_unit, static_cast<std::uint32_t>(count)));
     return kUsbSuccess;
 }
 
 UsbStatus RemoteUnitDevice::Write(const char* buffer, std::uint32_t size,
                                   std::uint32_t* transferred, std::uint32_t timeoutMs) {
     // One frame is one line at the site, and so one answer.
-    if (size > remote::kMaxDataBytes) return kUsbInvalidParameter;
+    if (size > Remote::kMaxDataBytes) return kUsbInvalidParameter;
     std::unique_lock lock(m_mutex);
     if (m_disconnected) return kUsbDeviceGone;
     if (m_writeAborted) return kUsbAborted;
@@ -145,7 +145,7 @@ bool RemoteUnitDevice::OnData(const std::string& bytes) {
     std::lock_guard lock(m_mutex);
     if (!m_open || m_awaitingState) return true;
     // Credit is granted only for bytes taken from here, so what waits never exceeds the first.
-    if (m_received.size() + bytes.size() > remote::kInitialCredit) return false;
+    if (m_received.size() + bytes.size() > Remote::kInitialCredit) return false;
     m_received += bytes;
     m_changed.notify_all();
     return true;
@@ -156,7 +156,7 @@ void RemoteUnitDevice::OnState() {
     if (m_open) m_awaitingState = false;
 }
 
-void RemoteUnitDevice::OnWriteResult(remote::WriteResult result) {
+void RemoteUnitDevice::OnWriteResult(Remote::WriteResult result) {
     std::lock_guard lock(m_mutex);
     if (!m_open || m_awaitingState || m_pending.empty()) return;
     m_pending.front()->answered = true;

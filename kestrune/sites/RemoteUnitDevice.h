@@ -29,7 +29,7 @@ public:
     // credit allows (a broken or hostile site: the session ends).
     bool OnData(const std::string& bytes);
     void OnState();
-    void OnWriteResult(remote::WriteResult result);
+    void OnWriteResult(Remote::WriteResult result);
     // The unit has left the site, or the link has gone: every call ends, and later ones get
     // kUsbDeviceGone. An open unit is closed at the site first (when the link still carries it).
     void Disconnect();
@@ -51,7 +51,7 @@ protected:
 private:
     struct PendingWrite {
         bool answered = false;
-        remote::WriteResult result = remote::WriteResult::Failed;
+        Remote::WriteResult result = Remote::WriteResult::Failed;
     };
 
     UsbStatus Read(char* buffer, std::uint32_t size, std::uint32_t* transferred,

@@ -12,21 +12,21 @@
 
 namespace {
 
-using remote::Frame;
-using remote::FrameType;
+using Remote::Frame;
+using Remote::FrameType;
 
-remote::WriteResult ResultOf(SendFailure failure) {
+Remote::WriteResult ResultOf(SendFailure failure) {
     switch (failure) {
         case SendFailure::NotConnected:
-            return remote::WriteResult::NotConnected;
+            return Remote::WriteResult::NotConnected;
         case SendFailure::TimedOut:
-            return remote::WriteResult::TimedOut;
+            return Remote::WriteResult::TimedOut;
         case SendFailure::Stalled:
-            return remote::WriteResult::Stalled;
+            return Remote::WriteResult::Stalled;
         case SendFailure::Failed:
             break;
     }
-    return remote::WriteResult::Failed;
+    return Remote::WriteResult::Failed;
 }
 
 Frame UnitFrame(FrameType type, std::uint32_t unit, std::uint32_t value) {
@@ -54,7 +54,7 @@ void ServeSession::CloseAll() {
 }
 
 int ServeSession::Run() {
-    Queue(remote::HelloFrame());
+    Queue(Remote::HelloFrame());
     ScanUnits();
     if (!Flush()) return kExitFailed;
     ServeEvents::Taken taken;
@@ -85,7 +85,7 @@ int ServeSession::Run() {
             const ssize_t count = ::read(m_inputFd, input.data(), input.size());
             if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (count <= 0) {
-                diagnostics::Log(diagnostics::LogCategory::Unit, "serve: client's stream ended");
+                Diagnostics::Log(Diagnostics::LogCategory::Unit, "serve: client's stream ended");
                 Flush();
                 return kExitDone;
             }
@@ -161,7 +161,7 @@ bool ServeSession::Handle(const Frame& frame) {
         case FrameType::Data:
             if (!unit.open) {
                 Queue(UnitFrame(FrameType::WriteResult, frame.unit,
-                                static_cast<std::uint32_t>(remote::WriteResult::NotConnected)));
+                                static_cast<std::uint32_t>(Remote::WriteResult::NotConnected)));
             } else if (unit.unanswered >= kMostUnansweredLines) {
                 m_error = "the client sent more than " + std::to_string(kMostUnansweredLines) +
                           " lines without waiting for their answers";
@@ -191,7 +191,7 @@ void ServeSession::Open(std::uint32_t number) {
     if (unit.open) return;
     ++unit.generation;
     unit.open = true;
-    unit.credit = remote::kInitialCredit;
+    unit.credit = Remote::kInitialCredit;
     unit.outgoing.clear();
     unit.unanswered = 0;
     unit.observer = std::make_unique<ServeEvents::UnitObserver>(m_events, number, unit.generation);
@@ -200,7 +200,7 @@ void ServeSession::Open(std::uint32_t number) {
     m_registry.SetSendFailureObserver(unit.id, unit.observer.get());
     m_registry.OpenSystem(unit.id);
     Queue(UnitFrame(FrameType::State, number, m_registry.IsSystemAttached(unit.id) ? 1 : 0));
-    diagnostics::Log(diagnostics::LogCategory::Unit, "serve: unit %u opened for the client",
+    Diagnostics::Log(Diagnostics::LogCategory::Unit, "serve: unit %u opened for the client",
                      number);
 }
 
@@ -216,7 +216,7 @@ void ServeSession::Close(std::uint32_t number) {
     unit.unanswered = 0;
     unit.observer.reset();
     ++unit.generation;
-    diagnostics::Log(diagnostics::LogCategory::Unit, "serve: unit %u closed", number);
+    Diagnostics::Log(Diagnostics::LogCategory::Unit, "serve: unit %u closed", number);
 }
 
 void ServeSession::HandleEvent(ServeEvents::Event& event) {
@@ -234,7 +234,7 @@ void ServeSession::HandleEvent(ServeEvents::Event& event) {
         case ServeEvents::Event::Kind::Written:
             if (unit.unanswered > 0) --unit.unanswered;
             Queue(UnitFrame(FrameType::WriteResult, event.unit,
-                            static_cast<std::uint32_t>(remote::WriteResult::Written)));
+                            static_cast<std::uint32_t>(Remote::WriteResult::Written)));
             break;
         case ServeEvents::Event::Kind::NotWritten:
             if (unit.unanswered > 0) --unit.unanswered;
@@ -248,14 +248,14 @@ void ServeSession::SendAllowed(std::uint32_t number) {
     Unit& unit = m_units[number];
     const std::size_t count = std::min<std::size_t>(unit.credit, unit.outgoing.size());
     if (count == 0) return;
-    remote::AppendData(number, std::string_view(unit.outgoing).substr(0, count), m_out);
+    Remote::AppendData(number, std::string_view(unit.outgoing).substr(0, count), m_out);
     unit.outgoing.erase(0, count);
     unit.credit -= static_cast<std::uint32_t>(count);
     // The unit's reader may read on only as far as the client takes.
     m_registry.ReleaseReceived(unit.id, count);
 }
 
-void ServeSession::Queue(const Frame& frame) { remote::AppendFrame(frame, m_out); }
+void ServeSession::Queue(const Frame& frame) { Remote::AppendFrame(frame, m_out); }
 
 bool ServeSession::Flush() {
     std::size_t done = 0;

@@ -43,12 +43,12 @@ private:
     };
 
     void ScanUnits();
-    bool Handle(const remote::Frame& frame);  // false ends the session (m_error says why)
+    bool Handle(const Remote::Frame& frame);  // false ends the session (m_error says why)
     void Open(std::uint32_t number);
     void Close(std::uint32_t number);
     void HandleEvent(ServeEvents::Event& event);
     void SendAllowed(std::uint32_t number);
-    void Queue(const remote::Frame& frame);
+    void Queue(const Remote::Frame& frame);
     bool Flush();  // writes what is queued; false on a write failure
     void CloseAll();
 
@@ -57,7 +57,7 @@ private:
     const SignalGate& m_signals;
     const int m_inputFd;
     const int m_outputFd;
-    remote::FrameDecoder m_decoder;
+    Remote::FrameDecoder m_decoder;
     std::vector<Unit> m_units;  // index = the unit's number in the protocol
     std::string m_out;          // frames waiting to be written
     std::string m_error;        // why the session ended early

@@ -9,19 +9,19 @@ namespace {
 
 std::atomic<bool> g_verbose{false};
 
-const char* CategoryName(diagnostics::LogCategory category) {
+const char* CategoryName(Diagnostics::LogCategory category) {
     switch (category) {
-        case diagnostics::LogCategory::Usb:
+        case Diagnostics::LogCategory::Usb:
             return "usb";
-        case diagnostics::LogCategory::Unit:
+        case Diagnostics::LogCategory::Unit:
             return "unit";
-        case diagnostics::LogCategory::Ui:
+        case Diagnostics::LogCategory::Ui:
             break;
     }
     return "term";
 }
 
-void WriteLine(diagnostics::LogCategory category, const char* line) {
+void WriteLine(Diagnostics::LogCategory category, const char* line) {
     if (!g_verbose.load()) return;
     std::fprintf(stderr, "kestrune-term: [%s] %s\n", CategoryName(category), line);
     std::fflush(stderr);
@@ -31,8 +31,8 @@ void WriteLine(diagnostics::LogCategory category, const char* line) {
 
 void SetUpTermLog(bool verbose) {
     g_verbose = verbose;
-    diagnostics::SetLogSink(&WriteLine);
-    diagnostics::SetLogEnabled(diagnostics::LogCategory::Usb, verbose);
-    diagnostics::SetLogEnabled(diagnostics::LogCategory::Unit, verbose);
-    diagnostics::SetLogEnabled(diagnostics::LogCategory::Ui, verbose);
+    Diagnostics::SetLogSink(&WriteLine);
+    Diagnostics::SetLogEnabled(Diagnostics::LogCategory::Usb, verbose);
+    Diagnostics::SetLogEnabled(Diagnostics::LogCategory::Unit, verbose);
+    Diagnostics::SetLogEnabled(Diagnostics::LogCategory::Ui, verbose);
 }

@@ -8,19 +8,19 @@ Q_LOGGING_CATEGORY(lcUi, "kestrune.ui", QtInfoMsg)
 
 namespace {
 
-const QLoggingCategory& Category(diagnostics::LogCategory category) {
+const QLoggingCategory& Category(Diagnostics::LogCategory category) {
     switch (category) {
-        case diagnostics::LogCategory::Usb:
+        case Diagnostics::LogCategory::Usb:
             return lcUsb();
-        case diagnostics::LogCategory::Unit:
+        case Diagnostics::LogCategory::Unit:
             return lcUnit();
-        case diagnostics::LogCategory::Ui:
+        case Diagnostics::LogCategory::Ui:
             break;
     }
     return lcUi();
 }
 
-void WriteLine(diagnostics::LogCategory category, const char* line) {
+void WriteLine(Diagnostics::LogCategory category, const char* line) {
     qCDebug(Category(category)).noquote() << line;
 }
 
@@ -31,8 +31,8 @@ void SetUpLogging(bool verbose) {
         "%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
     // The environment's QT_LOGGING_RULES still has the last word.
     if (verbose) QLoggingCategory::setFilterRules(QStringLiteral("kestrune.*.debug=true"));
-    diagnostics::SetLogSink(&WriteLine);
-    for (const auto category : {diagnostics::LogCategory::Usb, diagnostics::LogCategory::Unit,
-                                diagnostics::LogCategory::Ui})
-        diagnostics::SetLogEnabled(category, Category(category).isDebugEnabled());
+    Diagnostics::SetLogSink(&WriteLine);
+    for (const auto category : {Diagnostics::LogCategory::Usb, Diagnostics::LogCategory::Unit,
+                                Diagnostics::LogCategory::Ui})
+        Diagnostics::SetLogEnabled(category, Category(category).isDebugEnabled());
 }

@@ -134,7 +134,7 @@ void SystemRegistry::OpenSystem(SystemId id) {
     system->connection.SetReceiveObserver(system);
     system->connection.connectionStateObserver = system;
     const int started = system->connection.Start();
-    diagnostics::Log(diagnostics::LogCategory::Unit, "opened unit %016llx%s",
+    Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx%s",
                      static_cast<unsigned long long>(id), started == 0 ? "" : " (no reader)");
 }
 
@@ -142,7 +142,7 @@ void SystemRegistry::CloseSystem(SystemId id) {
     MutexLock lock(mutex);
     if (System* system = Find(id)) {
         Close(*system);
-        diagnostics::Log(diagnostics::LogCategory::Unit, "closed unit %016llx",
+        Diagnostics::Log(Diagnostics::LogCategory::Unit, "closed unit %016llx",
                          static_cast<unsigned long long>(id));
     }
 }

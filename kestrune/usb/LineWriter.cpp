@@ -103,7 +103,7 @@ void LineWriter::Run() {
         lock.lock();
         // Reported before the write counts as ended, so that no report follows a DropAll.
         if (status != kUsbSuccess) {
-            diagnostics::Log(diagnostics::LogCategory::Unit, "line of %zu bytes not written: %s",
+            Diagnostics::Log(Diagnostics::LogCategory::Unit, "line of %zu bytes not written: %s",
                              line.bytes.size(), UsbStatusText(status));
             Report(FailureFromStatus(status));
         } else if (m_failureObserver != nullptr) {

@@ -120,7 +120,7 @@ bool USBConnection::WaitForRoomUnlessStopped() {
 void* USBConnection::ReaderLoop(void* connection) {
     auto* self = static_cast<USBConnection*>(connection);
     self->ReadUntilStopped();
-    diagnostics::Log(diagnostics::LogCategory::Unit, "reader ended");
+    Diagnostics::Log(Diagnostics::LogCategory::Unit, "reader ended");
     if (self->connectionStateObserver != nullptr) {
         self->connectionStateObserver->OnConnectionStateChanged(false);
     }
@@ -134,7 +134,7 @@ void USBConnection::ReadUntilStopped() {
     // for a unit whose pipe reports a packet size of 0 (it would only spin on empty reads).
     if (UsbGetDeviceInfo(deviceHandle, &description) != kUsbSuccess || description.pipes.empty() ||
         description.pipes.front().maxPacketSize == 0) {
-        diagnostics::Log(diagnostics::LogCategory::Unit, "unit has no readable pipe");
+        Diagnostics::Log(Diagnostics::LogCategory::Unit, "unit has no readable pipe");
         return;
     }
     const std::uint32_t packetSize = description.pipes.front().maxPacketSize;
@@ -149,7 +149,7 @@ void USBConnection::ReadUntilStopped() {
                                              packetSize, &transferred, nullptr, kReadTimeoutMs);
         const ReadStatusAction action = errors.Account(status);
         if (status != kUsbSuccess && status != kUsbTimeout && status != lastLogged) {
-            diagnostics::Log(diagnostics::LogCategory::Unit, "read failed: %s (0x%08x)",
+            Diagnostics::Log(Diagnostics::LogCategory::Unit, "read failed: %s (0x%08x)",
                              UsbStatusText(status), status);
         }
         if (status != kUsbTimeout) lastLogged = status;

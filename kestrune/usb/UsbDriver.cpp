@@ -12,8 +12,8 @@
 
 namespace {
 
-using diagnostics::Log;
-using diagnostics::LogCategory;
+using Diagnostics::Log;
+using Diagnostics::LogCategory;
 
 void PostSystemsChanged() {
     if (g_pMainDialog != nullptr) g_pMainDialog->PostSystemsChanged();

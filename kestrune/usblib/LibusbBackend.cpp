@@ -17,7 +17,7 @@
 #include "usblib/LibusbStatus.h"
 #include "usblib/UsbReports.h"
 
-namespace libusb_backend {
+namespace LibusbBackend {
 
 namespace {
 constexpr auto kPollPeriod = std::chrono::milliseconds(500);
@@ -251,12 +251,12 @@ void Driver::LetGo(Device* device) {
     device->DropLayerReference();
 }
 
-}  // namespace libusb_backend
+}  // namespace LibusbBackend
 
 UsbStatus LibusbInit(UsbDriver** driver, const UsbMatchEntry* matchTable, std::uint32_t matchCount,
                      const UsbEventTable* events, std::uint32_t options) {
     auto* created =
-        new (std::nothrow) libusb_backend::Driver(matchTable, matchCount, *events, options);
+        new (std::nothrow) LibusbBackend::Driver(matchTable, matchCount, *events, options);
     if (created == nullptr) return kUsbOutOfMemory;
     const UsbStatus status = created->Start();
     if (status != kUsbSuccess) {

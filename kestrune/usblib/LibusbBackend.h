@@ -17,7 +17,7 @@
 #include "usblib/MatchTable.h"
 #include "usblib/UsbHandles.h"
 
-namespace libusb_backend {
+namespace LibusbBackend {
 
 // Drivers started from now on poll the device list even where libusb has hot-plug, as they
 // must where it has none (tests use this to cover the polling).
@@ -131,4 +131,4 @@ private:
     int m_liveDevices = 0;
 };
 
-}  // namespace libusb_backend
+}  // namespace LibusbBackend

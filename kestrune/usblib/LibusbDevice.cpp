@@ -7,7 +7,7 @@
 #include "usblib/LibusbBackend.h"
 #include "usblib/LibusbStatus.h"
 
-namespace libusb_backend {
+namespace LibusbBackend {
 
 namespace {
 constexpr unsigned kControlTimeoutMs = 1000;
@@ -213,4 +213,4 @@ void Device::ReleaseResources() {
     owner->DeviceReleased();
 }
 
-}  // namespace libusb_backend
+}  // namespace LibusbBackend

@@ -16,7 +16,7 @@
 #include "usblib/SimulatedUsb.h"
 #include "usblib/UsbHandles.h"
 
-namespace simulated {
+namespace SimulatedBackend {
 
 class UnitImpl;
 class Driver;
@@ -173,4 +173,4 @@ private:
     std::vector<Driver*> m_drivers;
 };
 
-}  // namespace simulated
+}  // namespace SimulatedBackend

@@ -9,7 +9,7 @@
 #include "usblib/SimulatedBackend.h"
 #include "usblib/UsbReports.h"
 
-namespace simulated {
+namespace SimulatedBackend {
 
 namespace {
 std::atomic<UsbStatus> startFailure{kUsbSuccess};
@@ -190,25 +190,26 @@ void Bus::PullOutAll() {
     for (const auto& unit : plugged) PullOut(*unit);
 }
 
-}  // namespace simulated
+}  // namespace SimulatedBackend
 
 UsbStatus SimulatedUsbInit(UsbDriver** driver, const UsbMatchEntry* matchTable,
                            std::uint32_t matchCount, const UsbEventTable* events,
                            std::uint32_t options) {
-    if (const UsbStatus failure = simulated::startFailure.load(); failure != kUsbSuccess) {
+    if (const UsbStatus failure = SimulatedBackend::startFailure.load(); failure != kUsbSuccess) {
         SetInitFailureReason(std::string("simulated USB start failure: ") + UsbStatusText(failure));
         return failure;
     }
-    auto* created = new (std::nothrow) simulated::Driver(matchTable, matchCount, *events, options);
+    auto* created =
+        new (std::nothrow) SimulatedBackend::Driver(matchTable, matchCount, *events, options);
     if (created == nullptr) return kUsbOutOfMemory;
     if (!created->Start()) {
         delete created;
         return kUsbInsufficientResources;
     }
-    simulated::Bus::Instance().AddDriver(created);
+    SimulatedBackend::Bus::Instance().AddDriver(created);
     created->DrainArrivals();
     *driver = created;
     return kUsbSuccess;
 }
 
-void SimulatedUsb::FailStarts(UsbStatus status) { simulated::startFailure.store(status); }
+void SimulatedUsb::FailStarts(UsbStatus status) { SimulatedBackend::startFailure.store(status); }

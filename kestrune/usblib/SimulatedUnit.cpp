@@ -6,7 +6,7 @@
 #include "protocol/UnitProtocol.h"
 #include "usblib/SimulatedBackend.h"
 
-namespace simulated {
+namespace SimulatedBackend {
 
 namespace {
 constexpr std::uint8_t kVendorSpecificClass = 0xFF;
@@ -191,7 +191,7 @@ UsbStatus UnitImpl::Write(const Device& device, const void* buffer, std::uint32_
     return kUsbSuccess;
 }
 
-}  // namespace simulated
+}  // namespace SimulatedBackend
 
 std::string SimulatedUnit::Utf16Name(std::string_view latin1) {
     std::string descriptor;
@@ -204,10 +204,10 @@ std::string SimulatedUnit::Utf16Name(std::string_view latin1) {
 }
 
 std::shared_ptr<SimulatedUnit> SimulatedUsb::CreateUnit(const SimulatedUnit::Config& config) {
-    return std::make_shared<simulated::UnitImpl>(config);
+    return std::make_shared<SimulatedBackend::UnitImpl>(config);
 }
 
 void SimulatedUsb::Reset() {
-    simulated::Bus::Instance().PullOutAll();
+    SimulatedBackend::Bus::Instance().PullOutAll();
     FailStarts(kUsbSuccess);
 }

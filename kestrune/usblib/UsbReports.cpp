@@ -18,7 +18,7 @@ void UsbSetRefusalCallback(UsbRefusalCallback callback, void* userData) {
 }
 
 void ReportRefusedDevice(const UsbRefusedDevice& device) {
-    diagnostics::Log(diagnostics::LogCategory::Usb, "refused %04x:%04x on bus %03u device %03u: %s",
+    Diagnostics::Log(Diagnostics::LogCategory::Usb, "refused %04x:%04x on bus %03u device %03u: %s",
                      device.vendorId, device.productId, device.busNumber, device.deviceAddress,
                      UsbStatusText(device.status));
     // A device that went away while it was being opened needs no word to the user.

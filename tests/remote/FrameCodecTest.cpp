@@ -12,10 +12,10 @@
 
 namespace {
 
-using remote::AppendFrame;
-using remote::Frame;
-using remote::FrameDecoder;
-using remote::FrameType;
+using Remote::AppendFrame;
+using Remote::Frame;
+using Remote::FrameDecoder;
+using Remote::FrameType;
 
 std::string Wire(std::initializer_list<int> bytes) {
     std::string out;
@@ -25,7 +25,7 @@ std::string Wire(std::initializer_list<int> bytes) {
 
 std::string Hello() {
     std::string out;
-    AppendFrame(remote::HelloFrame(), out);
+    AppendFrame(Remote::HelloFrame(), out);
     return out;
 }
 
@@ -77,7 +77,7 @@ TEST_P(FrameRoundTrip, DecodesToTheSameFrameWhateverTheCuts) {
         ASSERT_FALSE(decoder.Broken()) << decoder.Error();
         ASSERT_EQ(frames.size(), 2u);
         EXPECT_EQ(frames[0].type, FrameType::Hello);
-        EXPECT_EQ(frames[0].value, remote::kProtocolVersion);
+        EXPECT_EQ(frames[0].value, Remote::kProtocolVersion);
         EXPECT_EQ(frames[1].type, sent.type);
         EXPECT_EQ(frames[1].unit, sent.unit);
         EXPECT_EQ(frames[1].value, sent.value);
@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<RoundTripCase>);
 
 TEST(FrameEncoding, DataFramesAreSplitAtTheBound) {
-    const std::string bytes(remote::kMaxDataBytes * 2 + 5, '\xAA');
+    const std::string bytes(Remote::kMaxDataBytes * 2 + 5, '\xAA');
     std::string wire = Hello();
-    remote::AppendData(6, bytes, wire);
+    Remote::AppendData(6, bytes, wire);
     FrameDecoder decoder;
     decoder.Feed(wire.data(), wire.size());
     std::string joined;
@@ -193,7 +193,7 @@ TEST(FrameDecoding, HoldsOnlyTheFrameInProgress) {
     decoder.Feed(hello.data(), hello.size());
     ASSERT_TRUE(decoder.Next().has_value());
     std::string frame;
-    remote::AppendData(1, std::string(1000, 'x'), frame);
+    Remote::AppendData(1, std::string(1000, 'x'), frame);
     for (int round = 0; round < 1000; ++round) {
         decoder.Feed(frame.data(), frame.size());
         ASSERT_TRUE(decoder.Next().has_value());

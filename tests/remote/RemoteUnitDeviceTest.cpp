@@ -16,8 +16,8 @@
 
 namespace {
 
-using remote::Frame;
-using remote::FrameType;
+using Remote::Frame;
+using Remote::FrameType;
 
 class RemoteUnitDeviceTest : public testing::Test {
 protected:
@@ -34,9 +34,9 @@ protected:
     // The frames the device has queued for the site since the last look.
     std::vector<Frame> Sent() {
         std::string bytes;
-        remote::AppendFrame(remote::HelloFrame(), bytes);
+        Remote::AppendFrame(Remote::HelloFrame(), bytes);
         outbox->TakeAll(bytes);
-        remote::FrameDecoder decoder;
+        Remote::FrameDecoder decoder;
         decoder.Feed(bytes.data(), bytes.size());
         std::vector<Frame> frames;
         while (auto frame = decoder.Next()) {
@@ -95,7 +95,7 @@ TEST_F(RemoteUnitDeviceTest, ASiteSendingBeyondItsCreditIsCaught) {
     std::string read;
     Read(read, 1);
     device->OnState();
-    EXPECT_TRUE(device->OnData(std::string(remote::kInitialCredit, 'x')));
+    EXPECT_TRUE(device->OnData(std::string(Remote::kInitialCredit, 'x')));
     EXPECT_FALSE(device->OnData("y"));
     // Once some is taken (and granted again), that much more fits.
     ASSERT_EQ(Read(read, 1000), kUsbSuccess);
@@ -105,14 +105,14 @@ TEST_F(RemoteUnitDeviceTest, ASiteSendingBeyondItsCreditIsCaught) {
 
 TEST_F(RemoteUnitDeviceTest, AWriteSendsItsLineAndEndsWithTheSitesAnswer) {
     const struct {
-        remote::WriteResult answer;
+        Remote::WriteResult answer;
         UsbStatus status;
     } cases[] = {
-        {remote::WriteResult::Written, kUsbSuccess},
-        {remote::WriteResult::TimedOut, kUsbTimeout},
-        {remote::WriteResult::Stalled, kUsbStall},
-        {remote::WriteResult::NotConnected, kUsbDeviceNotConnected},
-        {remote::WriteResult::Failed, kUsbIoError},
+        {Remote::WriteResult::Written, kUsbSuccess},
+        {Remote::WriteResult::TimedOut, kUsbTimeout},
+        {Remote::WriteResult::Stalled, kUsbStall},
+        {Remote::WriteResult::NotConnected, kUsbDeviceNotConnected},
+        {Remote::WriteResult::Failed, kUsbIoError},
     };
     bool first = true;
     for (const auto& c : cases) {

@@ -13,8 +13,8 @@
 
 namespace {
 
-using remote::Frame;
-using remote::FrameType;
+using Remote::Frame;
+using Remote::FrameType;
 
 TEST(ServeEmulatedTest, ServesALibusbUnitByteForByteAndFollowsItOutAndBack) {
     EmulatedBus* bus = EmulatedBus::instance;

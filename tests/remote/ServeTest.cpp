@@ -9,8 +9,8 @@
 
 namespace {
 
-using remote::Frame;
-using remote::FrameType;
+using Remote::Frame;
+using Remote::FrameType;
 
 SiteClient Serve(int units) {
     return SiteClient({KESTRUNE_TERM_PATH, "--serve", "--simulate=" + std::to_string(units)});
@@ -20,7 +20,7 @@ bool IsState(const Frame& frame, std::uint32_t unit, bool connected) {
     return frame.type == FrameType::State && frame.unit == unit && (frame.value != 0) == connected;
 }
 
-int CountResults(const SiteClient& client, std::uint32_t unit, remote::WriteResult result) {
+int CountResults(const SiteClient& client, std::uint32_t unit, Remote::WriteResult result) {
     int count = 0;
     for (const Frame& frame : client.Frames()) {
         count += frame.type == FrameType::WriteResult && frame.unit == unit &&
@@ -46,7 +46,7 @@ TEST(ServeTest, TellsTheUnitsOpensOneAndCarriesEveryByteValueBothWays) {
     site.Line(unit, "echo early\r");
     ASSERT_TRUE(
         site.WaitForFrame([&](const Frame& f) { return f.type == FrameType::WriteResult; }));
-    EXPECT_EQ(CountResults(site, unit, remote::WriteResult::NotConnected), 1);
+    EXPECT_EQ(CountResults(site, unit, Remote::WriteResult::NotConnected), 1);
 
     site.Open(unit);
     ASSERT_TRUE(site.WaitForFrame([&](const Frame& f) { return IsState(f, unit, true); }));
@@ -63,7 +63,7 @@ TEST(ServeTest, TellsTheUnitsOpensOneAndCarriesEveryByteValueBothWays) {
     EXPECT_TRUE(site.WaitForData(unit, everyByte + "\r\n"));
     ASSERT_TRUE(site.WaitForFrame([&](const Frame& f) {
         return f.type == FrameType::WriteResult && f.unit == unit &&
-               f.value == static_cast<std::uint32_t>(remote::WriteResult::Written);
+               f.value == static_cast<std::uint32_t>(Remote::WriteResult::Written);
     }));
     // Nothing of the other units was sent: they were not opened.
     EXPECT_TRUE(site.DataOf(*numbers[0]).empty());
@@ -110,18 +110,18 @@ TEST(ServeTest, DataBeyondTheCreditWaitsForMore) {
     site.Open(*unit);
     site.Line(*unit, "stream max\r");
     // The site stops at its initial credit and holds the rest until the client grants more.
-    ASSERT_TRUE(site.WaitForDataSize(*unit, remote::kInitialCredit));
-    EXPECT_EQ(site.DataOf(*unit).size(), remote::kInitialCredit);
+    ASSERT_TRUE(site.WaitForDataSize(*unit, Remote::kInitialCredit));
+    EXPECT_EQ(site.DataOf(*unit).size(), Remote::kInitialCredit);
     Frame credit;
     credit.type = FrameType::Credit;
     credit.unit = *unit;
     credit.value = 1000;
     site.Send(credit);
-    ASSERT_TRUE(site.WaitForDataSize(*unit, remote::kInitialCredit + 1000));
+    ASSERT_TRUE(site.WaitForDataSize(*unit, Remote::kInitialCredit + 1000));
     site.Line(*unit, "stream 0\r");
     site.CloseInput();
     EXPECT_EQ(site.Wait(), 0) << site.Errors();
-    EXPECT_EQ(site.DataOf(*unit).size(), remote::kInitialCredit + 1000);
+    EXPECT_EQ(site.DataOf(*unit).size(), Remote::kInitialCredit + 1000);
 }
 
 TEST(ServeTest, AClientThatNeverWaitsForAnswersIsCutOffBeforeLinesPileUp) {
@@ -133,11 +133,11 @@ TEST(ServeTest, AClientThatNeverWaitsForAnswersIsCutOffBeforeLinesPileUp) {
     ASSERT_TRUE(site.WaitForData(*unit, "PBX> "));
     // In one write, so the site reads them all before any answer: a desktop sends one at a time.
     std::string burst;
-    remote::Frame line;
+    Remote::Frame line;
     line.type = FrameType::Data;
     line.unit = *unit;
     line.bytes = "x";
-    for (int i = 0; i < 300; ++i) remote::AppendFrame(line, burst);
+    for (int i = 0; i < 300; ++i) Remote::AppendFrame(line, burst);
     site.SendRaw(burst);
     EXPECT_EQ(site.Wait(), 1);
     EXPECT_NE(site.Errors().find("without waiting for their answers"), std::string::npos)

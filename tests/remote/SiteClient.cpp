@@ -36,37 +36,37 @@ void SiteClient::Decode(std::string_view piece) {
 
 void SiteClient::SendRaw(const std::string& bytes) { m_process.Write(bytes); }
 
-void SiteClient::Send(const remote::Frame& frame) {
+void SiteClient::Send(const Remote::Frame& frame) {
     std::string bytes;
-    remote::AppendFrame(frame, bytes);
+    Remote::AppendFrame(frame, bytes);
     SendRaw(bytes);
 }
 
 void SiteClient::Open(std::uint32_t unit) {
-    remote::Frame frame;
-    frame.type = remote::FrameType::Open;
+    Remote::Frame frame;
+    frame.type = Remote::FrameType::Open;
     frame.unit = unit;
     Send(frame);
 }
 
 void SiteClient::Close(std::uint32_t unit) {
-    remote::Frame frame;
-    frame.type = remote::FrameType::Close;
+    Remote::Frame frame;
+    frame.type = Remote::FrameType::Close;
     frame.unit = unit;
     Send(frame);
 }
 
 void SiteClient::Line(std::uint32_t unit, const std::string& bytes) {
-    remote::Frame frame;
-    frame.type = remote::FrameType::Data;
+    Remote::Frame frame;
+    frame.type = Remote::FrameType::Data;
     frame.unit = unit;
     frame.bytes = bytes;
     Send(frame);
 }
 
-std::optional<remote::Frame> SiteClient::WaitForFrame(
-    const std::function<bool(const remote::Frame&)>& match, std::size_t from) {
-    std::optional<remote::Frame> found;
+std::optional<Remote::Frame> SiteClient::WaitForFrame(
+    const std::function<bool(const Remote::Frame&)>& match, std::size_t from) {
+    std::optional<Remote::Frame> found;
     WaitUntil(
         [&] {
             std::lock_guard lock(m_mutex);
@@ -83,8 +83,8 @@ std::optional<remote::Frame> SiteClient::WaitForFrame(
 }
 
 std::optional<std::uint32_t> SiteClient::WaitForUnit(const std::string& name, bool present) {
-    const auto frame = WaitForFrame([&](const remote::Frame& candidate) {
-        return candidate.type == remote::FrameType::Unit && candidate.bytes == name &&
+    const auto frame = WaitForFrame([&](const Remote::Frame& candidate) {
+        return candidate.type == Remote::FrameType::Unit && candidate.bytes == name &&
                (candidate.value != 0) == present;
     });
     if (!frame) return std::nullopt;
@@ -94,8 +94,8 @@ std::optional<std::uint32_t> SiteClient::WaitForUnit(const std::string& name, bo
 std::string SiteClient::DataOf(std::uint32_t unit) const {
     std::lock_guard lock(m_mutex);
     std::string data;
-    for (const remote::Frame& frame : m_frames) {
-        if (frame.type == remote::FrameType::Data && frame.unit == unit) data += frame.bytes;
+    for (const Remote::Frame& frame : m_frames) {
+        if (frame.type == Remote::FrameType::Data && frame.unit == unit) data += frame.bytes;
     }
     return data;
 }
@@ -106,7 +106,7 @@ bool SiteClient::WaitForData(std::uint32_t unit, const std::string& text) {
            DataOf(unit).find(text) != std::string::npos;
 }
 
-std::vector<remote::Frame> SiteClient::Frames() const {
+std::vector<Remote::Frame> SiteClient::Frames() const {
     std::lock_guard lock(m_mutex);
     return m_frames;
 }

@@ -22,9 +22,9 @@ public:
 
     bool Started() const { return m_process.Started(); }
     pid_t Pid() const { return m_process.Pid(); }
-    void Send(const remote::Frame& frame);
+    void Send(const Remote::Frame& frame);
     void SendRaw(const std::string& bytes);
-    void Hello() { Send(remote::HelloFrame()); }
+    void Hello() { Send(Remote::HelloFrame()); }
     void Open(std::uint32_t unit);
     void Close(std::uint32_t unit);
     void Line(std::uint32_t unit, const std::string& bytes);
@@ -32,8 +32,8 @@ public:
 
     // Waits (generously) until a frame received so far (from the `from`th on) satisfies
     // `match`; returns a copy.
-    std::optional<remote::Frame> WaitForFrame(
-        const std::function<bool(const remote::Frame&)>& match, std::size_t from = 0);
+    std::optional<Remote::Frame> WaitForFrame(
+        const std::function<bool(const Remote::Frame&)>& match, std::size_t from = 0);
     // How many frames have come so far: a mark for WaitForFrame's `from`.
     std::size_t FrameCount() const;
     // The unit number the site gave the unit of this name, once it was told of it present.
@@ -42,7 +42,7 @@ public:
     bool WaitForData(std::uint32_t unit, const std::string& text);
     bool WaitForDataSize(std::uint32_t unit, std::size_t size);
     std::string DataOf(std::uint32_t unit) const;
-    std::vector<remote::Frame> Frames() const;
+    std::vector<Remote::Frame> Frames() const;
     bool StreamEnded() const;
     std::string DecodeError() const;
 
@@ -54,8 +54,8 @@ private:
     void Decode(std::string_view piece);
 
     mutable std::mutex m_mutex;  // guards what follows
-    remote::FrameDecoder m_decoder;
-    std::vector<remote::Frame> m_frames;
+    Remote::FrameDecoder m_decoder;
+    std::vector<Remote::Frame> m_frames;
     bool m_ended = false;
     // Last: its reader thread, which decodes into the members above, ends before they go.
     ChildProcess m_process;

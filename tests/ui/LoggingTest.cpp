@@ -22,14 +22,14 @@ TEST(LoggingTest, OffByDefaultAndEveryCategoryOnWithVerbose) {
     received.clear();
 
     SetUpLogging(false);
-    diagnostics::Log(diagnostics::LogCategory::Usb, "arrival %d", 1);
-    EXPECT_FALSE(diagnostics::LogEnabled(diagnostics::LogCategory::Usb));
+    Diagnostics::Log(Diagnostics::LogCategory::Usb, "arrival %d", 1);
+    EXPECT_FALSE(Diagnostics::LogEnabled(Diagnostics::LogCategory::Usb));
     EXPECT_TRUE(received.isEmpty()) << received.join('\n').toStdString();
 
     SetUpLogging(true);
-    diagnostics::Log(diagnostics::LogCategory::Usb, "arrival %d", 2);
-    diagnostics::Log(diagnostics::LogCategory::Unit, "opened %s", "unit");
-    diagnostics::Log(diagnostics::LogCategory::Ui, "window %s", "drawn");
+    Diagnostics::Log(Diagnostics::LogCategory::Usb, "arrival %d", 2);
+    Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened %s", "unit");
+    Diagnostics::Log(Diagnostics::LogCategory::Ui, "window %s", "drawn");
     qInstallMessageHandler(previous);
     EXPECT_EQ(received, (QStringList{"kestrune.usb: arrival 2", "kestrune.unit: opened unit",
                                      "kestrune.ui: window drawn"}));

@@ -37,7 +37,7 @@ class LibusbUmockdevTest : public ::testing::TestWithParam<DeviceWatch> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(UsbSelectBackend(UsbBackendKind::Libusb));
-        libusb_backend::ForceDeviceListPolling(GetParam() == DeviceWatch::Polling);
+        LibusbBackend::ForceDeviceListPolling(GetParam() == DeviceWatch::Polling);
         bus = EmulatedBus::instance;
         ASSERT_NE(bus, nullptr);
     }
@@ -45,7 +45,7 @@ protected:
     void TearDown() override {
         StopDriver();
         for (EmulatedUsbUnit* unit : present) bus->Remove(unit);
-        libusb_backend::ForceDeviceListPolling(false);
+        LibusbBackend::ForceDeviceListPolling(false);
         UsbSelectBackend(UsbBackendKind::Simulated);
     }
 
