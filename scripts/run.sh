@@ -4,13 +4,9 @@
 # with no display it runs the demo under Xvfb for a moment and saves a screenshot.
 # Arguments are passed to Kestrune (e.g. --simulate=4).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-build=$root/build/release
-
-scripts/install-deps.sh
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target Kestrune userSettingsUpdate
+# shellcheck source=scripts/lib/release-build.sh
+source "$(dirname "$0")/lib/release-build.sh"
+build_release Kestrune userSettingsUpdate
 program=$build/kestrune/ui/Kestrune
 
 # A unit is attached when Kestrune --list sees one (even one it may not open: the program then

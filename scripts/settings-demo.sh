@@ -3,12 +3,9 @@
 # what it changed. The language defaults to fr_FR (the sample has de_DE, so the locale change
 # shows); an empty argument is passed on as empty, which the tool takes as en_US.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-build=$root/build/release
-scripts/install-deps.sh
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target userSettingsUpdate
+# shellcheck source=scripts/lib/release-build.sh
+source "$(dirname "$0")/lib/release-build.sh"
+build_release userSettingsUpdate
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp examples/userSettings.xml examples/defaultUserSettings.xml "$work"

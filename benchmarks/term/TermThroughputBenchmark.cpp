@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "term/DemoUnits.h"
+#include "demo/DemoUnits.h"
 #include "term/TermOptions.h"
 #include "term/TermRun.h"
 #include "usb/UnitModels.h"

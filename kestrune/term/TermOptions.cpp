@@ -1,8 +1,11 @@
 #include "term/TermOptions.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "cli/PlainNumber.h"
+#include "demo/DemoUnits.h"
 
 namespace {
 
@@ -38,12 +41,11 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             options.help = true;
         } else if (key == "--simulate") {
             if (!hasValue) {
-                options.simulatedUnits = kTermDefaultSimulatedUnits;
-            } else if (ParseCount(value, kTermMaxSimulatedUnits, number) && number >= 1) {
-                options.simulatedUnits = static_cast<int>(number);
+                options.simulatedUnits = kDefaultDemoUnits;
+            } else if (const std::optional<int> count = ReadDemoUnitCount(value)) {
+                options.simulatedUnits = *count;
             } else {
-                result.error = "--simulate takes a number of units from 1 to " +
-                               std::to_string(kTermMaxSimulatedUnits);
+                result.error = DemoUnitCountError();
             }
         } else if (key == "--wait") {
             if (needsNumber(kMaxSeconds, "seconds")) options.wait = std::chrono::seconds(number);
@@ -121,6 +123,8 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string TermUsageText() {
+    const std::string demoUnitCounts = "(default " + std::to_string(kDefaultDemoUnits) +
+                                       ", at most " + std::to_string(kMaxDemoUnits) + ")";
     return R"(Usage: kestrune-term [OPTIONS] [NAME]
 A console terminal to one telephone-system unit attached by USB, for scripts and for a shell.
 
@@ -164,7 +168,8 @@ Options:
                       does not echo what it receives (typed lines would not show)
   --list              print the names of the attached units, one a line, in name order,
                       once no more arrive (within --wait), and end
-  --simulate[=N]      use N simulated demo units (default 2, at most 16) named
+  --simulate[=N]      use N simulated demo units )" +
+           demoUnitCounts + R"( named
                       "Demo PBX 1", "Demo PBX 2", ..., instead of real units
   --serve             serve every unit to one client (the desktop program, through ssh)
                       with the site protocol on standard input and output; it opens no

@@ -34,9 +34,6 @@ struct TermOptionsResult {
     std::string error;  // empty when the command line is valid
 };
 
-inline constexpr int kTermDefaultSimulatedUnits = 2;
-inline constexpr int kTermMaxSimulatedUnits = 16;
-
 // `arguments` without the program name.
 TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments);
 std::string TermUsageText();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/SettingsFile.h"
-#include "term/DemoUnits.h"
+#include "demo/DemoUnits.h"
 #include "term/LogAllRun.h"
 #include "term/Messages.h"
 #include "term/ServeRun.h"

@@ -1,8 +1,10 @@
 #include "ui/CommandLine.h"
 
+#include <optional>
 #include <string>
 
 #include "cli/PlainNumber.h"
+#include "demo/DemoUnits.h"
 #include "ui/Version.h"
 
 namespace {
@@ -45,11 +47,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         } else if (argument == QLatin1String("--version")) {
             version = true;
         } else if (argument == QLatin1String("--simulate")) {
-            result.simulatedUnits = kDefaultSimulatedUnits;
+            result.simulatedUnits = kDefaultDemoUnits;
         } else if (argument.startsWith(QLatin1String("--simulate="))) {
-            if (!ReadNumber(argument, 11, 1, kMaxSimulatedUnits, result.simulatedUnits))
-                return Refused(QStringLiteral("--simulate takes a number of units from 1 to %1")
-                                   .arg(kMaxSimulatedUnits));
+            const std::optional<int> count = ReadDemoUnitCount(argument.mid(11).toStdString());
+            if (!count) return Refused(QString::fromStdString(DemoUnitCountError()));
+            result.simulatedUnits = *count;
         } else if (argument == QLatin1String("--list")) {
             list = true;
         } else if (argument.startsWith(QLatin1String("--wait="))) {
@@ -131,8 +133,8 @@ QString UsageText() {
                "Argument errors exit with status 2; the windows need a desktop session, and\n"
                "without a display the program exits with status 1.\n")
         .arg(QStringLiteral(KESTRUNE_VERSION))
-        .arg(kDefaultSimulatedUnits)
-        .arg(kMaxSimulatedUnits)
+        .arg(kDefaultDemoUnits)
+        .arg(kMaxDemoUnits)
         .arg(QString::fromStdString(FormatUnitModels(
             std::vector<UnitModel>(std::begin(kUnitModels), std::end(kUnitModels)))));
 }

@@ -22,8 +22,6 @@ struct CommandLine {
     std::vector<SiteAddress> sites;     // --remote, in order; empty when not given
 };
 
-inline constexpr int kDefaultSimulatedUnits = 2;
-inline constexpr int kMaxSimulatedUnits = 16;
 inline constexpr int kMaxListWaitSeconds = 600;
 
 // `arguments` program name first, as argv gives them.

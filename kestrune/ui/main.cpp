@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/SettingsFile.h"
-#include "demo/DemoUnit.h"
+#include "demo/DemoUnits.h"
 #include "sites/RemoteSites.h"
 #include "sites/SiteSurvey.h"
 #include "ui/CKestruneApp.h"
@@ -48,14 +48,9 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
 
 // Kestrune --list: no window, no display.
 int ListUnits(const CommandLine& commandLine) {
-    std::vector<std::unique_ptr<DemoUnit>> demoUnits;
-    if (commandLine.simulatedUnits > 0) {
-        UsbSelectBackend(UsbBackendKind::Simulated);
-        for (int i = 1; i <= commandLine.simulatedUnits; ++i) {
-            demoUnits.push_back(std::make_unique<DemoUnit>("Demo PBX " + std::to_string(i), i - 1));
-            demoUnits.back()->PlugIn();
-        }
-    }
+    // None without --simulate.
+    const std::vector<std::unique_ptr<DemoUnit>> demoUnits =
+        PlugInDemoUnits(commandLine.simulatedUnits);
     const UnitSurvey survey =
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
     const int status = PrintSurvey(survey, stdout);
@@ -110,7 +105,6 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<SimulatorWindow> simulator;
     if (commandLine.simulatedUnits > 0) {
-        UsbSelectBackend(UsbBackendKind::Simulated);
         // Units present before the USB library starts: the unit list fills at once.
         simulator = std::make_unique<SimulatorWindow>(commandLine.simulatedUnits);
         simulator->show();

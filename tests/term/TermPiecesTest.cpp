@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "demo/DemoUnits.h"
 #include "term/CaptureWriter.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
@@ -32,7 +33,7 @@ TEST(TermOptionsTest, ValuesAndDefaults) {
          "--capture=out.txt", "--force", "--no-follow", "--list", "Office 3"});
     ASSERT_EQ(parsed.error, "");
     const TermOptions& o = parsed.options;
-    EXPECT_EQ(o.simulatedUnits, kTermDefaultSimulatedUnits);
+    EXPECT_EQ(o.simulatedUnits, kDefaultDemoUnits);
     EXPECT_EQ(o.wait, 3s);
     EXPECT_EQ(o.lineDelay, 20ms);
     EXPECT_EQ(o.prompt, "> ");

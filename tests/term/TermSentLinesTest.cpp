@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "term/DemoUnits.h"
+#include "demo/DemoUnits.h"
 #include "term/SentLines.h"
 #include "term/UnitEvents.h"
 #include "unit/SystemRegistry.h"

@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/WaitUntil.h"
 #include "ui/demo/SimulatorWindow.h"
+#include "usb/UnitModels.h"
 
 namespace {
 
@@ -69,6 +72,48 @@ TEST(SimulatorWindowTest, TabGoesInReadingOrderAndRoundToTheList) {
         ASSERT_NE(expected[stop], nullptr);
         QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected[stop]);
+    }
+}
+
+// The buttons name a new unit as the numbering goes on, or as the selected one, and the two unit
+// models keep taking turns, as at the start.
+TEST(SimulatorWindowTest, AddedUnitsAreNamedAndTakeTheirModelsInTurn) {
+    SimulatorWindow window(2);
+    window.show();
+    auto* list = window.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const auto click = [&](const char* text) {
+        for (QPushButton* each : window.findChildren<QPushButton*>()) {
+            if (each->text() == QLatin1String(text)) {
+                QTest::mouseClick(each, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text;
+    };
+    click("Add unit");
+    list->setCurrentRow(0);
+    click("Add unit with same name");
+    click("Add unit");
+
+    const std::vector<UnitModel> models = UnitModelsInForce();
+    ASSERT_GE(models.size(), 2U);
+    const std::vector<std::pair<std::string, UnitModel>> expected{{"Demo PBX 1", models[0]},
+                                                                  {"Demo PBX 2", models[1]},
+                                                                  {"Demo PBX 3", models[0]},
+                                                                  {"Demo PBX 1", models[1]},
+                                                                  {"Demo PBX 4", models[0]}};
+    ASSERT_EQ(window.Units().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        DemoUnit& unit = *window.Units()[i];
+        EXPECT_EQ(unit.Name(), expected[i].first);
+        const SimulatedUnit::Config& config = unit.Unit().GetConfig();
+        EXPECT_EQ((UnitModel{config.vendorId, config.productId}), expected[i].second);
+        EXPECT_TRUE(unit.IsPluggedIn());
+        EXPECT_TRUE(list->item(static_cast<int>(i))
+                        ->text()
+                        .startsWith(QString::fromStdString(expected[i].first + "  - plugged in")));
     }
 }
 

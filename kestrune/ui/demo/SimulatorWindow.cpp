@@ -88,9 +88,8 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     connect(m_addSameName, &QPushButton::clicked, this, [this] { AddUnitWithSameName(); });
     connect(m_rate, &QComboBox::activated, this, [this](int index) { OnRateChosen(index); });
 
-    for (int i = 0; i < unitCount; ++i) {
-        MakeUnit("Demo PBX " + std::to_string(++m_namesGiven)).PlugIn();
-    }
+    m_units = PlugInDemoUnits(unitCount);
+    m_namesGiven = static_cast<int>(m_units.size());
     Refresh();
     resize(QSize(400, 300).expandedTo(sizeHint()));
     // Until the unit list is there to place it by: on the screen, title bar included.
@@ -130,13 +129,12 @@ DemoUnit* SimulatorWindow::SelectedUnit() const {
 }
 
 DemoUnit& SimulatorWindow::MakeUnit(const std::string& name) {
-    const int model = static_cast<int>(m_units.size() % 2);
-    m_units.push_back(std::make_unique<DemoUnit>(name, model));
+    m_units.push_back(MakeDemoUnit(name, m_units.size()));
     return *m_units.back();
 }
 
 void SimulatorWindow::AddUnit() {
-    MakeUnit("Demo PBX " + std::to_string(++m_namesGiven)).PlugIn();
+    MakeUnit(DemoUnitName(++m_namesGiven)).PlugIn();
     Refresh();
     m_list->setCurrentRow(static_cast<int>(m_units.size()) - 1);
 }

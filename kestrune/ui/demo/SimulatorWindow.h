@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "demo/DemoUnit.h"
+#include "demo/DemoUnits.h"
 
 class QComboBox;
 class QListWidget;
@@ -17,7 +17,8 @@ class SimulatorWindow : public QWidget {
     Q_DECLARE_TR_FUNCTIONS(SimulatorWindow)
 
 public:
-    // Builds `unitCount` units named "Demo PBX 1", "Demo PBX 2", ... and plugs them all in.
+    // Plugs in `unitCount` demo units, "Demo PBX 1", "Demo PBX 2", ..., on the simulated USB
+    // backend, which it selects.
     explicit SimulatorWindow(int unitCount, QWidget* parent = nullptr);
     ~SimulatorWindow() override;
 
