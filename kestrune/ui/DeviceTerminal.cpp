@@ -54,6 +54,9 @@ constexpr int kReceiveIntervalMs = 10;
 // reader wait for room between two timed takes: its blocks are then taken as soon as the window
 // has handled its other events, as long as that rate holds.
 constexpr std::size_t kFastBytesPerMs = 1600;
+// What one take hands to the output, the capture and the watchers at most: a few milliseconds'
+// work, so that a fast unit's backlog is taken in steps between the window's other events.
+constexpr std::size_t kTakeBytes = std::size_t{256} * 1024;
 // The columns the output field showed in the dialog font; the fixed-pitch font keeps them.
 constexpr int kOutputColumns = 70;
 // The input never gets narrower than this many columns.
@@ -377,7 +380,7 @@ void DeviceTerminal::DeliverWaitingBlocks() {
     // The registry is gone: a send must not reach for it again.
     m_sending->EndAtOnce();
     m_registryGone = true;
-    OnSystemDataMessage(0, 0);
+    TakeAllWaiting();
 }
 
 void DeviceTerminal::OnCloseTerminal() {
@@ -385,7 +388,7 @@ void DeviceTerminal::OnCloseTerminal() {
     m_sending->EndAtOnce();
     SystemRegistry::Instance()->CloseSystem(m_systemId);
     // The reader has ended: what it handed over is shown and captured before the window hides.
-    OnSystemDataMessage(0, 0);
+    TakeAllWaiting();
     PostWindowMessage(theApp.m_pMainWnd, WM_SYSTEMS_CHANGED, 0, 0);
     PostWindowMessage(theApp.m_pMainWnd, WM_TERMINAL_CLOSED, reinterpret_cast<WPARAM>(this), 0);
     OnOK();
@@ -406,7 +409,8 @@ void DeviceTerminal::OnReceiveTimer() {
 }
 
 void DeviceTerminal::TakeAndPlanNext() {
-    m_intakeBytes += TakeReceived();
+    const std::size_t taken = TakeReceived();
+    m_intakeBytes += taken;
     if (!m_intakeSince.isValid()) {
         m_intakeSince.start();
     }
@@ -417,15 +421,21 @@ void DeviceTerminal::TakeAndPlanNext() {
         m_intakeSince.start();
     }
     // A send of many lines waits for each line's echo or prompt: it moves on as soon as the reply
-    // is seen, not a timer's tick later.
-    const bool takeAtOnce = m_intakeFast || m_sending->Active();
+    // is seen, not a timer's tick later. A take that stopped at its share leaves more waiting.
+    const bool takeAtOnce = m_intakeFast || m_sending->Active() || taken >= kTakeBytes;
     m_receiveTimer.start(takeAtOnce ? 0 : kReceiveIntervalMs);
+}
+
+void DeviceTerminal::TakeAllWaiting() {
+    while (!m_pending.IsEmpty()) {
+        TakeReceived();
+    }
 }
 
 std::size_t DeviceTerminal::TakeReceived() {
     // One arrival time per block, so per piece: pieces[i] arrived at arrivalsMs[i].
     PendingBatch::Arrivals arrivalsMs;
-    const PendingBatch::Blocks blocks = m_pending.Take(&arrivalsMs);
+    const PendingBatch::Blocks blocks = m_pending.Take(&arrivalsMs, kTakeBytes);
     if (blocks.empty()) {
         return 0;
     }

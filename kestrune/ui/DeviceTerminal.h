@@ -73,8 +73,10 @@ private:
     void OnSend();
     void OnCloseTerminal();
     LRESULT OnSystemDataMessage(WPARAM wParam, LPARAM lParam);
-    // Shows and captures every waiting block; the bytes taken.
+    // Shows and captures the waiting blocks, a share at a time; the bytes taken.
     std::size_t TakeReceived();
+    // Shows and captures every waiting block: the reader has ended.
+    void TakeAllWaiting();
     // Takes, then plans the next take by the rate the unit has been sending at.
     void TakeAndPlanNext();
     void OnReceiveTimer();

@@ -1,5 +1,7 @@
 #include "ui/PendingBatch.h"
 
+#include <iterator>
+
 bool PendingBatch::Add(std::string* block, std::int64_t arrivalMs) {
     std::unique_ptr<std::string> owned(block);
     const std::lock_guard lock(m_mutex);
@@ -19,13 +21,28 @@ bool PendingBatch::Rest() {
     return true;
 }
 
-PendingBatch::Blocks PendingBatch::Take(Arrivals* arrivals) {
+PendingBatch::Blocks PendingBatch::Take(Arrivals* arrivals, std::size_t maxBytes) {
     Blocks taken;
     Arrivals times;
     {
         const std::lock_guard lock(m_mutex);
-        taken.swap(m_blocks);
-        times.swap(m_arrivals);
+        std::size_t count = 0;
+        for (std::size_t bytes = 0; count < m_blocks.size() && (count == 0 || bytes < maxBytes);
+             ++count) {
+            bytes += m_blocks[count]->size();
+        }
+        if (count == m_blocks.size()) {
+            taken.swap(m_blocks);
+            times.swap(m_arrivals);
+        } else {
+            const auto blocksEnd = m_blocks.begin() + static_cast<std::ptrdiff_t>(count);
+            const auto timesEnd = m_arrivals.begin() + static_cast<std::ptrdiff_t>(count);
+            taken.assign(std::make_move_iterator(m_blocks.begin()),
+                         std::make_move_iterator(blocksEnd));
+            times.assign(m_arrivals.begin(), timesEnd);
+            m_blocks.erase(m_blocks.begin(), blocksEnd);
+            m_arrivals.erase(m_arrivals.begin(), timesEnd);
+        }
     }
     if (arrivals != nullptr) {
         *arrivals = std::move(times);

@@ -1,8 +1,8 @@
 // Received blocks that wait for the terminal: the reader thread adds, the user-interface thread
-// takes them all at once. The batch is awake from the first block added after a rest until the
-// taker rests it again; only that first block asks the caller to post, so a steady stream costs
-// one window message in all, however many blocks it brings, and the taker decides how often it
-// takes.
+// takes them, a bounded share at a time. The batch is awake from the first block added after a rest
+// until the taker rests it again; only that first block asks the caller to post, so a steady stream
+// costs one window message in all, however many blocks it brings, and the taker decides how often
+// it takes.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +25,10 @@ public:
     // Takes ownership of `block`, which arrived at `arrivalMs`. True when the batch was resting:
     // the caller then posts.
     bool Add(std::string* block, std::int64_t arrivalMs = 0);
-    // Every waiting block, in arrival order; the batch is empty afterwards (and stays awake).
-    // `arrivals`, when given, receives each block's arrival time.
-    Blocks Take(Arrivals* arrivals = nullptr);
+    // The waiting blocks in arrival order, up to the first that brings the bytes taken to
+    // `maxBytes` (one block at least), so that one take never keeps the window long; the batch
+    // stays awake. `arrivals`, when given, receives each block's arrival time.
+    Blocks Take(Arrivals* arrivals = nullptr, std::size_t maxBytes = SIZE_MAX);
     // Rests the batch if no block waits, so that the next Add asks for a post again; false (and
     // still awake) when blocks wait, which the taker then takes.
     bool Rest();

@@ -24,8 +24,10 @@ public:
     static constexpr std::uint32_t kReadTimeoutMs = 1000;
     // A line the unit does not take within this time is reported as not written.
     static constexpr std::uint32_t kWriteTimeoutMs = 5000;
-    // The reader pauses while this many bytes handed on are not yet taken by the terminal.
-    static constexpr std::size_t kReceiveBacklogBound = std::size_t{256} * 1024;
+    // The reader pauses while this many bytes handed on are not yet taken by the terminal. Room
+    // for a few takes: at 60 MB/s a megabyte lasts 17 ms, longer than a busy machine keeps a
+    // woken window thread waiting for a core, so a fast unit's reader seldom has to stop.
+    static constexpr std::size_t kReceiveBacklogBound = std::size_t{1024} * 1024;
 
     USBConnection();
     ~USBConnection();

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/DisplayName.h"
 #include "ui/InputHistory.h"
@@ -28,6 +31,49 @@ TEST(PendingBatchTest, OnlyTheFirstBlockAfterARestAsksForAMessageAndTakeEmptiesI
     EXPECT_EQ(*batch.Take().at(0), "d");
     EXPECT_TRUE(batch.Rest());
     EXPECT_TRUE(batch.Add(new std::string("e"))) << "the first block after a rest asks again";
+}
+
+// A take stops at the block that brings it to its share, so one take never keeps the window long;
+// the rest waits, in order, with its arrival times.
+TEST(PendingBatchTest, ATakeStopsAtItsShareAndTheRestWaitsInOrder) {
+    const struct {
+        std::size_t maxBytes;
+        std::vector<std::string> taken;
+    } cases[] = {
+        {0, {"ab"}},  // one block at least, or a take could never end a backlog
+        {1, {"ab"}},
+        {2, {"ab"}},
+        {3, {"ab", "cde"}},
+        {5, {"ab", "cde"}},
+        {6, {"ab", "cde", "f"}},
+        {SIZE_MAX, {"ab", "cde", "f"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxBytes);
+        PendingBatch batch;
+        EXPECT_TRUE(batch.Add(new std::string("ab"), 10));
+        EXPECT_FALSE(batch.Add(new std::string("cde"), 20));
+        EXPECT_FALSE(batch.Add(new std::string("f"), 30));
+        std::vector<std::string> all;
+        std::vector<std::int64_t> arrivals;
+        for (bool first = true; !batch.IsEmpty(); first = false) {
+            PendingBatch::Arrivals times;
+            const PendingBatch::Blocks taken = batch.Take(&times, c.maxBytes);
+            ASSERT_EQ(times.size(), taken.size());
+            std::vector<std::string> texts;
+            for (const auto& block : taken) {
+                texts.push_back(*block);
+            }
+            if (first) {
+                EXPECT_EQ(texts, c.taken);
+            }
+            all.insert(all.end(), texts.begin(), texts.end());
+            arrivals.insert(arrivals.end(), times.begin(), times.end());
+        }
+        EXPECT_EQ(all, (std::vector<std::string>{"ab", "cde", "f"}));
+        EXPECT_EQ(arrivals, (std::vector<std::int64_t>{10, 20, 30}));
+        EXPECT_TRUE(batch.Rest());
+    }
 }
 
 // Reader and window race, the window taking only while it has been woken (as the terminal does):

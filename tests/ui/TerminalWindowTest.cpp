@@ -1,17 +1,24 @@
 // The terminal window: the road of a unit from Connect to Close, sending, showing, the output
 // bound, connection state, focus, the keys and requests it ignores, lines reported as not sent,
-// recall of sent lines, names, fonts and where new windows go.
+// recall of sent lines, names, fonts and where new windows go; a backlog taken in steps.
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <thread>
 
 #include "KestruneFixture.h"
+#include "support/ChooseFile.h"
+#include "support/NextModal.h"
 #include "ui/DialogUnits.h"
 #include "unit/SystemRegistry.h"
 
@@ -176,6 +183,52 @@ TEST_F(TerminalWindowTest, TheOutputFieldIsEmptiedAbove60000AndHoldsAtMost64000)
         EXPECT_EQ(Output(terminal)->GetWindowTextLength(), c.after);
         EXPECT_EQ(Output(terminal)->GetWindowText().startsWith('x'), c.held > 0 && !c.emptiedFirst);
     }
+}
+
+// A fast unit's backlog is taken a share at a time so that the window keeps answering: however
+// the takes split it, every block reaches the capture once and in order, and the field empties
+// and fills exactly as if each block had come alone.
+TEST_F(TerminalWindowTest, ABacklogTakenInStepsArrivesWholeAndInOrderOnScreenAndInTheCapture) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("backlog.txt"));
+    OnNextModal<QFileDialog>([&](QFileDialog& dialog) { EXPECT_TRUE(ChooseFile(dialog, path)); });
+    QTest::mouseClick(CaptureButton(terminal), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }));
+
+    // Four megabytes in 64-byte blocks, all waiting before the window takes any: many takes.
+    std::string received;
+    QString held;
+    for (int i = 0; i < 65536; ++i) {
+        std::string block = "line " + std::to_string(i) + ' ';
+        block.resize(63, static_cast<char>('a' + i % 26));
+        block += '\n';
+        received += block;
+        if (held.size() > 60000) {
+            held.clear();
+        }
+        held += QString::fromLatin1(block.data(), static_cast<qsizetype>(block.size()));
+        terminal->OnSystemData(new std::string(block));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !terminal->HasReceivedWaiting(); }));
+    EXPECT_TRUE(Output(terminal)->GetWindowText() == held)
+        << Output(terminal)->GetWindowTextLength() << " characters held, " << held.size()
+        << " expected";
+    QTest::mouseClick(CaptureButton(terminal), Qt::LeftButton);  // stop: the file is complete
+
+    std::string expected;
+    for (const char c : received) {
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    const std::string captured{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
+    EXPECT_EQ(captured.size(), expected.size());
+    EXPECT_TRUE(captured == expected) << "the capture differs from what was received";
 }
 
 TEST_F(TerminalWindowTest, TwoTerminalsEachGetTheirOwnUnitsText) {
