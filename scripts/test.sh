@@ -14,6 +14,15 @@ root=$PWD
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
+# Each stage says how long it took, so that the run's time can be kept in bounds.
+stage_started=$SECONDS
+stage() { # name
+  echo "   (took $((SECONDS - stage_started)) s)"
+  stage_started=$SECONDS
+  echo "== $1 =="
+}
+
+echo "== Packages =="
 scripts/install-deps.sh
 
 jobs=$(nproc)
@@ -22,7 +31,8 @@ jobs=$(nproc)
 # whose runs do compute.
 test_jobs=$((2 * jobs))
 export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestrune-xdg.XXXXXX)
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestrune-xdg.XXXXXX)
+export XDG_RUNTIME_DIR
 chmod 0700 "$XDG_RUNTIME_DIR"
 # Some tests run a program as another user; its sanitizer must still read the suppressions,
 # which a private clone (mktemp -d, /root) would keep from it.
@@ -34,7 +44,10 @@ trap 'rm -rf "$XDG_RUNTIME_DIR" "$suppressions"' EXIT
 
 # A compiler cache shares the objects of builds that compile them alike (the normal build and
 # those without the desktop program or libusb); cmake takes the launchers from the environment.
+# Paths inside the checkout count as relative and the build folder is not part of the key, or
+# no object of build/release would serve build/no-gui.
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 export KESTRUNE_CMAKE_ARGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
 configure() { # dir, extra cmake args...
@@ -44,7 +57,7 @@ configure() { # dir, extra cmake args...
 }
 
 if [ $quick -eq 0 ]; then
-  echo "== clang, AddressSanitizer + UndefinedBehaviorSanitizer =="
+  stage "clang, AddressSanitizer + UndefinedBehaviorSanitizer"
   configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=address,undefined \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_BUILD_BENCHMARKS=OFF
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
@@ -52,7 +65,7 @@ if [ $quick -eq 0 ]; then
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan --output-on-failure -j "$test_jobs"
 
-  echo "== ThreadSanitizer =="
+  stage "ThreadSanitizer"
   # The windows are in: the reader thread -> posted event -> terminal -> output field and
   # capture is checked too. tests/tsan.supp keeps Qt's own (uninstrumented) internals out.
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=thread \
@@ -60,23 +73,25 @@ if [ $quick -eq 0 ]; then
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
     ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
 
-  echo "== Fuzzing =="
+  stage "Fuzzing"
   scripts/fuzz.sh
 fi
 
-echo "== Release build =="
+stage "Release build"
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 if [ $quick -eq 0 ]; then
   # The configurations the README offers; built after the normal one, whose objects they share.
-  echo "== Without the desktop program =="
+  stage "Without the desktop program"
   configure build/no-gui -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_BUILD_GUI=OFF
   ctest --test-dir build/no-gui --output-on-failure -j "$test_jobs"
-  echo "== Without libusb =="
+  stage "Without libusb"
   configure build/no-libusb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WITH_LIBUSB=OFF
   ctest --test-dir build/no-libusb --output-on-failure -j "$test_jobs"
 
-  echo "== Style =="
+  stage "Style"
   scripts/check-style.sh build/release
 fi
+stage "Release tests"
 ctest --test-dir build/release --output-on-failure -j "$test_jobs"
+echo "   (took $((SECONDS - stage_started)) s; $SECONDS s in all)"
