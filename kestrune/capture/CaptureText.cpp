@@ -16,30 +16,42 @@ void AppendTextMode(std::string& out, std::string_view bytes) {
     }
 }
 
-std::string LineStamp(std::int64_t msSinceEpoch) {
+namespace {
+
+struct SplitTime {
+    std::int64_t seconds;  // whole seconds, rounded down (also before 1970)
+    int ms;                // 0 to 999
+};
+
+SplitTime Split(std::int64_t msSinceEpoch) {
     std::int64_t seconds = msSinceEpoch / 1000;
     std::int64_t ms = msSinceEpoch % 1000;
     if (ms < 0) {
         ms += 1000;
         --seconds;
     }
+    return {seconds, static_cast<int>(ms)};
+}
+
+}  // namespace
+
+std::string LineStamp(std::int64_t msSinceEpoch) {
+    const auto [seconds, ms] = Split(msSinceEpoch);
     const auto whole = static_cast<std::time_t>(seconds);
     std::tm local{};
     ::localtime_r(&whole, &local);
     char text[64];
-    const int length =
-        std::snprintf(text, sizeof text, "[%04d-%02d-%02d %02d:%02d:%02d.%03d] ",
-                      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                      local.tm_min, local.tm_sec, static_cast<int>(ms));
+    const int length = std::snprintf(text, sizeof text, "[%04d-%02d-%02d %02d:%02d:%02d.%03d] ",
+                                     local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                     local.tm_hour, local.tm_min, local.tm_sec, ms);
     return {text, length > 0 ? static_cast<std::size_t>(length) : 0};
 }
 
 void CaptureText::UpdateStamp(std::int64_t arrivalMs) {
     // The local time conversion is the costly part; within one second only the milliseconds
     // change.
-    const std::int64_t second = arrivalMs >= 0 ? arrivalMs / 1000 : (arrivalMs - 999) / 1000;
-    const std::int64_t ms = arrivalMs - second * 1000;
-    if (m_stamp.empty() || m_stampMs < 0 || m_stampMs / 1000 != second || arrivalMs < 0) {
+    const auto [second, ms] = Split(arrivalMs);
+    if (m_stamp.empty() || Split(m_stampMs).seconds != second) {
         m_stamp = LineStamp(arrivalMs);
     } else {
         // "[YYYY-MM-DD HH:MM:SS.mmm] ": the milliseconds are the three characters before "] ".
