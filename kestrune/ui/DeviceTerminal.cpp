@@ -654,6 +654,15 @@ void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& 
 }
 
 void DeviceTerminal::OnCapture() {
+    ToggleCapture();
+    // The next thing the user does is type to the unit: left on the button, a space in a command
+    // would press it and stop the capture.
+    if (m_input->isEnabled()) {
+        m_input->setFocus();
+    }
+}
+
+void DeviceTerminal::ToggleCapture() {
     if (m_capturing) {
         m_capturing = false;
         m_figures.capturing = false;

@@ -84,6 +84,8 @@ private:
     LRESULT OnSendFailedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnLineWrittenMessage(WPARAM wParam, LPARAM lParam);
     void OnCapture();
+    // Stops capture, or asks for a file and starts it.
+    void ToggleCapture();
     void OnSendFile();
 
     // The send of many lines sees every received byte (echo and prompt pacing).

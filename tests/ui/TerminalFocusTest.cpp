@@ -1,14 +1,19 @@
 // Keyboard focus and buttons while a unit talks: a received block moves the focus to the input
 // only from nowhere or from an output field the user did not tab to or select in, so a button
 // reached by Tab or being pressed with the mouse keeps working, and a key meant for a button
-// never becomes a line to the unit.
+// never becomes a line to the unit; after the capture button the input has the focus again.
+#include <QFileDialog>
 #include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <memory>
 #include <string_view>
 
 #include "KestruneFixture.h"
+#include "support/ChooseFile.h"
+#include "support/NextModal.h"
 #include "unit/SystemRegistry.h"
 
 namespace {
@@ -108,6 +113,41 @@ TEST_F(TerminalFocusTest, AMouseClickOnAButtonWorksWhileBlocksArrive) {
     QTest::mouseRelease(CloseButton(m_terminal), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return m_terminal.isNull(); }));
     EXPECT_EQ(m_unit->Written(), "");
+}
+
+// A user starts capture with the mouse and types the next command: it goes to the unit, and its
+// spaces do not press the capture button (which would stop the capture).
+TEST_F(TerminalFocusTest, AfterTheCaptureButtonTypingGoesToTheUnitAndLeavesCaptureAsItWas) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("typed.txt"));
+    const struct {
+        const char* press;
+        const char* typed;
+        const char* buttonAfter;
+    } steps[] = {
+        {"start", "show all units", "Stop Capture"},
+        {"stop", "list a b", "Start capture"},
+    };
+    std::string written;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.press);
+        if (std::string_view(step.press) == "start") {
+            OnNextModal<QFileDialog>(
+                [&](QFileDialog& dialog) { EXPECT_TRUE(ChooseFile(dialog, path)); });
+        }
+        QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), QString::fromLatin1(step.buttonAfter));
+        QApplication::setActiveWindow(
+            m_terminal);  // back from the dialog, as a window manager does
+        EXPECT_EQ(QApplication::focusWidget(), Input(m_terminal));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        written += std::string(step.typed) + '\r';
+        ASSERT_TRUE(WaitUntil([&] { return m_unit->Written() == written; }))
+            << "the unit got \"" << m_unit->Written() << '"';
+        EXPECT_EQ(CaptureButton(m_terminal)->text(), QString::fromLatin1(step.buttonAfter));
+    }
 }
 
 }  // namespace
