@@ -1,21 +1,7 @@
 #include "unit/SystemRegistry.h"
 
 #include "diagnostics/Log.h"
-
-namespace {
-
-class MutexLock {
-public:
-    explicit MutexLock(pthread_mutex_t& mutex) : m_mutex(mutex) { pthread_mutex_lock(&m_mutex); }
-    ~MutexLock() { pthread_mutex_unlock(&m_mutex); }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-
-private:
-    pthread_mutex_t& m_mutex;
-};
-
-}  // namespace
+#include "threads/PthreadLock.h"
 
 SystemRegistry* SystemRegistry::m_instance = nullptr;
 
@@ -33,7 +19,7 @@ SystemRegistry::SystemRegistry() { pthread_mutex_init(&mutex, nullptr); }
 
 SystemRegistry::~SystemRegistry() {
     {
-        MutexLock lock(mutex);
+        PthreadLock lock(mutex);
         for (auto& [id, system] : systems) {
             // No reader thread may outlive the connection it reads for.
             Close(*system);
@@ -59,7 +45,7 @@ void SystemRegistry::Close(System& system) {
 
 void SystemRegistry::AddSystem(System* system) {
     if (system == nullptr) return;
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     for (auto& [id, registered] : systems) {
         if (registered->name != system->name) continue;
         if (!registered->attached) {
@@ -82,7 +68,7 @@ void SystemRegistry::AddSystem(System* system) {
 }
 
 std::vector<SystemId> SystemRegistry::GetSystemIds() {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     std::vector<SystemId> ids;
     ids.reserve(systems.size());
     for (const auto& [id, system] : systems) ids.push_back(id);
@@ -90,7 +76,7 @@ std::vector<SystemId> SystemRegistry::GetSystemIds() {
 }
 
 bool SystemRegistry::GetSystemName(SystemId id, std::string& name) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     const System* system = Find(id);
     if (system == nullptr) return false;
     name = system->name;
@@ -98,34 +84,34 @@ bool SystemRegistry::GetSystemName(SystemId id, std::string& name) {
 }
 
 bool SystemRegistry::IsSystemOpen(SystemId id) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     const System* system = Find(id);
     return system != nullptr && system->open;
 }
 
 bool SystemRegistry::IsSystemAttached(SystemId id) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     const System* system = Find(id);
     return system != nullptr && system->attached;
 }
 
 void SystemRegistry::SetSystemObserver(SystemId id, SystemObserver* observer) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->systemObserver = observer;
 }
 
 void SystemRegistry::SetConnectionStateObserver(SystemId id, ConnectionStateObserver* observer) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->StoreConnectionStateObserver(observer);
 }
 
 void SystemRegistry::SetSendFailureObserver(SystemId id, SendFailureObserver* observer) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->connection.SetSendFailureObserver(observer);
 }
 
 void SystemRegistry::OpenSystem(SystemId id) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     System* system = Find(id);
     if (system == nullptr) return;
     system->connection.device = system->device;
@@ -139,7 +125,7 @@ void SystemRegistry::OpenSystem(SystemId id) {
 }
 
 void SystemRegistry::CloseSystem(SystemId id) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) {
         Close(*system);
         Diagnostics::Log(Diagnostics::LogCategory::Unit, "closed unit %016llx",
@@ -148,18 +134,18 @@ void SystemRegistry::CloseSystem(SystemId id) {
 }
 
 void SystemRegistry::SendToSystem(SystemId id, const char* data, int length) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->connection.Send(data, length);
 }
 
 void SystemRegistry::ReleaseReceived(SystemId id, std::size_t bytes) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->connection.ReleaseReceived(bytes);
 }
 
 void SystemRegistry::OnDeviceDetached(const DeviceNode* device) {
     if (device == nullptr) return;  // units without a device are not on any node
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     for (auto& [id, system] : systems) {
         if (system->device != device) continue;
         system->attached = false;
