@@ -1,7 +1,18 @@
 #include "unit/SystemRegistry.h"
 
+#include <cerrno>
+
 #include "diagnostics/Log.h"
 #include "threads/PthreadLock.h"
+
+namespace {
+
+// A reader thread that did not start, as a status of the USB layer's.
+UsbStatus StatusFromThreadStart(int error) {
+    return error == EAGAIN ? kUsbInsufficientResources : kUsbOperationFailed;
+}
+
+}  // namespace
 
 SystemRegistry* SystemRegistry::m_instance = nullptr;
 
@@ -55,8 +66,16 @@ void SystemRegistry::AddSystem(System* system) {
             // that has not opened the unit yet is left to OpenSystem.
             if (registered->open && observer != nullptr) {
                 registered->connection.device = registered->device;
-                registered->connection.Start();
-                observer->OnConnectionStateChanged(true);
+                const int started = registered->connection.Start();
+                // Without a reader the terminal stays disconnected; the next arrival tries again.
+                if (started == 0) {
+                    observer->OnConnectionStateChanged(true);
+                } else {
+                    Diagnostics::Log(Diagnostics::LogCategory::Unit,
+                                     "unit %016llx is back, but its reader did not start (%s)",
+                                     static_cast<unsigned long long>(id),
+                                     UsbStatusText(StatusFromThreadStart(started)));
+                }
             }
             registered->attached = true;
         }
@@ -110,18 +129,35 @@ void SystemRegistry::SetSendFailureObserver(SystemId id, SendFailureObserver* ob
     if (System* system = Find(id)) system->connection.SetSendFailureObserver(observer);
 }
 
-void SystemRegistry::OpenSystem(SystemId id) {
+UsbStatus SystemRegistry::OpenSystem(SystemId id) {
     PthreadLock lock(mutex);
     System* system = Find(id);
-    if (system == nullptr) return;
+    if (system == nullptr) return kUsbDeviceNotFound;
     system->connection.device = system->device;
     system->open = true;
     system->connection.ResetReceiveBacklog();
     system->connection.SetReceiveObserver(system);
     system->connection.connectionStateObserver = system;
+    if (system->device == nullptr) {
+        // Open all the same: AddSystem starts the reader when a unit of this name is back.
+        Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx, not attached",
+                         static_cast<unsigned long long>(id));
+        return kUsbSuccess;
+    }
     const int started = system->connection.Start();
-    Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx%s",
-                     static_cast<unsigned long long>(id), started == 0 ? "" : " (no reader)");
+    if (started != 0) {
+        // No half-open unit: it is left as CloseSystem leaves it, and without its device, so a
+        // line sent to it is reported as not connected.
+        Close(*system);
+        system->connection.device = nullptr;
+        const UsbStatus status = StatusFromThreadStart(started);
+        Diagnostics::Log(Diagnostics::LogCategory::Unit, "unit %016llx not opened: %s",
+                         static_cast<unsigned long long>(id), UsbStatusText(status));
+        return status;
+    }
+    Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx",
+                     static_cast<unsigned long long>(id));
+    return kUsbSuccess;
 }
 
 void SystemRegistry::CloseSystem(SystemId id) {

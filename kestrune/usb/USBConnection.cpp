@@ -13,6 +13,9 @@ namespace {
 // every reader the count is exact.
 std::atomic<int> g_runningReaders{0};
 
+// Not 0: reader starts fail with this error instead of creating a thread.
+std::atomic<int> g_readerStartFailure{0};
+
 }  // namespace
 
 USBConnection::USBConnection() {
@@ -59,14 +62,19 @@ int USBConnection::Start() {
     Stop();
     deviceHandle = device->handle;
     g_runningReaders.fetch_add(1);
-    const int result = pthread_create(&thread, nullptr, &USBConnection::ReaderLoop, this);
+    const int failure = g_readerStartFailure.load();
+    const int result =
+        failure != 0 ? failure : pthread_create(&thread, nullptr, &USBConnection::ReaderLoop, this);
     if (result == 0) {
         readerStarted = true;
     } else {
         g_runningReaders.fetch_sub(1);
+        deviceHandle = nullptr;
     }
     return result;
 }
+
+void USBConnection::FailReaderStarts(int error) { g_readerStartFailure.store(error); }
 
 void USBConnection::AddToReceiveBacklog(std::size_t bytes) {
     PthreadLock lock(mutex);
