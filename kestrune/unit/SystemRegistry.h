@@ -1,6 +1,7 @@
 // The one process-wide table of known units. It owns every registered System; the windows
-// reach units only through it, by SystemId. Its one mutex serialises the user-interface thread
-// and the USB library's callback thread. Lock order: this mutex before a connection's mutex.
+// reach units only through it, by SystemId. Its one mutex serialises the threads that use it:
+// the program's main thread (windows, or kestrune-term's loop), the USB library's callback
+// thread and the sites' threads. Lock order: this mutex before a connection's mutex.
 #pragma once
 
 #include <pthread.h>
