@@ -21,7 +21,7 @@ public:
     static constexpr std::uint64_t kStreamOff = 0;
     static constexpr std::uint64_t kStreamUnlimited = UINT64_MAX;
 
-    // `model` picks one of the two unit models (0 or 1).
+    // `model` picks one of the unit models in force (UnitModelsInForce), counted round.
     DemoUnit(const std::string& name, int model,
              std::chrono::milliseconds statusInterval = std::chrono::seconds(20));
     ~DemoUnit();

@@ -14,6 +14,7 @@
 #include "term/TermSession.h"
 #include "term/UsbUnits.h"
 #include "unit/SystemRegistry.h"
+#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -62,12 +63,19 @@ int RunLogAll(const TermOptions& options) {
                 while (number < units.size() && units[number].id != id) ++number;
                 if (number == units.size()) {
                     // Opened once and for good: the registry reads it again when it comes back.
-                    units.push_back({id, name, present,
-                                     std::make_unique<ServeEvents::UnitObserver>(
-                                         events, static_cast<std::uint32_t>(number), 0)});
-                    registry->SetSystemObserver(id, units.back().observer.get());
-                    registry->SetConnectionStateObserver(id, units.back().observer.get());
-                    registry->OpenSystem(id);
+                    auto observer = std::make_unique<ServeEvents::UnitObserver>(
+                        events, static_cast<std::uint32_t>(number), 0);
+                    registry->SetSystemObserver(id, observer.get());
+                    registry->SetConnectionStateObserver(id, observer.get());
+                    const UsbStatus opened = registry->OpenSystem(id);
+                    if (opened != kUsbSuccess) {
+                        // Left closed; the next change of units tries again.
+                        registry->SetSystemObserver(id, nullptr);
+                        PrintMessage(UnitNotOpenedText(name, opened) +
+                                     " It is tried again when the units change.");
+                        continue;
+                    }
+                    units.push_back({id, name, present, std::move(observer)});
                     PrintMessage("logging \"" + name + "\"");
                 } else if (units[number].present != present) {
                     units[number].present = present;

@@ -9,6 +9,7 @@
 #include "diagnostics/Log.h"
 #include "term/Messages.h"
 #include "term/TermSession.h"
+#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -198,7 +199,18 @@ void ServeSession::Open(std::uint32_t number) {
     m_registry.SetSystemObserver(unit.id, unit.observer.get());
     m_registry.SetConnectionStateObserver(unit.id, unit.observer.get());
     m_registry.SetSendFailureObserver(unit.id, unit.observer.get());
-    m_registry.OpenSystem(unit.id);
+    const UsbStatus opened = m_registry.OpenSystem(unit.id);
+    if (opened != kUsbSuccess) {
+        // Left closed: the client is told it is not connected, and its lines are answered so
+        // until it opens the unit again.
+        m_registry.SetSystemObserver(unit.id, nullptr);
+        unit.open = false;
+        unit.observer.reset();
+        ++unit.generation;
+        PrintMessage(UnitNotOpenedText(unit.name, opened));
+        Queue(UnitFrame(FrameType::State, number, 0));
+        return;
+    }
     Queue(UnitFrame(FrameType::State, number, m_registry.IsSystemAttached(unit.id) ? 1 : 0));
     Diagnostics::Log(Diagnostics::LogCategory::Unit, "serve: unit %u opened for the client",
                      number);

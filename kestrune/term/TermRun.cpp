@@ -17,6 +17,7 @@
 #include "term/UnitEvents.h"
 #include "term/UsbUnits.h"
 #include "unit/SystemRegistry.h"
+#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -136,9 +137,14 @@ int RunTerm(const TermOptions& options) {
         registry->SetSystemObserver(unit.unit.id, &events);
         registry->SetConnectionStateObserver(unit.unit.id, &events);
         registry->SetSendFailureObserver(unit.unit.id, &events);
-        registry->OpenSystem(unit.unit.id);
-        session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
-        status = session->Run();
+        const UsbStatus opened = registry->OpenSystem(unit.unit.id);
+        if (opened == kUsbSuccess) {
+            session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
+            status = session->Run();
+        } else {
+            PrintMessage(UnitNotOpenedText(unit.unit.name, opened));
+            status = kExitFailed;
+        }
     } else {
         status = unit.status;
     }

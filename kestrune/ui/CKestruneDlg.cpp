@@ -197,10 +197,28 @@ void CKestruneDlg::OnConnect() {
     registry->SetSystemObserver(id, terminal);
     registry->SetConnectionStateObserver(id, terminal);
     registry->SetSendFailureObserver(id, terminal);
-    registry->OpenSystem(id);
+    const UsbStatus opened = registry->OpenSystem(id);
+    if (opened != kUsbSuccess) {
+        // The unit was left closed and calls no observer; the terminal goes before it shows.
+        registry->SetSystemObserver(id, nullptr);
+        delete terminal;
+        ShowUnitNotOpened(id, opened);
+        return;
+    }
 
     terminal->show();
     m_connectButton->setEnabled(false);
+}
+
+void CKestruneDlg::ShowUnitNotOpened(SystemId id, UsbStatus status) {
+    std::string name;
+    SystemRegistry::Instance()->GetSystemName(id, name);
+    std::fprintf(stderr, "Kestrune: %s\n", UnitNotOpenedText(name, status).c_str());
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
+                                UnitNotOpenedMessage(name, status), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("unitNotOpened"));
+    box->open();
 }
 
 void CKestruneDlg::OnExit() {

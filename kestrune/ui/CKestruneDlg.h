@@ -53,6 +53,8 @@ private:
     bool IsConnectable(SystemId id) const;
     void PostProblemText(const QString& text);
     void ShowUsbProblem(const QString& text);
+    // A unit whose reader did not start: said on stderr and in a box, every time.
+    void ShowUnitNotOpened(SystemId id, UsbStatus status);
     bool IsDrawn() const;
 
     QIcon m_hIcon;

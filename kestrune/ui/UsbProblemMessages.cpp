@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "ui/DisplayName.h"
 #include "ui/LowerLayerText.h"
 
 QString RefusedUnitMessage(const UsbRefusedDevice& device) {
@@ -25,6 +26,13 @@ QString RefusedUnitMessage(const UsbRefusedDevice& device) {
                                  "uses it, or replug the unit.");
     }
     return QCoreApplication::translate("UsbProblemMessages", text).arg(location, status);
+}
+
+QString UnitNotOpenedMessage(const std::string& name, UsbStatus status) {
+    // The refused unit's sentence, with the unit's name where that has its place on the bus.
+    return QCoreApplication::translate("UsbProblemMessages", "Unit %1 cannot be opened: %2.")
+        .arg(QStringLiteral("\"%1\"").arg(DisplayName(name)),
+             LowerLayerText(UsbStatusText(status)));
 }
 
 QString SiteUnreachableMessage(const std::string& site, const std::string& reason) {

@@ -8,4 +8,5 @@
 #include "usblib/UsbLib.h"
 
 QString RefusedUnitMessage(const UsbRefusedDevice& device);
+QString UnitNotOpenedMessage(const std::string& name, UsbStatus status);
 QString SiteUnreachableMessage(const std::string& site, const std::string& reason);

@@ -1,6 +1,10 @@
 // Told about each line that could not be written to a unit, and, for those who count lines,
-// about each one that was. Called on the connection's writer thread or with the registry's
-// mutex held: it must only post a window message and return.
+// about each one that was. Always with the connection's writer lock held, which every send
+// takes: on the writer thread; at once on the sender's thread (no device, no writer thread) and
+// on the removal's thread (the queued lines), both with the registry's mutex held. So it must
+// not send, must not call the registry and must return at once. The desktop terminal posts a
+// window message; kestrune-term's observers (UnitEvents, ServeEvents::UnitObserver) append to a
+// queue under a short lock of their own and wake their main loop.
 #pragma once
 
 enum class SendFailure { NotConnected, TimedOut, Stalled, Failed };

@@ -1,19 +1,16 @@
 #include "unit/SystemRegistry.h"
 
+#include <cerrno>
+
 #include "diagnostics/Log.h"
+#include "threads/PthreadLock.h"
 
 namespace {
 
-class MutexLock {
-public:
-    explicit MutexLock(pthread_mutex_t& mutex) : m_mutex(mutex) { pthread_mutex_lock(&m_mutex); }
-    ~MutexLock() { pthread_mutex_unlock(&m_mutex); }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-
-private:
-    pthread_mutex_t& m_mutex;
-};
+// A reader thread that did not start, as a status of the USB layer's.
+UsbStatus StatusFromThreadStart(int error) {
+    return error == EAGAIN ? kUsbInsufficientResources : kUsbOperationFailed;
+}
 
 }  // namespace
 
@@ -33,7 +30,7 @@ SystemRegistry::SystemRegistry() { pthread_mutex_init(&mutex, nullptr); }
 
 SystemRegistry::~SystemRegistry() {
     {
-        MutexLock lock(mutex);
+        PthreadLock lock(mutex);
         for (auto& [id, system] : systems) {
             // No reader thread may outlive the connection it reads for.
             Close(*system);
@@ -59,7 +56,7 @@ void SystemRegistry::Close(System& system) {
 
 void SystemRegistry::AddSystem(System* system) {
     if (system == nullptr) return;
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     for (auto& [id, registered] : systems) {
         if (registered->name != system->name) continue;
         if (!registered->attached) {
@@ -69,8 +66,16 @@ void SystemRegistry::AddSystem(System* system) {
             // that has not opened the unit yet is left to OpenSystem.
             if (registered->open && observer != nullptr) {
                 registered->connection.device = registered->device;
-                registered->connection.Start();
-                observer->OnConnectionStateChanged(true);
+                const int started = registered->connection.Start();
+                // Without a reader the terminal stays disconnected; the next arrival tries again.
+                if (started == 0) {
+                    observer->OnConnectionStateChanged(true);
+                } else {
+                    Diagnostics::Log(Diagnostics::LogCategory::Unit,
+                                     "unit %016llx is back, but its reader did not start (%s)",
+                                     static_cast<unsigned long long>(id),
+                                     UsbStatusText(StatusFromThreadStart(started)));
+                }
             }
             registered->attached = true;
         }
@@ -82,7 +87,7 @@ void SystemRegistry::AddSystem(System* system) {
 }
 
 std::vector<SystemId> SystemRegistry::GetSystemIds() {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     std::vector<SystemId> ids;
     ids.reserve(systems.size());
     for (const auto& [id, system] : systems) ids.push_back(id);
@@ -90,7 +95,7 @@ std::vector<SystemId> SystemRegistry::GetSystemIds() {
 }
 
 bool SystemRegistry::GetSystemName(SystemId id, std::string& name) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     const System* system = Find(id);
     if (system == nullptr) return false;
     name = system->name;
@@ -98,48 +103,65 @@ bool SystemRegistry::GetSystemName(SystemId id, std::string& name) {
 }
 
 bool SystemRegistry::IsSystemOpen(SystemId id) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     const System* system = Find(id);
     return system != nullptr && system->open;
 }
 
 bool SystemRegistry::IsSystemAttached(SystemId id) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     const System* system = Find(id);
     return system != nullptr && system->attached;
 }
 
 void SystemRegistry::SetSystemObserver(SystemId id, SystemObserver* observer) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->systemObserver = observer;
 }
 
 void SystemRegistry::SetConnectionStateObserver(SystemId id, ConnectionStateObserver* observer) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->StoreConnectionStateObserver(observer);
 }
 
 void SystemRegistry::SetSendFailureObserver(SystemId id, SendFailureObserver* observer) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->connection.SetSendFailureObserver(observer);
 }
 
-void SystemRegistry::OpenSystem(SystemId id) {
-    MutexLock lock(mutex);
+UsbStatus SystemRegistry::OpenSystem(SystemId id) {
+    PthreadLock lock(mutex);
     System* system = Find(id);
-    if (system == nullptr) return;
+    if (system == nullptr) return kUsbDeviceNotFound;
     system->connection.device = system->device;
     system->open = true;
     system->connection.ResetReceiveBacklog();
     system->connection.SetReceiveObserver(system);
     system->connection.connectionStateObserver = system;
+    if (system->device == nullptr) {
+        // Open all the same: AddSystem starts the reader when a unit of this name is back.
+        Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx, not attached",
+                         static_cast<unsigned long long>(id));
+        return kUsbSuccess;
+    }
     const int started = system->connection.Start();
-    Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx%s",
-                     static_cast<unsigned long long>(id), started == 0 ? "" : " (no reader)");
+    if (started != 0) {
+        // No half-open unit: it is left as CloseSystem leaves it, and without its device, so a
+        // line sent to it is reported as not connected.
+        Close(*system);
+        system->connection.device = nullptr;
+        const UsbStatus status = StatusFromThreadStart(started);
+        Diagnostics::Log(Diagnostics::LogCategory::Unit, "unit %016llx not opened: %s",
+                         static_cast<unsigned long long>(id), UsbStatusText(status));
+        return status;
+    }
+    Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx",
+                     static_cast<unsigned long long>(id));
+    return kUsbSuccess;
 }
 
 void SystemRegistry::CloseSystem(SystemId id) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) {
         Close(*system);
         Diagnostics::Log(Diagnostics::LogCategory::Unit, "closed unit %016llx",
@@ -148,18 +170,18 @@ void SystemRegistry::CloseSystem(SystemId id) {
 }
 
 void SystemRegistry::SendToSystem(SystemId id, const char* data, int length) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->connection.Send(data, length);
 }
 
 void SystemRegistry::ReleaseReceived(SystemId id, std::size_t bytes) {
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     if (System* system = Find(id)) system->connection.ReleaseReceived(bytes);
 }
 
 void SystemRegistry::OnDeviceDetached(const DeviceNode* device) {
     if (device == nullptr) return;  // units without a device are not on any node
-    MutexLock lock(mutex);
+    PthreadLock lock(mutex);
     for (auto& [id, system] : systems) {
         if (system->device != device) continue;
         system->attached = false;

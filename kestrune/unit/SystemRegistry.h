@@ -1,6 +1,7 @@
 // The one process-wide table of known units. It owns every registered System; the windows
-// reach units only through it, by SystemId. Its one mutex serialises the user-interface thread
-// and the USB library's callback thread. Lock order: this mutex before a connection's mutex.
+// reach units only through it, by SystemId. Its one mutex serialises the threads that use it:
+// the program's main thread (windows, or kestrune-term's loop), the USB library's callback
+// thread and the sites' threads. Lock order: this mutex before a connection's mutex.
 #pragma once
 
 #include <pthread.h>
@@ -15,6 +16,7 @@
 #include "unit/SystemId.h"
 #include "unit/SystemObserver.h"
 #include "usb/DeviceNode.h"
+#include "usblib/UsbLib.h"
 
 class SystemRegistry {
 public:
@@ -36,8 +38,12 @@ public:
     void SetConnectionStateObserver(SystemId id, ConnectionStateObserver* observer);
     // Told about every line to the unit that is not written; cleared by CloseSystem.
     void SetSendFailureObserver(SystemId id, SendFailureObserver* observer);
-    // Starts the unit's reader with an empty receive backlog.
-    void OpenSystem(SystemId id);
+    // Starts the unit's reader with an empty receive backlog. kUsbSuccess when it runs, and for
+    // a unit that is not attached, which is open then and read once it is back (AddSystem).
+    // kUsbDeviceNotFound for an id not registered (nothing changes). When the reader thread
+    // does not start, kUsbInsufficientResources (the system is out of threads) or
+    // kUsbOperationFailed, and the unit is left as CloseSystem leaves it, without its device.
+    UsbStatus OpenSystem(SystemId id);
     // Ends the read and the write in flight, drops the lines not yet written (without report)
     // and returns once the unit's reader has ended; no observer is called after that.
     void CloseSystem(SystemId id);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "diagnostics/Log.h"
+#include "threads/PthreadLock.h"
 #include "usb/ReadStatusAction.h"
 
 namespace {
@@ -11,6 +12,9 @@ namespace {
 // Counted from before a reader's thread exists to its last step, so that once a stop has joined
 // every reader the count is exact.
 std::atomic<int> g_runningReaders{0};
+
+// Not 0: reader starts fail with this error instead of creating a thread.
+std::atomic<int> g_readerStartFailure{0};
 
 }  // namespace
 
@@ -58,63 +62,59 @@ int USBConnection::Start() {
     Stop();
     deviceHandle = device->handle;
     g_runningReaders.fetch_add(1);
-    const int result = pthread_create(&thread, nullptr, &USBConnection::ReaderLoop, this);
+    const int failure = g_readerStartFailure.load();
+    const int result =
+        failure != 0 ? failure : pthread_create(&thread, nullptr, &USBConnection::ReaderLoop, this);
     if (result == 0) {
         readerStarted = true;
     } else {
         g_runningReaders.fetch_sub(1);
+        deviceHandle = nullptr;
     }
     return result;
 }
 
+void USBConnection::FailReaderStarts(int error) { g_readerStartFailure.store(error); }
+
 void USBConnection::AddToReceiveBacklog(std::size_t bytes) {
-    pthread_mutex_lock(&mutex);
+    PthreadLock lock(mutex);
     m_receiveBacklog += bytes;
-    pthread_mutex_unlock(&mutex);
 }
 
 void USBConnection::ReleaseReceived(std::size_t bytes) {
-    pthread_mutex_lock(&mutex);
+    PthreadLock lock(mutex);
     m_receiveBacklog = bytes < m_receiveBacklog ? m_receiveBacklog - bytes : 0;
     pthread_cond_broadcast(&m_backlogChanged);
-    pthread_mutex_unlock(&mutex);
 }
 
 void USBConnection::ResetReceiveBacklog() { ReleaseReceived(ReceiveBacklog()); }
 
 std::size_t USBConnection::ReceiveBacklog() {
-    pthread_mutex_lock(&mutex);
-    const std::size_t backlog = m_receiveBacklog;
-    pthread_mutex_unlock(&mutex);
-    return backlog;
+    PthreadLock lock(mutex);
+    return m_receiveBacklog;
 }
 
 int USBConnection::RunningReaders() { return g_runningReaders.load(); }
 
 bool USBConnection::ReaderWaitsForRoom() {
-    pthread_mutex_lock(&mutex);
-    const bool waiting = m_waitingForRoom;
-    pthread_mutex_unlock(&mutex);
-    return waiting;
+    PthreadLock lock(mutex);
+    return m_waitingForRoom;
 }
 
 void USBConnection::SetStopRequested(bool requested) {
-    pthread_mutex_lock(&mutex);
+    PthreadLock lock(mutex);
     stopRequested = requested;
     pthread_cond_broadcast(&m_backlogChanged);
-    pthread_mutex_unlock(&mutex);
 }
 
 bool USBConnection::WaitForRoomUnlessStopped() {
-    pthread_mutex_lock(&mutex);
+    PthreadLock lock(mutex);
     while (!stopRequested && m_receiveBacklog >= kReceiveBacklogBound) {
         m_waitingForRoom = true;
-        pthread_cond_wait(&m_backlogChanged, &mutex);
+        pthread_cond_wait(&m_backlogChanged, lock.Mutex());
     }
     m_waitingForRoom = false;
-    const bool go = !stopRequested;
-    pthread_mutex_unlock(&mutex);
-    return go;
+    return !stopRequested;
 }
 
 void* USBConnection::ReaderLoop(void* connection) {

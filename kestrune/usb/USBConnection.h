@@ -57,6 +57,9 @@ public:
     bool ReaderWaitsForRoom();
     // Reader threads of all connections that have not ended yet.
     static int RunningReaders();
+    // Not 0: every Start from now on fails with this error, as pthread_create fails, until
+    // called with 0 (tests).
+    static void FailReaderStarts(int error);
 
     // The reader thread's procedure; `connection` is the USBConnection. Returns null.
     static void* ReaderLoop(void* connection);

@@ -34,7 +34,8 @@ public:
 
     // Read script, consumed in order by bulk reads on the read pipe. Data is delivered at most
     // one packet (maxPacketSize) per read. With nothing queued a read waits up to its time-out
-    // for data and then returns kUsbTimeout, as a real device does.
+    // for data and then returns kUsbTimeout, as a real device does; an abort of its pipe or a
+    // pull-out ends the wait sooner.
     virtual void QueueData(std::string_view bytes) = 0;
     virtual void QueueStatus(UsbStatus status) = 0;  // the next read returns this status, at once
     // A source asked for a packet whenever the script is empty (for endless streams); it fills
@@ -55,7 +56,7 @@ public:
     // queue an answer. Installed before plug-in or while no write runs.
     using Responder = std::function<void(SimulatedUnit& unit, std::string_view written)>;
     virtual void SetResponder(Responder responder) = 0;
-    // Writes stall (until their time-out, or until the unit is pulled out) while this is set.
+    // Writes stall (until their time-out, an abort of the pipe, or a pull-out) while this is set.
     virtual void SetRefuseWrites(bool refuse) = 0;
     virtual std::string Written() const = 0;  // every byte written so far, in order
     // Halts the read pipe: reads fail with kUsbStall until a clear-halt request, which ends the

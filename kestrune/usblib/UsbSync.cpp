@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "threads/PthreadLock.h"
 #include "usblib/UsbLib.h"
 
 struct UsbEvent {
@@ -45,29 +46,25 @@ UsbStatus UsbEventWait(UsbEventHandle event, std::uint32_t timeoutSeconds) {
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += static_cast<time_t>(timeoutSeconds);
-    pthread_mutex_lock(&event->mutex);
+    PthreadLock lock(event->mutex);
     int result = 0;
     while (!event->signalled && result == 0)
-        result = pthread_cond_timedwait(&event->condition, &event->mutex, &deadline);
-    const bool signalled = event->signalled;
-    pthread_mutex_unlock(&event->mutex);
-    return signalled ? kUsbSuccess : kUsbWaitTimeout;
+        result = pthread_cond_timedwait(&event->condition, lock.Mutex(), &deadline);
+    return event->signalled ? kUsbSuccess : kUsbWaitTimeout;
 }
 
 UsbStatus UsbEventSignal(UsbEventHandle event) {
     if (event == nullptr) return kUsbInvalidParameter;
-    pthread_mutex_lock(&event->mutex);
+    PthreadLock lock(event->mutex);
     event->signalled = true;
     pthread_cond_broadcast(&event->condition);
-    pthread_mutex_unlock(&event->mutex);
     return kUsbSuccess;
 }
 
 UsbStatus UsbEventReset(UsbEventHandle event) {
     if (event == nullptr) return kUsbInvalidParameter;
-    pthread_mutex_lock(&event->mutex);
+    PthreadLock lock(event->mutex);
     event->signalled = false;
-    pthread_mutex_unlock(&event->mutex);
     return kUsbSuccess;
 }
 

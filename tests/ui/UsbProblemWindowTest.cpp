@@ -3,10 +3,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <cerrno>
 
 #include "KestruneFixture.h"
 #include "ui/CAboutDlg.h"
 #include "unit/SystemRegistry.h"
+#include "usb/USBConnection.h"
 #include "usb/UnitModels.h"
 
 namespace {
@@ -69,6 +71,28 @@ TEST_F(UsbProblemWindowTest, AUnitThatCannotBeOpenedIsShownOncePerRunAndNotListe
     ASSERT_TRUE(WaitUntil([&] { return UnitList()->count() == 3; }));
     EXPECT_EQ(Boxes("usbProblem").size(), 1u);
     EXPECT_FALSE(ListedNames().contains(QStringLiteral("Locked")));
+}
+
+TEST_F(UsbProblemWindowTest, AUnitWhoseReaderDoesNotStartIsShownAndStaysClosed) {
+    auto alpha = PlugInUnit("Alpha");
+    StartProgram(1);
+    USBConnection::FailReaderStarts(EAGAIN);
+    DeviceTerminal* refused = ConnectTo("Alpha");
+    USBConnection::FailReaderStarts(0);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_TRUE(VisibleTerminals().empty());
+    const std::vector<QMessageBox*> boxes = Boxes("unitNotOpened");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front()->text().toStdString(),
+              "Unit \"Alpha\" cannot be opened: insufficient resources.");
+    const SystemId id = UnitList()->selectedItems().first()->data(Qt::UserRole).toULongLong();
+    EXPECT_FALSE(SystemRegistry::Instance()->IsSystemOpen(id));
+    EXPECT_TRUE(ConnectButton()->isEnabled());
+
+    boxes.front()->button(QMessageBox::Ok)->click();
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(SystemRegistry::Instance()->IsSystemOpen(id));
 }
 
 TEST_F(UsbProblemWindowTest, ASignalEndsTheProgramLikeExitEvenWithTheAboutBoxOpen) {

@@ -60,7 +60,7 @@ TEST_F(SystemRegistryTest, UnregisteredIdIsNeverAnError) {
     EXPECT_FALSE(registry->IsSystemAttached(unknown));
     registry->SetSystemObserver(unknown, &dataObserver);
     registry->SetConnectionStateObserver(unknown, &stateObserver);
-    registry->OpenSystem(unknown);
+    EXPECT_EQ(registry->OpenSystem(unknown), kUsbDeviceNotFound);
     registry->SendToSystem(unknown, "x", 1);
     registry->CloseSystem(unknown);
 
@@ -137,7 +137,7 @@ TEST_F(SystemRegistryTest, DetachOfANodeNoUnitUsesChangesNothing) {
 TEST_F(SystemRegistryTest, OpenOfADetachedUnitMarksItOpenWithoutAReader) {
     System* unit = Add("PBX-1", &deviceA);
     registry->OnDeviceDetached(&deviceA);
-    registry->OpenSystem(unit->id);
+    EXPECT_EQ(registry->OpenSystem(unit->id), kUsbSuccess);
     EXPECT_TRUE(registry->IsSystemOpen(unit->id));
     EXPECT_FALSE(unit->connection.readerStarted);
     registry->CloseSystem(unit->id);

@@ -55,5 +55,5 @@ bool DriverFixture::WaitForPosts(int count) {
 void DriverFixture::Open(SystemId id, SystemObserver* data, ConnectionStateObserver* state) {
     registry->SetSystemObserver(id, data);
     registry->SetConnectionStateObserver(id, state);
-    registry->OpenSystem(id);
+    EXPECT_EQ(registry->OpenSystem(id), kUsbSuccess);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "DriverFixture.h"
@@ -396,6 +397,79 @@ TEST_F(SendTest, EveryLineIsWrittenOrReportedExactlyOnceWhileTheUnitComesAndGoes
     EXPECT_EQ(linesWritten() + failures.Count(), static_cast<std::size_t>(kLines));
     for (const SendFailure reason : failures.Reasons())
         EXPECT_EQ(reason, SendFailure::NotConnected);
+}
+
+// The reader thread of an open does not start (the system is out of threads, say).
+class FailedReaderStartTest : public SendTest {
+protected:
+    void TearDown() override {
+        USBConnection::FailReaderStarts(0);
+        SendTest::TearDown();
+    }
+};
+
+TEST_F(FailedReaderStartTest, OpenSaysWhyAndLeavesTheUnitClosed) {
+    const struct {
+        int error;
+        UsbStatus status;
+    } cases[] = {{EAGAIN, kUsbInsufficientResources}, {EPERM, kUsbOperationFailed}};
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.error);
+        USBConnection::FailReaderStarts(failure.error);
+        registry->SetSystemObserver(id, &data);
+        registry->SetConnectionStateObserver(id, &state);
+        registry->SetSendFailureObserver(id, &failures);
+        EXPECT_EQ(registry->OpenSystem(id), failure.status);
+        EXPECT_FALSE(registry->IsSystemOpen(id));
+        EXPECT_TRUE(registry->IsSystemAttached(id));
+        EXPECT_EQ(ReadersRunning(), 0);
+    }
+    // Its connection let go of the device: a line is refused at once, not queued for it.
+    registry->SetSendFailureObserver(id, &failures);
+    Send("lost\r");
+    EXPECT_EQ(failures.Reasons(), std::vector<SendFailure>{SendFailure::NotConnected});
+
+    // Closed, not half-open: no terminal is told of the unit going and coming back, and its
+    // return starts no reader.
+    unit->PullOut();
+    ASSERT_TRUE(WaitForPosts(2));
+    unit->PlugIn();
+    ASSERT_TRUE(WaitForPosts(3));
+    EXPECT_TRUE(state.States().empty());
+    EXPECT_EQ(ReadersRunning(), 0);
+    EXPECT_FALSE(registry->IsSystemOpen(id));
+
+    USBConnection::FailReaderStarts(0);
+    unit->QueueData("opened at last");
+    Open(id, &data, &state);
+    EXPECT_TRUE(registry->IsSystemOpen(id));
+    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "opened at last"; }));
+    Send("hi\r");
+    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "hi\r"; }));
+}
+
+TEST_F(FailedReaderStartTest, ReturningUnitWithoutAReaderStaysDisconnectedUntilItsNextReturn) {
+    Open(id, &data, &state);
+    unit->PullOut();
+    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+
+    USBConnection::FailReaderStarts(EAGAIN);
+    unit->PlugIn();
+    ASSERT_TRUE(WaitForPosts(3));
+    // Not told "connected" for a unit nothing reads.
+    EXPECT_EQ(state.States(), (std::vector<bool>{false, false}));
+    EXPECT_TRUE(registry->IsSystemOpen(id));
+    EXPECT_EQ(ReadersRunning(), 0);
+
+    USBConnection::FailReaderStarts(0);
+    unit->PullOut();
+    ASSERT_TRUE(WaitForPosts(4));
+    unit->PlugIn();
+    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 4; }));
+    EXPECT_EQ(state.States(), (std::vector<bool>{false, false, false, true}));
+    unit->QueueData("reading again");
+    EXPECT_TRUE(WaitUntil([&] { return data.Text() == "reading again"; }));
+    EXPECT_EQ(ReadersRunning(), 1);
 }
 
 }  // namespace
