@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "files/RegularFile.h"
 
@@ -144,6 +147,50 @@ TEST(RegularFileTest, TheKindOfEachPathIsToldWithoutOpeningIt) {
     for (const auto& c : cases) {
         EXPECT_EQ(KindOfPath(paths.Path(c.name).string()), c.kind) << c.name;
     }
+}
+
+// Another process may put a pipe where a file was at any moment: whatever the path holds when
+// it is opened, the caller gets a regular file or a refusal, and never waits.
+TEST(RegularFileTest, APipeSwappedInForTheFileIsRefusedOnTheDescriptor) {
+    EachKindOfPath paths;
+    ASSERT_NO_FATAL_FAILURE(paths.Make());
+    const std::filesystem::path path = paths.Path("swapped");
+    const std::filesystem::path nextFile = paths.Path("next-file");
+    const std::filesystem::path nextPipe = paths.Path("next-pipe");
+    std::filesystem::copy_file(paths.Path("file"), path);
+    std::atomic<bool> done{false};
+    std::atomic<bool> swapFailed{false};
+    std::thread swapper([&] {
+        while (!done.load()) {
+            std::ofstream(nextFile, std::ios::binary) << "held";
+            if (mkfifo(nextPipe.c_str(), 0600) != 0 ||
+                rename(nextPipe.c_str(), path.c_str()) != 0 ||
+                rename(nextFile.c_str(), path.c_str()) != 0) {
+                swapFailed = true;
+                return;
+            }
+        }
+    });
+    int opened = 0;
+    int refused = 0;
+    for (int attempt = 0; attempt < 20000 && !swapFailed.load(); ++attempt) {
+        const RegularFileOpen result = OpenRegularFile(path.string(), RegularFileAccess::Read);
+        if (result.result == Result::Opened) {
+            struct stat status {};
+            const bool regular = fstat(result.fd, &status) == 0 && S_ISREG(status.st_mode);
+            close(result.fd);
+            ASSERT_TRUE(regular) << "a pipe was taken for a file";
+            ++opened;
+        } else {
+            ASSERT_EQ(result.result, Result::NotRegular) << "error " << result.error;
+            ++refused;
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_FALSE(swapFailed.load());
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
