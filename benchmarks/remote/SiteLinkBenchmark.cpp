@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     site.Start();
     const std::string name = "Demo PBX 1 @ " + SiteLabel(address);
     SystemId id = 0;
-    if (!WaitUntil(
+    if (!PollUntil(
             [&] {
                 for (const SystemId candidate : registry->GetSystemIds()) {
                     std::string found;
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     registry->OpenSystem(id);
     std::string shown;
     const auto readUntil = [&](const std::string& text, std::size_t from) {
-        return WaitUntil(
+        return PollUntil(
             [&] {
                 const std::string taken = terminal.Take();
                 registry->ReleaseReceived(id, taken.size());

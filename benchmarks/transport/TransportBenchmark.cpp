@@ -54,7 +54,7 @@ public:
         registry = SystemRegistry::Instance();
         // The arrival event comes before the unit is registered: wait for the registration.
         started = StartUsbDriver(m_context) &&
-                  WaitUntil([this] { return !registry->GetSystemIds().empty(); });
+                  PollUntil([this] { return !registry->GetSystemIds().empty(); });
         if (started) id = registry->GetSystemIds().front();
     }
     ~UnitOnBus() {

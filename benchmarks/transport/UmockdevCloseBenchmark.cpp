@@ -52,7 +52,7 @@ void BM_UmockdevCloseWhileReadPending(benchmark::State& state) {
     SystemRegistry* registry = SystemRegistry::Instance();
     UsbDriverContext context;
     StartUsbDriver(context);
-    WaitUntil([&] { return !registry->GetSystemIds().empty(); });
+    PollUntil([&] { return !registry->GetSystemIds().empty(); });
     if (unit == nullptr || registry->GetSystemIds().empty()) {
         state.SkipWithError("the emulated unit did not arrive");
         return;

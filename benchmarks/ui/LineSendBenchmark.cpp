@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "EventLoopGaps.h"
+#include "support/HandleEvents.h"
 #include "support/NextModal.h"
 #include "support/PrivateRuntimeDir.h"
 #include "support/QuietOffscreen.h"
 #include "support/VisibleTerminals.h"
-#include "support/WaitUntil.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
@@ -67,7 +67,7 @@ Figures Run(int lines, int wait) {
     theApp.m_pMainWnd = dialog.get();
     dialog->Create(IDD_UNIT_LIST, nullptr);
     auto* list = dialog->Item<QListWidget>(IDC_UNIT_LIST);
-    if (!WaitUntil([&] { return list->count() == 1; })) {
+    if (!HandleEventsUntil([&] { return list->count() == 1; })) {
         std::fprintf(stderr, "the unit was not listed\n");
         return figures;
     }
@@ -96,7 +96,7 @@ Figures Run(int lines, int wait) {
         question.accept();
     });
     QTest::keyClick(terminal->Item<QLineEdit>(IDC_INPUT), Qt::Key_V, Qt::ControlModifier);
-    if (!WaitUntil([&] { return start != Clock::time_point{}; })) {
+    if (!HandleEventsUntil([&] { return start != Clock::time_point{}; })) {
         std::fprintf(stderr, "the question did not come\n");
         return figures;
     }

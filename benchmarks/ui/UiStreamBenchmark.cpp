@@ -32,11 +32,11 @@
 #include "EventLoopGaps.h"
 #include "demo/StreamText.h"
 #include "support/ChooseFile.h"
+#include "support/HandleEvents.h"
 #include "support/NextModal.h"
 #include "support/PrivateRuntimeDir.h"
 #include "support/QuietOffscreen.h"
 #include "support/VisibleTerminals.h"
-#include "support/WaitUntil.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
@@ -162,7 +162,7 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
     dialog->Create(IDD_UNIT_LIST, nullptr);
     auto* list = dialog->Item<QListWidget>(IDC_UNIT_LIST);
     if (!QTest::qWaitForWindowExposed(dialog.get()) ||
-        !WaitUntil([&] { return list->count() == 1; })) {
+        !HandleEventsUntil([&] { return list->count() == 1; })) {
         std::fprintf(stderr, "the unit was not listed\n");
         return figures;
     }
@@ -200,12 +200,12 @@ Figures Run(std::uint32_t packetSize, double bytesPerSecond, double seconds, dou
         static_cast<std::uint64_t>(std::string_view(line, sizeof line).find('\n') + 1);
     const std::uint64_t expected = produced + produced / lineLength;
     Clock::time_point drained = stopped;
-    const bool complete = WaitUntil(
+    const bool complete = HandleEventsUntil(
         [&] {
             drained = Clock::now();
             return static_cast<std::uint64_t>(QFileInfo(path).size()) >= expected;
         },
-        120000);
+        std::chrono::seconds(120));
     const double cpuAtDrain = ProcessCpuSeconds();
     const double windowCpuAtDrain = ThreadCpuSeconds();
     figures.drainedRssMb = StatusMegabytes("VmRSS");

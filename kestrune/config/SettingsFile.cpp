@@ -1,6 +1,5 @@
 #include "config/SettingsFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "files/RegularFile.h"
 
 namespace {
 
@@ -78,18 +79,26 @@ bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::stri
                       unsigned parts) {
     if (path.empty() || parts == 0) return true;
     // Not blocking: a pipe in the file's place must not hold the start up.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0) {
-        const int failure = errno;
-        // A file this user cannot even see (its folder closed to them) is no file of theirs.
-        if (stat(path.c_str(), &status) != 0) return true;
-        error = path + ": " + std::strerror(failure);
-        return false;
+    const RegularFileOpen opened = OpenRegularFile(path, RegularFileAccess::Read);
+    switch (opened.result) {
+        case RegularFileOpen::Result::Opened:
+            break;
+        case RegularFileOpen::Result::Missing:
+            // A file this user cannot even see (its folder closed to them) is no file of theirs.
+            return true;
+        case RegularFileOpen::Result::Folder:
+        case RegularFileOpen::Result::NotRegular:
+            error = path + ": not a regular file";
+            return false;
+        case RegularFileOpen::Result::Failed:
+            error = path + ": " + std::strerror(opened.error);
+            return false;
     }
+    const int fd = opened.fd;
     const ClosedAtEnd closer{fd};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = path + ": not a regular file";
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        error = path + ": " + std::strerror(errno);
         return false;
     }
     if (status.st_size > kMaxFileSize) {

@@ -1,7 +1,5 @@
 #include "ui/CaptureFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <cstring>
 
 #include "capture/CaptureNames.h"
+#include "files/RegularFile.h"
 
 namespace {
 
@@ -61,35 +60,23 @@ std::int64_t NowMs() {
         .count();
 }
 
-// Opens `path` for writing without blocking and without emptying anything; -1 with `reason` set
-// unless it is a regular file.
-int OpenRegularFile(const std::string& path, std::string& reason) {
-    // Non-blocking, so that a named pipe without a reader (or a device) cannot hold the window;
-    // not truncating, so that nothing but a regular file is ever emptied.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        // A pipe without a reader fails with ENXIO here; name what the user can act on.
-        struct stat existing {};
-        const bool special = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-                             !S_ISDIR(existing.st_mode);
-        reason = special ? kNotRegular : std::strerror(error);
-        return -1;
+// Opens `path` for writing without blocking, taking nothing but a regular file; -1 with
+// `reason` set otherwise.
+int OpenCaptureFile(const std::string& path, RegularFileAccess access, std::string& reason) {
+    const RegularFileOpen opened = OpenRegularFile(path, access);
+    switch (opened.result) {
+        case RegularFileOpen::Result::Opened:
+            return opened.fd;
+        case RegularFileOpen::Result::NotRegular:
+            reason = kNotRegular;
+            break;
+        case RegularFileOpen::Result::Missing:
+        case RegularFileOpen::Result::Folder:
+        case RegularFileOpen::Result::Failed:
+            reason = std::strerror(opened.error);
+            break;
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        reason = kNotRegular;
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        reason = std::strerror(errno);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return -1;
 }
 
 std::unique_ptr<CaptureStream> StreamOn(int fd, std::string& reason) {
@@ -105,13 +92,8 @@ std::unique_ptr<CaptureStream> StreamOn(int fd, std::string& reason) {
 }  // namespace
 
 std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::string& reason) {
-    const int fd = OpenRegularFile(path, reason);
+    const int fd = OpenCaptureFile(path, RegularFileAccess::Replace, reason);
     if (fd < 0) {
-        return nullptr;
-    }
-    if (::ftruncate(fd, 0) != 0) {
-        reason = std::strerror(errno);
-        ::close(fd);
         return nullptr;
     }
     return StreamOn(fd, reason);
@@ -119,7 +101,7 @@ std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::s
 
 std::unique_ptr<CaptureStream> OpenCaptureStreamToAppend(const std::string& path,
                                                          CaptureFileEnd& end, std::string& reason) {
-    const int fd = OpenRegularFile(path, reason);
+    const int fd = OpenCaptureFile(path, RegularFileAccess::Write, reason);
     if (fd < 0) {
         return nullptr;
     }
@@ -133,12 +115,12 @@ std::unique_ptr<CaptureStream> OpenCaptureStreamToAppend(const std::string& path
     // with a line end.
     char last = '\n';
     if (size > 0) {
-        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (reader >= 0) {
-            if (::pread(reader, &last, 1, size - 1) != 1) {
+        const RegularFileOpen reader = OpenRegularFile(path, RegularFileAccess::Read);
+        if (reader.result == RegularFileOpen::Result::Opened) {
+            if (::pread(reader.fd, &last, 1, size - 1) != 1) {
                 last = '\n';
             }
-            ::close(reader);
+            ::close(reader.fd);
         }
     }
     end.size = static_cast<std::uint64_t>(size);

@@ -1,10 +1,13 @@
 #include "ui/CaptureFileDialog.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "files/RegularFile.h"
 
 CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, tr("Capture to file")) {
     setFileMode(QFileDialog::AnyFile);
@@ -35,13 +38,14 @@ void CaptureFileDialog::accept() {
     if (!chosen.isEmpty()) {
         // A folder is left to the dialog, which opens it.
         const QFileInfo info(chosen.constFirst());
-        if (info.exists() && !info.isDir() && !info.isFile()) {
+        const PathKind kind = KindOfPath(QFile::encodeName(info.filePath()).toStdString());
+        if (kind == PathKind::Other) {
             QMessageBox::warning(
                 this, QStringLiteral("Kestrune"),
                 tr("Cannot capture to \"%1\": it is not a regular file.").arg(chosen.constFirst()));
             return;
         }
-        if (info.isFile()) {
+        if (kind == PathKind::RegularFile) {
             QMessageBox question(
                 QMessageBox::Question, tr("Capture to file"),
                 tr("\"%1\" already exists.\nReplace it, or add the capture to its end?")

@@ -1,12 +1,13 @@
 #include "ui/OutputField.h"
 
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <QTextCursor>
 #include <string>
 
+#include "files/RegularFile.h"
 #include "ui/AccessibleUpdates.h"
 #include "ui/LowerLayerText.h"
 
@@ -160,14 +162,21 @@ void OutputField::AskWhereToSave() {
 
 bool OutputField::SaveHeldText(const QString& path, QString& reason) const {
     // A pipe or a device could hold the window up for as long as nobody reads it.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    const RegularFileOpen opened =
+        OpenRegularFile(QFile::encodeName(path).toStdString(), RegularFileAccess::Replace);
+    if (opened.result == RegularFileOpen::Result::Folder ||
+        opened.result == RegularFileOpen::Result::NotRegular) {
         reason = LowerLayerText("it is not a regular file");
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (opened.result != RegularFileOpen::Result::Opened) {
+        reason = qt_error_string(opened.error);
+        return false;
+    }
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         reason = file.errorString();
+        ::close(opened.fd);
         return false;
     }
     const QByteArray bytes = m_text.toLatin1();

@@ -44,12 +44,12 @@ std::optional<SystemId> DriverFixture::FindSystem(const std::string& name) {
 
 std::optional<SystemId> DriverFixture::WaitForSystem(const std::string& name) {
     std::optional<SystemId> id;
-    WaitUntil([&] { return (id = FindSystem(name)).has_value(); });
+    PollUntil([&] { return (id = FindSystem(name)).has_value(); });
     return id;
 }
 
 bool DriverFixture::WaitForPosts(int count) {
-    return WaitUntil([&] { return window.Posts() >= count; }) && window.Posts() == count;
+    return PollUntil([&] { return window.Posts() >= count; }) && window.Posts() == count;
 }
 
 void DriverFixture::Open(SystemId id, SystemObserver* data, ConnectionStateObserver* state) {

@@ -64,7 +64,7 @@ protected:
 
     std::optional<SystemId> WaitForSystem(const std::string& name) {
         std::optional<SystemId> found;
-        WaitUntil([&] {
+        PollUntil([&] {
             for (const SystemId id : registry->GetSystemIds()) {
                 std::string registeredName;
                 if (registry->GetSystemName(id, registeredName) && registeredName == name) {
@@ -103,7 +103,7 @@ TEST_F(LibusbEndToEndTest, UnitsPresentAtStartAndAddedLaterAreListedUnderTheirNa
     const auto later = WaitForSystem("PBX Later");
     ASSERT_TRUE(later);
     EXPECT_TRUE(registry->IsSystemAttached(*later));
-    EXPECT_TRUE(WaitUntil([&] { return window.Posts() == 2; }));
+    EXPECT_TRUE(PollUntil([&] { return window.Posts() == 2; }));
 }
 
 TEST_F(LibusbEndToEndTest, OpenUnitTalksGoesAwayAndComesBackUnderTheSameName) {
@@ -113,27 +113,27 @@ TEST_F(LibusbEndToEndTest, OpenUnitTalksGoesAwayAndComesBackUnderTheSameName) {
 
     Open(id);
     unit->QueueData("Welcome\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\n"; }));
+    ASSERT_TRUE(PollUntil([&] { return data.Text() == "Welcome\r\n"; }));
     registry->SendToSystem(id, "dir\r", 4);
-    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "dir\r"; }));
+    EXPECT_TRUE(PollUntil([&] { return unit->Written() == "dir\r"; }));
 
     // Removal of the open unit ends its reader: told once by the removal, once by the reader.
     RemoveUnit(unit);
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 2; }));
     EXPECT_EQ(state.States(), (std::vector<bool>{false, false}));
     EXPECT_FALSE(registry->IsSystemAttached(id));
     EXPECT_TRUE(registry->IsSystemOpen(id));
 
     EmulatedUsbUnit* again = AddUnit("PBX Talker");
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 3; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 3; }));
     EXPECT_EQ(state.States().back(), true);
     EXPECT_TRUE(registry->IsSystemAttached(id));
     EXPECT_EQ(registry->GetSystemIds(), std::vector<SystemId>{id});
     again->QueueData("back");
-    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\nback"; }));
+    ASSERT_TRUE(PollUntil([&] { return data.Text() == "Welcome\r\nback"; }));
     registry->SendToSystem(id, "ver\r", 4);
-    EXPECT_TRUE(WaitUntil([&] { return again->Written() == "ver\r"; }));
+    EXPECT_TRUE(PollUntil([&] { return again->Written() == "ver\r"; }));
 }
 
 TEST_F(LibusbEndToEndTest, ReaderWaitsThroughTimeOutsAndCloseEndsIt) {
@@ -143,10 +143,10 @@ TEST_F(LibusbEndToEndTest, ReaderWaitsThroughTimeOutsAndCloseEndsIt) {
 
     Open(id);
     // The first read times out after a second; data queued after it is still read.
-    ASSERT_TRUE(WaitUntil([&] { return unit->DiscardedReads() >= 1; }));
+    ASSERT_TRUE(PollUntil([&] { return unit->DiscardedReads() >= 1; }));
     ASSERT_TRUE(unit->WaitForPendingRead(10000));
     unit->QueueData("late");
-    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "late"; }));
+    ASSERT_TRUE(PollUntil([&] { return data.Text() == "late"; }));
     registry->CloseSystem(id);
     EXPECT_FALSE(registry->IsSystemOpen(id));
     EXPECT_TRUE(state.States().empty());
@@ -166,7 +166,7 @@ TEST_F(LibusbEndToEndTest, CloseEndsThePendingReadAndLaterDataGoesToTheNextTermi
     registry->SetSystemObserver(id, &next);
     registry->SetConnectionStateObserver(id, &state);
     registry->OpenSystem(id);
-    ASSERT_TRUE(WaitUntil([&] { return next.Text() == "for the next one"; }));
+    ASSERT_TRUE(PollUntil([&] { return next.Text() == "for the next one"; }));
     EXPECT_EQ(data.BlockCount(), 0u);
     EXPECT_TRUE(state.States().empty());
 }
@@ -177,9 +177,9 @@ TEST_F(LibusbEndToEndTest, StalledReadPipeIsClearedOnceAndTheUnitReadsOn) {
     ASSERT_NE(unit, nullptr);
     unit->HaltReadEndpoint(true);
     Open(id);
-    ASSERT_TRUE(WaitUntil([&] { return unit->ClearHaltRequests() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return unit->ClearHaltRequests() == 1; }));
     unit->QueueData("after the halt");
-    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "after the halt"; }));
+    ASSERT_TRUE(PollUntil([&] { return data.Text() == "after the halt"; }));
     EXPECT_EQ(unit->ClearHaltRequests(), 1);
     EXPECT_TRUE(state.States().empty());
 }
@@ -190,7 +190,7 @@ TEST_F(LibusbEndToEndTest, ReadPipeThatStaysHaltedEndsTheReaderAsNotConnected) {
     ASSERT_NE(unit, nullptr);
     unit->HaltReadEndpoint(false);
     Open(id);
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 1; }));
     EXPECT_EQ(state.States(), std::vector<bool>{false});
     EXPECT_EQ(unit->ClearHaltRequests(), 1);
     EXPECT_EQ(data.BlockCount(), 0u);
@@ -203,7 +203,7 @@ TEST_F(LibusbEndToEndTest, ReadPipeWithPacketSizeZeroEndsTheReaderAtOnce) {
     ASSERT_NE(unit, nullptr);
     unit->QueueData("never read");
     Open(id);
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 1; }));
     EXPECT_EQ(state.States(), std::vector<bool>{false});
     EXPECT_EQ(data.BlockCount(), 0u);
 }
@@ -216,7 +216,7 @@ TEST_F(LibusbEndToEndTest, EmptyReadsHandNothingToTheTerminal) {
     unit->QueueData("");
     unit->QueueData("text");
     Open(id);
-    ASSERT_TRUE(WaitUntil([&] { return data.BlockCount() > 0; }));
+    ASSERT_TRUE(PollUntil([&] { return data.BlockCount() > 0; }));
     EXPECT_EQ(data.Blocks(), std::vector<std::string>{"text"});
 }
 

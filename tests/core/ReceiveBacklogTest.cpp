@@ -69,7 +69,7 @@ protected:
 
     // The reader waits for room with the backlog at its bound.
     bool ReaderHeldAtTheBound() {
-        return WaitUntil([&] {
+        return PollUntil([&] {
             return system.connection.ReaderWaitsForRoom() &&
                    system.connection.ReceiveBacklog() >= kBound;
         });
@@ -116,7 +116,7 @@ TEST_F(ReceiveBacklogTest, PartialReleaseLetsTheReaderFillOnlyWhatWasTaken) {
     ASSERT_TRUE(ReaderHeldAtTheBound());
     const std::size_t before = terminal.Count();
     system.connection.ReleaseReceived(10 * kPacketSize);
-    ASSERT_TRUE(WaitUntil([&] { return terminal.Count() > before; }));
+    ASSERT_TRUE(PollUntil([&] { return terminal.Count() > before; }));
     ASSERT_TRUE(ReaderHeldAtTheBound());
     EXPECT_LT(system.connection.ReceiveBacklog(), kBound + kPacketSize);
     EXPECT_LE(terminal.Count() - before, 10 * kPacketSize + kPacketSize);

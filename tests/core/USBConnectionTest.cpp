@@ -43,7 +43,7 @@ protected:
 
     // Waits until the reader has reported its end.
     bool ReaderEnded() {
-        return WaitUntil([&] { return state.Count() > 0; }) &&
+        return PollUntil([&] { return state.Count() > 0; }) &&
                state.States() == std::vector<bool>{false};
     }
 
@@ -82,7 +82,7 @@ TEST_F(USBConnectionTest, StalledReadPipeIsClearedOnceAndReadsOn) {
     unit->HaltReadPipe(true);
     unit->QueueData("after the halt");
     connection.Start();
-    ASSERT_TRUE(WaitUntil([&] { return received.BlockCount() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return received.BlockCount() == 1; }));
     EXPECT_EQ(received.Blocks(), std::vector<std::string>{"after the halt"});
     EXPECT_EQ(unit->ClearHaltRequests(), 1);
     EXPECT_EQ(state.Count(), 0u);
@@ -161,7 +161,7 @@ TEST_F(USBConnectionTest, ErrorStatusesEndTheReaderOnlyAtTheLimitOrOnADeviceStat
         unit->QueueData("after");
         unit->QueueStatus(kUsbDeviceGone);  // ends the reader that reads on
         connection.Start();
-        ASSERT_TRUE(WaitUntil([&] { return caseState.Count() > 0; }));
+        ASSERT_TRUE(PollUntil([&] { return caseState.Count() > 0; }));
         connection.Stop();
         EXPECT_EQ(caseState.States(), std::vector<bool>{false});
         EXPECT_EQ(caseReceived.Blocks(),
@@ -188,7 +188,7 @@ TEST_F(USBConnectionTest, StopWhileAReadIsPendingEndsTheReader) {
     unit->QueueData("later");
     unit->QueueStatus(kUsbDeviceGone);
     connection.Start();
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 2; }));
     EXPECT_EQ(received.Blocks(), std::vector<std::string>{"later"});
 }
 
@@ -201,7 +201,7 @@ TEST_F(USBConnectionTest, ReaderThatEndedByItselfStartsAgainWithoutAStop) {
     unit->QueueData("two");
     unit->QueueStatus(kUsbDeviceGone);
     ASSERT_EQ(connection.Start(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 2; }));
     EXPECT_EQ(received.Blocks(), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(state.States(), (std::vector<bool>{false, false}));
 }
@@ -209,7 +209,7 @@ TEST_F(USBConnectionTest, ReaderThatEndedByItselfStartsAgainWithoutAStop) {
 TEST_F(USBConnectionTest, PullingTheUnitOutEndsAPendingRead) {
     connection.Start();
     unit->QueueData("seen");
-    ASSERT_TRUE(WaitUntil([&] { return received.BlockCount() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return received.BlockCount() == 1; }));
     unit->PullOut();
     ASSERT_TRUE(ReaderEnded());
 }
@@ -234,7 +234,7 @@ TEST_F(USBConnectionTest, StartWithoutDeviceStartsNothing) {
 TEST_F(USBConnectionTest, SendWritesEachLineInOneTransferInOrder) {
     connection.Send("ATZ\r", 4);
     connection.Send(std::string("a\0b", 3).c_str(), 3);
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written().size() == 7; }));
+    ASSERT_TRUE(PollUntil([&] { return unit->Written().size() == 7; }));
     EXPECT_EQ(unit->Written(), std::string("ATZ\ra\0b", 7));
 }
 
@@ -264,7 +264,7 @@ TEST_F(USBConnectionTest, SendWithoutDeviceOrBytesWritesNothing) {
     // A line sent afterwards is the first that arrives: nothing of the above was queued.
     connection.device = &node;
     connection.Send("ok", 2);
-    ASSERT_TRUE(WaitUntil([&] { return !unit->Written().empty(); }));
+    ASSERT_TRUE(PollUntil([&] { return !unit->Written().empty(); }));
     EXPECT_EQ(unit->Written(), "ok");
 }
 
@@ -272,16 +272,16 @@ TEST_F(USBConnectionTest, LineToAUnitThatNeverAcceptsIsReportedAsTimedOutOnce) {
     RecordingSendFailures failures;
     connection.SetSendFailureObserver(&failures);
     connection.Send("first", 5);
-    ASSERT_TRUE(WaitUntil([&] { return failures.Course() == "W"; }));
+    ASSERT_TRUE(PollUntil([&] { return failures.Course() == "W"; }));
     unit->SetRefuseWrites(true);
     connection.Send("stuck", 5);  // returns at once: the writer thread waits, not the caller
-    ASSERT_TRUE(WaitUntil([&] { return !failures.Reasons().empty(); }, 15s));
+    ASSERT_TRUE(PollUntil([&] { return !failures.Reasons().empty(); }, 15s));
     unit->SetRefuseWrites(false);
     connection.Send("next", 4);
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "firstnext"; }));
+    ASSERT_TRUE(PollUntil([&] { return unit->Written() == "firstnext"; }));
     EXPECT_EQ(failures.Reasons(), std::vector<SendFailure>{SendFailure::TimedOut});
     // One report per line, in the order queued: written, not written, written.
-    ASSERT_TRUE(WaitUntil([&] { return failures.Course().size() == 3; }));
+    ASSERT_TRUE(PollUntil([&] { return failures.Course().size() == 3; }));
     EXPECT_EQ(failures.Course(), "WFW");
 }
 
@@ -316,7 +316,7 @@ TEST_F(USBConnectionTest, DropAbortsTheWriteInFlightAndTheQueuedLinesWithoutRepo
     unit->SetRefuseWrites(false);
     connection.SetSendFailureObserver(&failures);
     connection.Send("three", 5);
-    ASSERT_TRUE(WaitUntil([&] { return !unit->Written().empty(); }));
+    ASSERT_TRUE(PollUntil([&] { return !unit->Written().empty(); }));
     EXPECT_EQ(unit->Written(), "three");
     EXPECT_TRUE(failures.Reasons().empty());
 }

@@ -182,18 +182,18 @@ TEST_F(OpenUnitTest, OpenUnitDeliversItsTextAndTakesWhatIsSent) {
     unit->QueueData("Welcome\r\n");
     Open(id, &data, &state);
     EXPECT_TRUE(registry->IsSystemOpen(id));
-    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\n"; }));
+    ASSERT_TRUE(PollUntil([&] { return data.Text() == "Welcome\r\n"; }));
     registry->SendToSystem(id, "LIST\r", 5);
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "LIST\r"; }));
+    ASSERT_TRUE(PollUntil([&] { return unit->Written() == "LIST\r"; }));
     unit->QueueData("OK");
-    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "Welcome\r\nOK"; }));
+    ASSERT_TRUE(PollUntil([&] { return data.Text() == "Welcome\r\nOK"; }));
     EXPECT_TRUE(state.States().empty());
 }
 
 TEST_F(OpenUnitTest, CloseEndsTheReaderWithoutTellingTheClosingTerminal) {
     StreamFromUnit();
     Open(id, &data, &state);
-    ASSERT_TRUE(WaitUntil([&] { return reads.load() > 10; }));
+    ASSERT_TRUE(PollUntil([&] { return reads.load() > 10; }));
     registry->CloseSystem(id);
     EXPECT_FALSE(registry->IsSystemOpen(id));
     EXPECT_TRUE(registry->IsSystemAttached(id));
@@ -206,7 +206,7 @@ TEST_F(OpenUnitTest, CloseWhileAReadIsPendingLeavesLaterDataToTheNextOpen) {
     registry->CloseSystem(id);  // ends the pending read
     unit->QueueData("for the next terminal");
     Open(id, &nextData, &nextState);
-    ASSERT_TRUE(WaitUntil([&] { return nextData.BlockCount() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return nextData.BlockCount() == 1; }));
     EXPECT_EQ(nextData.Text(), "for the next terminal");
     EXPECT_EQ(data.BlockCount(), 0u);
 }
@@ -215,7 +215,7 @@ TEST_F(OpenUnitTest, PulledOutOpenUnitStaysOpenAndItsTerminalIsToldTwice) {
     Open(id, &data, &state);
     unit->PullOut();
     // Once by the removal, once by the reader's end.
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 2; }));
     EXPECT_EQ(state.States(), (std::vector<bool>{false, false}));
     EXPECT_FALSE(registry->IsSystemAttached(id));
     EXPECT_TRUE(registry->IsSystemOpen(id));
@@ -226,19 +226,19 @@ TEST_F(OpenUnitTest, PulledOutOpenUnitStaysOpenAndItsTerminalIsToldTwice) {
 TEST_F(OpenUnitTest, ReturningOpenUnitReadsAndWritesOnItsNewDevice) {
     Open(id, &data, &state);
     unit->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 2; }));
 
     unit->PlugIn();
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 3; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 3; }));
     EXPECT_EQ(state.States(), (std::vector<bool>{false, false, true}));
     EXPECT_TRUE(registry->IsSystemAttached(id));
     EXPECT_TRUE(registry->IsSystemOpen(id));
     EXPECT_EQ(registry->GetSystemIds(), std::vector<SystemId>{id});
 
     unit->QueueData("back");
-    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "back"; }));
+    ASSERT_TRUE(PollUntil([&] { return data.Text() == "back"; }));
     registry->SendToSystem(id, "hi\r", 3);
-    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "hi\r"; }));
+    EXPECT_TRUE(PollUntil([&] { return unit->Written() == "hi\r"; }));
 }
 
 TEST_F(OpenUnitTest, ReturningOpenUnitEndsWithExactlyOneReader) {
@@ -253,7 +253,7 @@ TEST_F(OpenUnitTest, ReturningOpenUnitEndsWithExactlyOneReader) {
     }
     // Each cycle: the removal and the old reader's end, then the return. The return waits for
     // the old reader, so its "true" always comes last.
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 3 * 20; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 3 * 20; }));
     const std::vector<bool> states = state.States();
     for (std::size_t i = 0; i < states.size(); ++i) {
         SCOPED_TRACE(i);
@@ -261,7 +261,7 @@ TEST_F(OpenUnitTest, ReturningOpenUnitEndsWithExactlyOneReader) {
     }
     EXPECT_EQ(ReadersRunning(), 1);
     const int readsBefore = reads.load();
-    ASSERT_TRUE(WaitUntil([&] { return reads.load() > readsBefore + 10; }));
+    ASSERT_TRUE(PollUntil([&] { return reads.load() > readsBefore + 10; }));
     registry->CloseSystem(id);
     EXPECT_EQ(ReadersRunning(), 0);
 }
@@ -278,14 +278,14 @@ TEST_F(OpenUnitTest, UnitThatReturnsBeforeItsTerminalOpensItIsReadOnlyByThatTerm
     EXPECT_EQ(state.States(), std::vector<bool>{false});
 
     registry->OpenSystem(id);
-    ASSERT_TRUE(WaitUntil([&] { return data.BlockCount() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return data.BlockCount() == 1; }));
     EXPECT_EQ(data.Text(), "first words");
 }
 
 TEST_F(OpenUnitTest, DestroyingTheRegistryStopsTheReadersOfOpenUnits) {
     StreamFromUnit();
     Open(id, &data, &state);
-    ASSERT_TRUE(WaitUntil([&] { return reads.load() > 10; }));
+    ASSERT_TRUE(PollUntil([&] { return reads.load() > 10; }));
     SystemRegistry::DestroyInstance();
     EXPECT_EQ(ReadersRunning(), 0);
     EXPECT_TRUE(state.States().empty());
@@ -317,7 +317,7 @@ TEST_F(SendTest, LinesToAUnitThatAcceptsNothingWaitAndThenGoOutInOrder) {
     Send("three\r");
     EXPECT_EQ(unit->Written(), "");
     unit->SetRefuseWrites(false);
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "one\rtwo\rthree\r"; }));
+    ASSERT_TRUE(PollUntil([&] { return unit->Written() == "one\rtwo\rthree\r"; }));
     EXPECT_EQ(failures.Count(), 0u);
 }
 
@@ -329,7 +329,7 @@ TEST_F(SendTest, ManyLinesArriveWholeAndInOrder) {
         Send(line);
         expected += line;
     }
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written().size() == expected.size(); }));
+    ASSERT_TRUE(PollUntil([&] { return unit->Written().size() == expected.size(); }));
     EXPECT_EQ(unit->Written(), expected);
     EXPECT_EQ(failures.Count(), 0u);
 }
@@ -370,7 +370,7 @@ TEST_F(SendTest, CloseAbortsTheWriteInFlightAndDropsTheQueuedLinesWithoutReport)
     registry->SetSendFailureObserver(id, &nextFailures);
     Open(id, &nextData, &nextState);
     Send("next\r");
-    ASSERT_TRUE(WaitUntil([&] { return !unit->Written().empty(); }));
+    ASSERT_TRUE(PollUntil([&] { return !unit->Written().empty(); }));
     EXPECT_EQ(unit->Written(), "next\r");
     EXPECT_EQ(failures.Count(), 0u);
     EXPECT_EQ(nextFailures.Count(), 0u);
@@ -393,7 +393,7 @@ TEST_F(SendTest, EveryLineIsWrittenOrReportedExactlyOnceWhileTheUnitComesAndGoes
         const std::string written = unit->Written();
         return static_cast<std::size_t>(std::count(written.begin(), written.end(), '\r'));
     };
-    ASSERT_TRUE(WaitUntil([&] { return linesWritten() + failures.Count() == kLines; }));
+    ASSERT_TRUE(PollUntil([&] { return linesWritten() + failures.Count() == kLines; }));
     EXPECT_EQ(linesWritten() + failures.Count(), static_cast<std::size_t>(kLines));
     for (const SendFailure reason : failures.Reasons())
         EXPECT_EQ(reason, SendFailure::NotConnected);

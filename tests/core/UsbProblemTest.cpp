@@ -41,7 +41,7 @@ protected:
         SetUnitModelsInForce({});
     }
     bool WaitForProblems(std::size_t count) {
-        return WaitUntil([&] { return problemWindow.Problems().size() >= count; });
+        return PollUntil([&] { return problemWindow.Problems().size() >= count; });
     }
 
     ProblemRecordingWindow problemWindow;

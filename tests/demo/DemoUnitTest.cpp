@@ -66,7 +66,7 @@ TEST(DemoUnitTest, TheStatusLineGoesBetweenStreamedLinesNeverInsideOne) {
         UsbDriverHandle driver = nullptr;
         ASSERT_EQ(UsbInit(&driver, match, 1, &events, kUsbAcceptControl), kUsbSuccess);
         unit.PlugIn();
-        ASSERT_TRUE(WaitUntil([&] { return arrival.Device() != nullptr; }));
+        ASSERT_TRUE(PollUntil([&] { return arrival.Device() != nullptr; }));
 
         std::string text;
         char packet[64];

@@ -119,7 +119,7 @@ TEST_F(RemoteUnitDeviceTest, AWriteSendsItsLineAndEndsWithTheSitesAnswer) {
         auto write = WriteAsync("line\r");
         std::vector<Frame> frames;
         // The line leaves before its answer can come.
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(PollUntil([&] {
             for (const Frame& frame : Sent()) {
                 if (frame.type == FrameType::Data) frames.push_back(frame);
             }
@@ -135,7 +135,7 @@ TEST_F(RemoteUnitDeviceTest, AWriteSendsItsLineAndEndsWithTheSitesAnswer) {
 
 TEST_F(RemoteUnitDeviceTest, DisconnectEndsAWriteWaitingForItsAnswer) {
     auto write = WriteAsync("line\r");
-    ASSERT_TRUE(WaitUntil([&] { return !Sent().empty(); }));
+    ASSERT_TRUE(PollUntil([&] { return !Sent().empty(); }));
     device->Disconnect();
     EXPECT_EQ(write.get(), kUsbDeviceGone);
 }

@@ -67,7 +67,7 @@ void SiteClient::Line(std::uint32_t unit, const std::string& bytes) {
 std::optional<Remote::Frame> SiteClient::WaitForFrame(
     const std::function<bool(const Remote::Frame&)>& match, std::size_t from) {
     std::optional<Remote::Frame> found;
-    WaitUntil(
+    PollUntil(
         [&] {
             std::lock_guard lock(m_mutex);
             for (std::size_t i = from; i < m_frames.size(); ++i) {
@@ -101,7 +101,7 @@ std::string SiteClient::DataOf(std::uint32_t unit) const {
 }
 
 bool SiteClient::WaitForData(std::uint32_t unit, const std::string& text) {
-    return WaitUntil([&] { return DataOf(unit).find(text) != std::string::npos || StreamEnded(); },
+    return PollUntil([&] { return DataOf(unit).find(text) != std::string::npos || StreamEnded(); },
                      kLimit) &&
            DataOf(unit).find(text) != std::string::npos;
 }
@@ -128,7 +128,7 @@ int SiteClient::Wait() {
 }
 
 bool SiteClient::WaitForDataSize(std::uint32_t unit, std::size_t size) {
-    return WaitUntil([&] { return DataOf(unit).size() >= size || StreamEnded(); }, kLimit) &&
+    return PollUntil([&] { return DataOf(unit).size() >= size || StreamEnded(); }, kLimit) &&
            DataOf(unit).size() >= size;
 }
 

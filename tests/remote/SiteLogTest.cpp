@@ -93,7 +93,7 @@ TEST_F(SiteLogTest, LogAllFollowsEveryUnitUntilSigterm) {
     const fs::path first = folder / SiteLog::FileName("Demo PBX 1", Clock::now());
     const fs::path second = folder / SiteLog::FileName("Demo PBX 2", Clock::now());
     // Each unit's banner, its line ends stored as capture stores them.
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(PollUntil([&] {
         return ReadFile(first).find("Demo PBX 1 - demo telephone system") != std::string::npos &&
                ReadFile(second).find("Demo PBX 2 - demo telephone system") != std::string::npos;
     }));

@@ -147,7 +147,7 @@ protected:
 
     std::optional<SystemId> WaitForUnit(const std::string& name, bool attached = true) {
         std::optional<SystemId> id;
-        WaitUntil(
+        PollUntil(
             [&] {
                 id = FindUnit(name);
                 return id && registry->IsSystemAttached(*id) == attached;
@@ -166,7 +166,7 @@ protected:
 
     bool WaitForText(TerminalDouble& terminal, SystemId id, const std::string& text,
                      std::size_t from = 0) {
-        return WaitUntil(
+        return PollUntil(
             [&] {
                 terminal.Release(*registry, id);
                 const std::string shown = terminal.Text();
@@ -237,11 +237,11 @@ TEST_F(SitesTest, AFarUnitPulledOutLocksTheTerminalAndItResumesWhenTheUnitIsBack
     Open(*id, terminal);
     ASSERT_TRUE(WaitForText(terminal, *id, "PBX> "));
     Send(*id, "restart\r");
-    ASSERT_TRUE(WaitUntil([&] { return !terminal.States().empty(); }, kLimit));
+    ASSERT_TRUE(PollUntil([&] { return !terminal.States().empty(); }, kLimit));
     EXPECT_FALSE(terminal.States().at(0));
     // Back under the same entry, reading again by itself (the removal and the reader's end
     // each said "not connected" first, as for a local unit).
-    ASSERT_TRUE(WaitUntil([&] { return terminal.LastState(); }, kLimit));
+    ASSERT_TRUE(PollUntil([&] { return terminal.LastState(); }, kLimit));
     EXPECT_EQ(WaitForUnit(name), id);
     const std::size_t before = terminal.Text().size();
     Send(*id, "echo resumed\r");
@@ -260,15 +260,15 @@ TEST_F(SitesTest, ALostLinkMarksTheUnitsAbsentAndTheyComeBackWithIt) {
 
     server->Kill();
     EXPECT_TRUE(WaitForUnit(name, false));
-    ASSERT_TRUE(WaitUntil([&] { return !terminal.States().empty(); }, kLimit));
+    ASSERT_TRUE(PollUntil([&] { return !terminal.States().empty(); }, kLimit));
     EXPECT_FALSE(terminal.LastState());
     // A line while the site is away is reported as not sent, not lost silently.
     Send(*id, "echo away\r");
-    EXPECT_TRUE(WaitUntil([&] { return terminal.Failures() == 1; }, kLimit));
+    EXPECT_TRUE(PollUntil([&] { return terminal.Failures() == 1; }, kLimit));
 
     ASSERT_TRUE(server->Restart()) << server->Failure();
     EXPECT_EQ(WaitForUnit(name), id);
-    ASSERT_TRUE(WaitUntil([&] { return terminal.LastState(); }, kLimit));
+    ASSERT_TRUE(PollUntil([&] { return terminal.LastState(); }, kLimit));
     const std::size_t before = terminal.Text().size();
     Send(*id, "echo after the link came back\r");
     EXPECT_TRUE(WaitForText(terminal, *id, "after the link came back\r\nPBX> ", before));
@@ -321,12 +321,12 @@ TEST_P(SiteRefusals, AreReportedOnceWithSshsReasonAndRetriedQuietly) {
         ASSERT_EQ(std::system(("cp " + other + ".pub " + folder + "/authorized_keys").c_str()), 0);
     }
     RemoteSite& site = Site(*server);
-    ASSERT_TRUE(WaitUntil([&] { return !window.Problems().empty(); }, kLimit));
+    ASSERT_TRUE(PollUntil([&] { return !window.Problems().empty(); }, kLimit));
     const std::string problem = window.Problems().front();
     EXPECT_NE(problem.find(param.reasonHas), std::string::npos) << problem;
     EXPECT_NE(problem.find(Label(*server)), std::string::npos) << problem;
     // Retried (1 s, then 2 s later) without a second report.
-    ASSERT_TRUE(WaitUntil([&] { return site.Attempts() >= 3; }, kLimit));
+    ASSERT_TRUE(PollUntil([&] { return site.Attempts() >= 3; }, kLimit));
     EXPECT_EQ(window.Problems().size(), 1u);
     EXPECT_FALSE(site.Connected());
     EXPECT_TRUE(registry->GetSystemIds().empty());

@@ -176,7 +176,7 @@ bool SshServer::Start() {
     }
     int raw = 0;
     const bool up =
-        WaitUntil([&] { return Accepts(m_port) || ::waitpid(m_pid, &raw, WNOHANG) == m_pid; },
+        PollUntil([&] { return Accepts(m_port) || ::waitpid(m_pid, &raw, WNOHANG) == m_pid; },
                   std::chrono::seconds(20));
     if (!up || !Accepts(m_port)) {
         m_failure = "sshd did not start";

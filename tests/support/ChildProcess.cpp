@@ -134,7 +134,7 @@ std::optional<int> ChildProcess::Wait(std::chrono::steady_clock::duration limit)
     if (m_pid <= 0) return std::nullopt;
     int rawStatus = 0;
     bool failed = false;
-    const bool ended = WaitUntil(
+    const bool ended = PollUntil(
         [&] {
             const pid_t done = ::waitpid(m_pid, &rawStatus, WNOHANG);
             failed = done < 0 && errno != EINTR;

@@ -12,7 +12,7 @@ bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     return PollUntil(condition, limit,
                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
 }

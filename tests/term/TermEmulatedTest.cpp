@@ -69,7 +69,7 @@ TEST_F(TermEmulatedTest, PromptPacingSendsTheNextLineOnlyOnceThePromptHasArrived
     TermProcess term({{"--prompt=PBX> ", "PBX Paced"}, std::nullopt, ""});
     term.Write("first\nsecond\n");
     term.CloseInput();
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "first\r"; }, kTermWaitLimit));
+    ASSERT_TRUE(PollUntil([&] { return unit->Written() == "first\r"; }, kTermWaitLimit));
 
     // Text without the prompt: shown, and still no second line.
     unit->QueueData("answer\r\nPBX");
@@ -78,7 +78,7 @@ TEST_F(TermEmulatedTest, PromptPacingSendsTheNextLineOnlyOnceThePromptHasArrived
 
     // The rest of the prompt, in a block of its own.
     unit->QueueData("> ");
-    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "first\rsecond\r"; }, kTermWaitLimit));
+    EXPECT_TRUE(PollUntil([&] { return unit->Written() == "first\rsecond\r"; }, kTermWaitLimit));
     EXPECT_EQ(term.Wait(), 0) << term.Errors();
 }
 
@@ -88,7 +88,7 @@ TEST_F(TermEmulatedTest, AfterTheLastLineTheUnitIsStillReadUntilItIsQuiet) {
     TermProcess term({{"--idle=60000", "PBX Late"}, std::nullopt, ""});
     term.Write("last\n");
     term.CloseInput();
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "last\r"; }, kTermWaitLimit));
+    ASSERT_TRUE(PollUntil([&] { return unit->Written() == "last\r"; }, kTermWaitLimit));
     unit->QueueData("late answer");
     EXPECT_TRUE(term.WaitForOutput("late answer"));
     term.Signal(SIGTERM);
@@ -109,17 +109,17 @@ TEST_F(TermEmulatedTest, UnplugAndReplugMidScriptFollowsTheUnitAndLinesWait) {
     ASSERT_NE(first, nullptr);
     TermProcess term({{"PBX Move"}, std::nullopt, ""});
     term.Write("one\n");
-    ASSERT_TRUE(WaitUntil([&] { return first->Written() == "one\r"; }, kTermWaitLimit));
+    ASSERT_TRUE(PollUntil([&] { return first->Written() == "one\r"; }, kTermWaitLimit));
 
     RemoveUnit(first);
-    ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "went away"); }, kTermWaitLimit))
+    ASSERT_TRUE(PollUntil([&] { return Contains(term.Errors(), "went away"); }, kTermWaitLimit))
         << term.Errors();
     term.Write("two\n");
 
     EmulatedUsbUnit* second = AddUnit("PBX Move");
     ASSERT_NE(second, nullptr);
     LineResponder responder(second);
-    ASSERT_TRUE(WaitUntil([&] { return Contains(term.Errors(), "is back"); }, kTermWaitLimit))
+    ASSERT_TRUE(PollUntil([&] { return Contains(term.Errors(), "is back"); }, kTermWaitLimit))
         << term.Errors();
     EXPECT_TRUE(term.WaitForOutput("ok two\r\n"));
     term.CloseInput();
@@ -133,7 +133,7 @@ TEST_F(TermEmulatedTest, UnplugMidScriptWithNoFollowEndsWithStatusFour) {
     ASSERT_NE(unit, nullptr);
     TermProcess term({{"--no-follow", "PBX Gone"}, std::nullopt, ""});
     term.Write("one\n");
-    ASSERT_TRUE(WaitUntil([&] { return unit->Written() == "one\r"; }, kTermWaitLimit));
+    ASSERT_TRUE(PollUntil([&] { return unit->Written() == "one\r"; }, kTermWaitLimit));
     RemoveUnit(unit);
     EXPECT_EQ(term.Wait(), 4);
     EXPECT_TRUE(Contains(term.Errors(), "unit \"PBX Gone\" went away"));

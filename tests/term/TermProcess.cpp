@@ -30,7 +30,7 @@ void TermProcess::Write(const std::string& bytes) {
 }
 
 bool TermProcess::WaitForOutput(const std::string& text) {
-    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, kTermWaitLimit);
+    return PollUntil([&] { return Output().find(text) != std::string::npos; }, kTermWaitLimit);
 }
 
 int TermProcess::Wait(std::chrono::steady_clock::duration limit) {

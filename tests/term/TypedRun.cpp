@@ -80,7 +80,7 @@ bool TypedRun::ReadUntil(const std::string& text) {
 
 std::optional<int> TypedRun::Wait() {
     int status = 0;
-    if (WaitUntil([&] { return ::waitpid(m_child, &status, WNOHANG) == m_child; },
+    if (PollUntil([&] { return ::waitpid(m_child, &status, WNOHANG) == m_child; },
                   std::chrono::seconds(60))) {
         m_status = status;
     }

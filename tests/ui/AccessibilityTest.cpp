@@ -134,7 +134,7 @@ TEST_F(AccessibilityTest, TheUnitListAndTheTerminalNameEachControlWithItsRole) {
     EXPECT_FALSE(output->text(QAccessible::Description).isEmpty());
     // The find bar, once asked for, and the status line.
     Output(terminal)->FindAction()->trigger();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(HandleEventsUntil([&] {
         auto* term = terminal->findChild<QLineEdit*>("findTerm");
         return term != nullptr && term->isVisible();
     }));
@@ -163,7 +163,7 @@ TEST_F(AccessibilityTest, TheOutputIsReadableAsTextWithWhatTheUnitSent) {
     QPointer<DeviceTerminal> terminal = ConnectTo("Alpha");
     ASSERT_TRUE(terminal);
     unit->QueueData("PBX ready\r\nPBX> ");
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(HandleEventsUntil([&] {
         return Output(terminal)->toPlainText().contains("PBX> ");  // in the picture too
     }));
     QAccessibleTextInterface* text =
@@ -235,7 +235,7 @@ protected:
     void Append(const std::string& text) {
         const QString expected = field.toPlainText() + QString::fromLatin1(text.data());
         field.AppendPieces({text}, 60000);
-        ASSERT_TRUE(WaitUntil([&] { return field.toPlainText() == expected; }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return field.toPlainText() == expected; }));
         HandleQueuedEvents();
     }
     std::vector<Report> Inserts() const {

@@ -1,11 +1,8 @@
 #include "CaptureAtEnd.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QTest>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 
 #include "support/ChooseFile.h"
 
@@ -44,11 +41,6 @@ std::string InTextMode(const std::string& bytes) {
     return stored;
 }
 
-std::string FileBytes(const QString& path) {
-    std::ifstream file(QFile::encodeName(path).constData(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 void CaptureAtEndFixture::StartCapture(DeviceTerminal* terminal, const QString& path) {
     bool chosen = false;
     OnNextModal<QFileDialog>([&](QFileDialog& dialog) { chosen = ChooseFile(dialog, path); });
@@ -71,7 +63,7 @@ void CaptureAtEndFixture::End(Ending ending, DeviceTerminal* terminal,
             signalExit = std::make_unique<SignalExit>([this] { m_dialog->ExitOnRequest(); });
             ASSERT_TRUE(signalExit->Installed());
             std::raise(ending == Ending::Interrupt ? SIGINT : SIGTERM);
-            ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
+            ASSERT_TRUE(HandleEventsUntil([&] { return !m_dialog->isVisible(); }));
             m_exited = true;
             break;
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "KestruneFixture.h"
+#include "CaptureFixture.h"
 #include "ui/SignalExit.h"
 
 enum class Ending { Close, Exit, Interrupt, Terminate };
@@ -21,9 +21,8 @@ std::string EndingName(const ::testing::TestParamInfo<std::tuple<Ending, int>>& 
 std::string StreamOfLines(std::size_t size);
 // The bytes as a text-mode capture stores them: each LF as CR LF.
 std::string InTextMode(const std::string& bytes);
-std::string FileBytes(const QString& path);
 
-class CaptureAtEndFixture : public KestruneFixture,
+class CaptureAtEndFixture : public CaptureFixture,
                             public ::testing::WithParamInterface<std::tuple<Ending, int>> {
 protected:
     // Starts capture to `path` in the terminal's capture dialog.

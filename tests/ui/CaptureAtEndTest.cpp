@@ -4,7 +4,6 @@
 // bytes the unit's reader took, and the output field must end with them.
 #include <QMessageBox>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -24,25 +23,11 @@ const std::string& StreamBytes() {
     return bytes;
 }
 
-class CaptureAtEndTest : public CaptureAtEndFixture {
-protected:
-    void SetUp() override {
-        KestruneFixture::SetUp();
-        ASSERT_TRUE(m_folder.isValid());
-        m_unit = PlugInUnit("Alpha");
-        StartProgram(1);
-        m_terminal = ConnectTo("Alpha");
-        ASSERT_NE(m_terminal, nullptr);
-    }
-
-    QTemporaryDir m_folder;
-    std::shared_ptr<SimulatedUnit> m_unit;
-    DeviceTerminal* m_terminal = nullptr;
-};
+using CaptureAtEndTest = CaptureAtEndFixture;
 
 TEST_P(CaptureAtEndTest, TheFileHoldsEveryByteTheReaderTook) {
     const auto [ending, seed] = GetParam();
-    const QString path = m_folder.filePath(QStringLiteral("capture.txt"));
+    const QString path = PathOf("capture.txt");
     ASSERT_NO_FATAL_FAILURE(StartCapture(m_terminal, path));
 
     // Counted under the unit's lock as each read takes its bytes; final once the reader stopped.
@@ -61,7 +46,7 @@ TEST_P(CaptureAtEndTest, TheFileHoldsEveryByteTheReaderTook) {
         });
     std::mt19937 random(static_cast<unsigned>(seed));
     const std::size_t stopAt = std::uniform_int_distribution<std::size_t>(1, 400'000)(random);
-    ASSERT_TRUE(WaitUntil([&] { return taken->load() >= stopAt; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return taken->load() >= stopAt; }));
 
     // A message box of the unit list's own (a USB problem, say) is open too: no terminal.
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
@@ -79,7 +64,7 @@ TEST_P(CaptureAtEndTest, TheFileHoldsEveryByteTheReaderTook) {
         EXPECT_TRUE(read.ends_with(shown)) << "the output does not end with the last bytes read";
     }
     if (ending == Ending::Close) {
-        ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return terminal.isNull(); }));
     } else {
         m_dialog.reset();  // the terminals, and their capture files, end with the unit list
     }

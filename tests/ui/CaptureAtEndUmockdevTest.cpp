@@ -2,7 +2,6 @@
 // umockdev that streams without pause: the user closes the terminal, presses Exit, or SIGTERM
 // ends the program at a random point of the stream. Runs under umockdev-wrapper.
 #include <QPointer>
-#include <QTemporaryDir>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,6 +23,8 @@ const std::string& StreamBytes() {
 
 class CaptureAtEndUmockdevTest : public CaptureAtEndFixture {
 protected:
+    // Instead of the simulated unit and its terminal: the backend is libusb, and the test body
+    // adds the emulated unit and opens its terminal.
     void SetUp() override {
         ASSERT_TRUE(UsbSelectBackend(UsbBackendKind::Libusb));
         ASSERT_NE(EmulatedBus::instance, nullptr);
@@ -32,26 +33,25 @@ protected:
 
     void TearDown() override {
         KestruneFixture::TearDown();
-        if (m_unit != nullptr) {
-            EmulatedBus::instance->Remove(m_unit);
+        if (m_emulatedUnit != nullptr) {
+            EmulatedBus::instance->Remove(m_emulatedUnit);
         }
         UsbSelectBackend(UsbBackendKind::Simulated);
     }
 
-    QTemporaryDir m_folder;
-    EmulatedUsbUnit* m_unit = nullptr;
+    EmulatedUsbUnit* m_emulatedUnit = nullptr;
 };
 
 TEST_P(CaptureAtEndUmockdevTest, TheFileHoldsEveryByteTheUnitHandedOver) {
     const auto [ending, seed] = GetParam();
-    m_unit = EmulatedBus::instance->Add(
+    m_emulatedUnit = EmulatedBus::instance->Add(
         {kUnitModels[0].vendorId, kUnitModels[0].productId, "Emulated PBX"});
-    ASSERT_NE(m_unit, nullptr);
+    ASSERT_NE(m_emulatedUnit, nullptr);
     StartProgram(1);
     DeviceTerminal* terminal = ConnectTo("Emulated PBX");
     ASSERT_NE(terminal, nullptr);
 
-    const QString path = m_folder.filePath(QStringLiteral("capture.txt"));
+    const QString path = PathOf("capture.txt");
     ASSERT_NO_FATAL_FAILURE(StartCapture(terminal, path));
 
     // The whole stream waits in the unit, so nearly every read is filled the moment it is
@@ -60,24 +60,25 @@ TEST_P(CaptureAtEndUmockdevTest, TheFileHoldsEveryByteTheUnitHandedOver) {
     // witness is the unit's count of bytes put into reads, and the file must hold all of them.
     const std::string& stream = StreamBytes();
     for (std::size_t offset = 0; offset < stream.size(); offset += 4096) {
-        m_unit->QueueData(stream.substr(offset, 4096));
+        m_emulatedUnit->QueueData(stream.substr(offset, 4096));
     }
     std::mt19937 random(static_cast<unsigned>(seed));
     const std::size_t stopAt = std::uniform_int_distribution<std::size_t>(1, 60'000)(random);
-    ASSERT_TRUE(WaitUntil([&] { return m_unit->DeliveredBytes() >= stopAt; }, 60000));
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_emulatedUnit->DeliveredBytes() >= stopAt; },
+                                  std::chrono::seconds(60)));
 
     QPointer<DeviceTerminal> watched = terminal;
     std::unique_ptr<SignalExit> signalExit;
     ASSERT_NO_FATAL_FAILURE(End(ending, terminal, signalExit));
     if (ending == Ending::Close) {
-        ASSERT_TRUE(WaitUntil([&] { return watched.isNull(); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return watched.isNull(); }));
     } else {
         m_dialog.reset();  // the terminals, and their capture files, end with the unit list
     }
     signalExit.reset();
 
     // Every reader has stopped by now, so the unit's count is final.
-    const std::size_t delivered = m_unit->DeliveredBytes();
+    const std::size_t delivered = m_emulatedUnit->DeliveredBytes();
     ASSERT_LT(delivered, stream.size()) << "the stream ended before the stop";
     const std::string expected = InTextMode(stream.substr(0, delivered));
     const std::string stored = FileBytes(path);

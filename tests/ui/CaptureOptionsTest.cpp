@@ -11,22 +11,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <thread>
 
-#include "KestruneFixture.h"
+#include "CaptureFixture.h"
 
 namespace {
-
-std::string FileBytes(const QString& path) {
-    std::ifstream file(QFile::encodeName(path).constData(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 const std::regex kStamp(R"(\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\] )");
 
@@ -46,19 +39,8 @@ std::string WithoutStamps(const std::string& bytes, std::vector<QDateTime>& time
     return out;
 }
 
-class CaptureOptionsTest : public KestruneFixture {
+class CaptureOptionsTest : public CaptureFixture {
 protected:
-    void SetUp() override {
-        KestruneFixture::SetUp();
-        ASSERT_TRUE(m_folder.isValid());
-        m_unit = PlugInUnit("Alpha");
-        StartProgram(1);
-        m_terminal = ConnectTo("Alpha");
-        ASSERT_NE(m_terminal, nullptr);
-    }
-
-    QString PathOf(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
-
     // The answer to the question about an existing file.
     enum class Existing { NotAsked, Replace, Append, Cancel };
 
@@ -109,15 +91,10 @@ protected:
         EXPECT_TRUE(dialogShown);
     }
 
-    void StopCapture() { QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton); }
-
     QLabel* StatusLine() const {
         return m_terminal->findChild<QLabel*>(QStringLiteral("statusLine"));
     }
 
-    QTemporaryDir m_folder;
-    std::shared_ptr<SimulatedUnit> m_unit;
-    DeviceTerminal* m_terminal = nullptr;
     QString m_proposedName;
     QString m_proposedFolder;
     bool m_stampsOffered = false;
@@ -173,7 +150,7 @@ TEST_F(CaptureOptionsTest, TheScreensStampsAreTheArrivalTimesTheCaptureWrites) {
     m_terminal->OnSystemData(new std::string("first\n"));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     m_terminal->OnSystemData(new std::string("second\n"));
-    ASSERT_TRUE(WaitUntil([&] { return !m_terminal->HasReceivedWaiting(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return !m_terminal->HasReceivedWaiting(); }));
     std::vector<QDateTime> times;
     ASSERT_EQ(WithoutStamps(FileBytes(path), times), "[T] first\r\n[T] second\r\n");
     ASSERT_EQ(times.size(), 2u);
@@ -183,8 +160,9 @@ TEST_F(CaptureOptionsTest, TheScreensStampsAreTheArrivalTimesTheCaptureWrites) {
         expected << time.toString(QStringLiteral("HH:mm:ss.zzz"));
     }
     expected << QString();  // the empty line the last line end opens
-    EXPECT_TRUE(WaitUntil([&] { return Output(m_terminal)->ShownTimeStamps() == expected; }))
-        << Output(m_terminal)->ShownTimeStamps().join(u',').toStdString();
+    EXPECT_TRUE(HandleEventsUntil([&] {
+        return Output(m_terminal)->ShownTimeStamps() == expected;
+    })) << Output(m_terminal)->ShownTimeStamps().join(u',').toStdString();
     StopCapture();
 }
 
@@ -283,7 +261,7 @@ TEST_F(ProposedNameTest, SlashesColonsAndControlCharactersBecomeUnderscores) {
                     QString::fromLatin1(c.unit.substr(0, 3).c_str()))) {
                 UnitList()->setCurrentRow(row);
                 QTest::mouseClick(ConnectButton(), Qt::LeftButton);
-                ASSERT_TRUE(WaitUntil([&] { return !VisibleTerminals().empty(); }));
+                ASSERT_TRUE(HandleEventsUntil([&] { return !VisibleTerminals().empty(); }));
                 terminal = VisibleTerminals().back();
             }
         }
@@ -297,14 +275,14 @@ TEST_F(ProposedNameTest, SlashesColonsAndControlCharactersBecomeUnderscores) {
         EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.pattern)).match(proposed).hasMatch())
             << proposed.toStdString();
         QTest::mouseClick(CloseButton(terminal), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return VisibleTerminals().empty(); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return VisibleTerminals().empty(); }));
     }
 }
 
 TEST_F(CaptureOptionsTest, TheStatusLineShowsTheFiguresOfAKnownStream) {
     QLabel* status = StatusLine();
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return status->text().startsWith("Connected since "); }))
+    ASSERT_TRUE(HandleEventsUntil([&] { return status->text().startsWith("Connected since "); }))
         << status->text().toStdString();
     // 3 lines the unit takes; 1001 bytes it sends, the last 5 a marker to wait for.
     for (const char* line : {"one", "two", "three"}) {
@@ -314,8 +292,9 @@ TEST_F(CaptureOptionsTest, TheStatusLineShowsTheFiguresOfAKnownStream) {
     PressCapture(path, false);
 
     m_unit->QueueData(std::string(995, 'x') + "\n" + "<end>");
-    ASSERT_TRUE(WaitUntil([&] { return Output(m_terminal)->GetWindowText().endsWith("<end>"); }));
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return Output(m_terminal)->GetWindowText().endsWith("<end>"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] {
         return status->text().contains("1001 bytes received") &&
                status->text().contains("3 lines sent");
     })) << status->text().toStdString();
@@ -326,7 +305,7 @@ TEST_F(CaptureOptionsTest, TheStatusLineShowsTheFiguresOfAKnownStream) {
 
     StopCapture();
     m_unit->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return status->text().startsWith("Disconnected since "); }))
+    ASSERT_TRUE(HandleEventsUntil([&] { return status->text().startsWith("Disconnected since "); }))
         << status->text().toStdString();
     EXPECT_FALSE(status->text().contains("Capturing")) << status->text().toStdString();
     EXPECT_TRUE(status->text().contains("1001 bytes received")) << "the figures stay";

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -20,36 +19,20 @@
 #include <iterator>
 
 #include "CaptureFake.h"
-#include "KestruneFixture.h"
+#include "CaptureFixture.h"
 
 namespace {
 
-std::string FileBytes(const QString& path) {
-    std::ifstream file(QFile::encodeName(path).constData(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-class CaptureTest : public KestruneFixture {
+class CaptureTest : public CaptureFixture {
 protected:
-    void SetUp() override {
-        KestruneFixture::SetUp();
-        ASSERT_TRUE(m_folder.isValid());
-        m_unit = PlugInUnit("Alpha");
-        StartProgram(1);
-        m_terminal = ConnectTo("Alpha");
-        ASSERT_NE(m_terminal, nullptr);
-    }
-
     void TearDown() override {
         SetCaptureOpener(nullptr);
-        KestruneFixture::TearDown();
+        CaptureFixture::TearDown();
     }
 
     // How the user answers the dialog's question whether to replace an existing file; Refused:
     // the dialog itself refuses the path, keeps open, and the user then cancels it.
     enum class Replace { NotAsked, Confirm, Decline, Refused };
-
-    QString PathOf(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
 
     // Presses the capture button and picks `path` in the file dialog; an empty path cancels it.
     // A declined replacement leaves the dialog open; the user then cancels it.
@@ -124,25 +107,20 @@ protected:
         poll->start(10);
     }
 
-    void StopCapture() { QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton); }
-
     // Sends a block from the unit and waits until the terminal has handled it.
     void Receive(const std::string& block) {
         const std::string marker = "<" + std::to_string(++m_blocks) + ">";
         m_unit->QueueData(block);
         m_unit->QueueData(marker);
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(HandleEventsUntil([&] {
             return Output(m_terminal)->GetWindowText().contains(QString::fromStdString(marker));
         }));
     }
 
-    QTemporaryDir m_folder;
     QString m_dialogTitle;
     QString m_acceptText;
     QString m_replaceQuestion;
     QString m_message;
-    std::shared_ptr<SimulatedUnit> m_unit;
-    DeviceTerminal* m_terminal = nullptr;
     int m_blocks = 0;
 };
 
@@ -174,7 +152,7 @@ TEST_F(CaptureTest, EachBlockIsStoredWithLineFeedsAsCrLfAndFlushedAtOnce) {
 TEST_F(CaptureTest, ABlockWithAZeroByteShowsWithoutItAndIsCapturedWhole) {
     PressCapture(PathOf("zero.txt"));
     m_unit->QueueData(std::string("ab\0cd", 5));
-    ASSERT_TRUE(WaitUntil([&] { return FileBytes(PathOf("zero.txt")).size() == 5; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return FileBytes(PathOf("zero.txt")).size() == 5; }));
     EXPECT_EQ(FileBytes(PathOf("zero.txt")), std::string("ab\0cd", 5));
     EXPECT_EQ(Output(m_terminal)->GetWindowText(), "abcd");
 }
@@ -229,7 +207,7 @@ TEST_F(CaptureTest, AFailedWriteOrFlushEndsCaptureAndNamesTheFileAndTheReason) {
         ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
         ExpectMessage();
         m_unit->QueueData("0123456789");
-        ASSERT_TRUE(WaitUntil([&] { return !m_message.isEmpty(); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return !m_message.isEmpty(); }));
         EXPECT_TRUE(m_message.contains(PathOf("failing.txt"))) << m_message.toStdString();
         EXPECT_TRUE(m_message.contains(QString::fromLocal8Bit(std::strerror(c.error))))
             << m_message.toStdString();
@@ -285,15 +263,17 @@ TEST_F(CaptureTest, CaptureGoesOnAcrossADisconnectionAndEndsCompleteAtClose) {
     PressCapture(PathOf("across.txt"));
     Receive("before");
     m_unit->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return m_terminal->windowTitle().endsWith(" disconnected!"); }));
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return m_terminal->windowTitle().endsWith(" disconnected!"); }));
     EXPECT_TRUE(CaptureButton(m_terminal)->isEnabled());
     m_unit->PlugIn();
-    ASSERT_TRUE(WaitUntil([&] { return !m_terminal->windowTitle().endsWith(" disconnected!"); }));
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return !m_terminal->windowTitle().endsWith(" disconnected!"); }));
     Receive("after");
 
     QPointer<DeviceTerminal> terminal = m_terminal;
     QTest::mouseClick(CloseButton(m_terminal), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return terminal.isNull(); }));
     EXPECT_EQ(FileBytes(PathOf("across.txt")), "before<1>after<2>");
 }
 
@@ -338,8 +318,8 @@ TEST_F(CaptureTest, ASourceThatOutrunsTheTerminalArrivesWholeAndInOrder) {
     for (const char c : *sent) {
         expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
-    ASSERT_TRUE(
-        WaitUntil([&] { return FileBytes(PathOf("outrun.txt")).size() >= expected.size(); }));
+    ASSERT_TRUE(HandleEventsUntil(
+        [&] { return FileBytes(PathOf("outrun.txt")).size() >= expected.size(); }));
     EXPECT_TRUE(FileBytes(PathOf("outrun.txt")) == expected)
         << "the capture differs from what was sent";
     const std::string shown = Output(m_terminal)->GetWindowText().toStdString();
@@ -370,7 +350,7 @@ TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheSt
         sent += "status line " + std::to_string(line) + " of a flood that fills the disk\n";
     }
     m_unit->QueueData(sent);
-    ASSERT_TRUE(WaitUntil([&] { return !m_message.isEmpty(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return !m_message.isEmpty(); }));
     EXPECT_TRUE(m_message.contains(path)) << m_message.toStdString();
     EXPECT_TRUE(m_message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << m_message.toStdString();

@@ -28,7 +28,7 @@ void Deliver(DeviceTerminal* terminal, const std::string& block) {
     terminal->OnSystemData(new std::string(block));
     QCoreApplication::sendPostedEvents(terminal, WM_SYSTEM_DATA);
     // A block that follows another closely is taken by the terminal's timer, not by a message.
-    ASSERT_TRUE(WaitUntil([&] { return !terminal->HasReceivedWaiting(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return !terminal->HasReceivedWaiting(); }));
 }
 
 void KestruneFixture::SetUp() { ASSERT_TRUE(UsbSelectBackend(UsbBackendKind::Simulated)); }
@@ -58,7 +58,7 @@ void KestruneFixture::StartProgram(int units) {
     m_dialog = std::make_unique<CKestruneDlg>();
     theApp.m_pMainWnd = m_dialog.get();
     ASSERT_TRUE(m_dialog->Create(IDD_UNIT_LIST, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return UnitList()->count() == units; }))
+    ASSERT_TRUE(HandleEventsUntil([&] { return UnitList()->count() == units; }))
         << UnitList()->count() << " units listed";
 }
 

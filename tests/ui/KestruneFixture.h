@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/HandleEvents.h"
 #include "support/NextModal.h"
-#include "support/WaitUntil.h"
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
 #include "ui/OutputField.h"

@@ -193,7 +193,7 @@ TEST_F(LineSendingTest, APastedBlockGoesAsOneCarriageReturnLineEachWhicheverWayI
         Input(m_terminal)->setFocus();
         AnswerQuestion(true);
         way.paste(Input(m_terminal));
-        ASSERT_TRUE(WaitUntil([&] { return Shows("[Kestrune] Sent 3 lines."); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 3 lines."); }));
         EXPECT_EQ(m_question, "Send 3 lines to Alpha?");
         EXPECT_EQ(m_preview, "line one\nline two\nline three");
         const std::vector<std::string> all = m_transfers.Lines();
@@ -216,13 +216,13 @@ TEST_F(LineSendingTest, DecliningSendsNothingAndLeavesTheInputAsItWas) {
         dialog.reject();
     });
     QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return asked; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return asked; }));
     HandleQueuedEvents();
     EXPECT_EQ(Input(m_terminal)->text(), "draft");
     EXPECT_EQ(m_transfers.Count(), 0u);
     // Enter afterwards sends the draft alone.
     QTest::keyClick(Input(m_terminal), Qt::Key_Return);
-    ASSERT_TRUE(WaitUntil([&] { return m_transfers.Count() == 1; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_transfers.Count() == 1; }));
     EXPECT_EQ(m_transfers.Lines().front(), "draft\r");
 }
 
@@ -231,7 +231,7 @@ TEST_F(LineSendingTest, TheInputsTextAndThePasteMakeTheLines) {
     QApplication::clipboard()->setText(QStringLiteral("one\n  two "));
     AnswerQuestion(true);
     QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return Shows("[Kestrune] Sent 2 lines."); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 2 lines."); }));
     EXPECT_EQ(m_preview, "echo one\n  two ") << "blanks are part of a line";
     EXPECT_EQ(m_transfers.Lines(), (std::vector<std::string>{"echo one\r", "  two \r"}));
 }
@@ -252,7 +252,8 @@ TEST_F(LineSendingTest, AFileOfAThousandLinesArrivesWholeAndInOrderWithEchoPacin
     for (const std::string& line : Numbered(1000, "\r\n")) file += line;
     AnswerQuestion(true, Wait::Echo, {}, 10);
     PressSendFile(WriteFile("commands.txt", file));
-    ASSERT_TRUE(WaitUntil([&] { return Shows("[Kestrune] Sent 1000 lines."); }, 60000));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1000 lines."); },
+                                  std::chrono::seconds(60)));
     EXPECT_EQ(m_question, "Send 1000 lines to Alpha?");
     EXPECT_TRUE(m_preview.startsWith("set extension 101\nset extension 102\n"));
     EXPECT_TRUE(m_preview.endsWith("... and 995 more"));
@@ -288,7 +289,7 @@ TEST_F(LineSendingTest, AUnitThatStopsAnsweringStopsTheSendAtTheRightLine) {
         }()));
         AnswerQuestion(true, c.wait, c.prompt, 1);
         QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
-        ASSERT_TRUE(WaitUntil([&] { return Shows(QString::fromLatin1(c.message)); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return Shows(QString::fromLatin1(c.message)); }));
         const std::vector<std::string> all = m_transfers.Lines();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
                   Numbered(4));
@@ -306,21 +307,21 @@ TEST_F(LineSendingTest, ProgressAndCancelMidWay) {
     AnswerQuestion(true, Wait::Echo, {}, 60);
     QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
     // The sixth line's echo never comes: the send waits there.
-    ASSERT_TRUE(WaitUntil([&] { return m_transfers.Count() == 6; }));
-    ASSERT_TRUE(WaitUntil([&] { return ProgressText() == "Line 6 of 20"; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_transfers.Count() == 6; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return ProgressText() == "Line 6 of 20"; }));
     EXPECT_TRUE(Progress()->isVisible());
     EXPECT_FALSE(Input(m_terminal)->isEnabled()) << "typing during a send";
     EXPECT_FALSE(SendButton(m_terminal)->isEnabled());
     EXPECT_EQ(m_terminal->focusWidget(), CancelButton());
     // Replies show as they arrive.
     m_unit->QueueData("still here\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return Shows("still here"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("still here"); }));
 
     QTest::keyClick(CancelButton(), Qt::Key_Space);
-    ASSERT_TRUE(
-        WaitUntil([&] { return Shows("[Kestrune] Sending cancelled: 6 of 20 lines sent."); }));
+    ASSERT_TRUE(HandleEventsUntil(
+        [&] { return Shows("[Kestrune] Sending cancelled: 6 of 20 lines sent."); }));
     m_unit->QueueData("set extension 106\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return Shows("set extension 106"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("set extension 106"); }));
     HandleQueuedEvents();
     EXPECT_EQ(m_transfers.Count(), 6u);
     EXPECT_FALSE(Progress()->isVisible());
@@ -351,22 +352,23 @@ TEST_F(LineSendingTest, AUnitPulledOutAndBackGetsEveryLineOnce) {
             m_transfers.SetAnswer(Transfers::Answer::Echo);
             m_transfers.RefuseAfter(before + 3);
             QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
-            ASSERT_TRUE(WaitUntil([&] { return m_unit->WaitForPendingWrites(1, 0); }));
-            ASSERT_TRUE(WaitUntil([&] { return ProgressText() == "Line 4 of 10"; }));
+            ASSERT_TRUE(HandleEventsUntil([&] { return m_unit->WaitForPendingWrites(1, 0); }));
+            ASSERT_TRUE(HandleEventsUntil([&] { return ProgressText() == "Line 4 of 10"; }));
             m_transfers.RefuseAfter(0);
         } else {
             m_transfers.SetAnswer(Transfers::Answer::Echo, before + 3);
             QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
-            ASSERT_TRUE(WaitUntil([&] { return m_transfers.Count() == before + 4; }));
-            ASSERT_TRUE(WaitUntil([&] { return ProgressText() == "Line 4 of 10"; }));
+            ASSERT_TRUE(HandleEventsUntil([&] { return m_transfers.Count() == before + 4; }));
+            ASSERT_TRUE(HandleEventsUntil([&] { return ProgressText() == "Line 4 of 10"; }));
             m_transfers.SetAnswer(Transfers::Answer::Echo);
         }
         m_unit->PullOut();
-        ASSERT_TRUE(WaitUntil([&] { return Shows(QString::fromLatin1(c.paused)); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return Shows(QString::fromLatin1(c.paused)); }));
         EXPECT_TRUE(Progress()->isVisible());
         m_unit->SetRefuseWrites(false);
         m_unit->PlugIn();
-        ASSERT_TRUE(WaitUntil([&] { return Shows("[Kestrune] Sent 10 lines."); }, 30000));
+        ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 10 lines."); },
+                                      std::chrono::seconds(30)));
         const std::vector<std::string> all = m_transfers.Lines();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
                   Numbered(10));
@@ -382,11 +384,11 @@ TEST_F(LineSendingTest, ALineTheUnitDoesNotTakeStopsTheSendAndIsReported) {
     m_transfers.RefuseAfter(2);
     QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
     // The writer gives the third line up after its 5 s time-out.
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(HandleEventsUntil(
         [&] {
             return Shows("[Kestrune] Sending stopped at line 3 of 4: the unit did not take it.");
         },
-        15000));
+        std::chrono::seconds(15)));
     EXPECT_TRUE(Shows("[Kestrune] Line not sent: the unit did not accept it in time."));
     m_unit->SetRefuseWrites(false);
     HandleQueuedEvents();
@@ -400,10 +402,10 @@ TEST_F(LineSendingTest, CloseDuringASendEndsItAtOnceAndLeavesNoHalfLine) {
     QApplication::clipboard()->setText(QString::fromLatin1(block));
     AnswerQuestion(true, Wait::Delay, {}, 20);
     QTest::keyClick(Input(m_terminal), Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return m_transfers.Count() >= 3; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_transfers.Count() >= 3; }));
     QPointer<DeviceTerminal> terminal(m_terminal);
     QTest::mouseClick(CloseButton(m_terminal), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return terminal.isNull(); }));
     const std::size_t atClose = m_transfers.Count();
     HandleQueuedEvents();
     EXPECT_EQ(m_transfers.Count(), atClose);
@@ -434,7 +436,7 @@ TEST_F(LineSendingTest, ACommandFileThatIsNotTextOrTooLargeIsRefusedWithTheReaso
             EXPECT_TRUE(ChooseFile(dialog, path));
         });
         QTest::mouseClick(m_terminal->Item<QPushButton>(IDC_SEND_FILE), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return !message.isEmpty(); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return !message.isEmpty(); }));
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.name))) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason))) << message.toStdString();
     }
@@ -453,7 +455,7 @@ TEST_F(LineSendingTest, SendFileIsReachedByKeyboard) {
         dialog.reject();
     });
     QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Space);
-    ASSERT_TRUE(WaitUntil([&] { return shown; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return shown; }));
 }
 
 }  // namespace

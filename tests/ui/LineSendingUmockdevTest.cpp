@@ -100,9 +100,9 @@ TEST_F(LineSendingUmockdevTest, AFileOfFiveHundredLinesReachesTheUnitByteForByte
     OnNextModal<QFileDialog>(
         [path](QFileDialog& dialog) { EXPECT_TRUE(ChooseFile(dialog, path)); });
     QTest::mouseClick(terminal->Item<QPushButton>(IDC_SEND_FILE), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(HandleEventsUntil(
         [&] { return Output(terminal)->toPlainText().contains("[Kestrune] Sent 500 lines."); },
-        120000));
+        std::chrono::seconds(120)));
     EXPECT_EQ(m_unit->Written(), expected);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/HandleEvents.h"
 #include "ui/OutputField.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(OutputFieldTest, CutsWhatWouldPassTheLimit) {
     field.SetWindowText("xy");
     EXPECT_EQ(field.GetWindowTextLength(), 2);
     // The picture follows within a display frame.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == "xy"; }));
+    EXPECT_TRUE(HandleEventsUntil([&] { return field.toPlainText() == "xy"; }));
 }
 
 // Several blocks in one edit end as they would one by one: emptied before a block whenever the
@@ -81,7 +82,7 @@ TEST(OutputFieldTest, PiecesAppendedTogetherEndAsIfAppendedOneByOne) {
         field.AppendPieces(c.pieces, 4);
         EXPECT_EQ(field.GetWindowText(), c.after)
             << c.held.toStdString() << " + " << c.pieces.size() << " pieces";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field.toPlainText() == c.after; }))
+        EXPECT_TRUE(HandleEventsUntil([&] { return field.toPlainText() == c.after; }))
             << field.toPlainText().toStdString();
     }
 }
@@ -95,7 +96,7 @@ TEST(OutputFieldTest, AppendingKeepsTheSelectionAndFollowsOnlyAtTheBottom) {
         lines += QStringLiteral("line %1\r\n").arg(i);
     }
     field.ReplaceSel(lines);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.document()->blockCount() > 90; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return field.document()->blockCount() > 90; }));
     QScrollBar* bar = field.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows while at the bottom";
@@ -108,13 +109,13 @@ TEST(OutputFieldTest, AppendingKeepsTheSelectionAndFollowsOnlyAtTheBottom) {
     bar->setValue(10);  // the user scrolls up to read
 
     field.ReplaceSel("more\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.toPlainText().endsWith("more\n"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return field.toPlainText().endsWith("more\n"); }));
     EXPECT_EQ(field.textCursor().selectedText(), selected);
     EXPECT_EQ(bar->value(), 10) << "a reader who scrolled up stays where they are";
 
     bar->setValue(bar->maximum());
     field.ReplaceSel("last\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.toPlainText().endsWith("last\n"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return field.toPlainText().endsWith("last\n"); }));
     EXPECT_EQ(bar->value(), bar->maximum()) << "back at the bottom, the view follows again";
     EXPECT_EQ(field.textCursor().selectedText(), selected);
 }
@@ -125,7 +126,7 @@ TEST(OutputFieldTest, ANoticeShowsOnALineOfItsOwnAndIsNotHeldText) {
     field.AppendNotice("[Kestrune] note");
     field.ReplaceSel("after");
     EXPECT_EQ(field.GetWindowText(), "prompt>after");
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(HandleEventsUntil([&] {
         return field.toPlainText() == "prompt>\n[Kestrune] note\nafter";
     })) << field.toPlainText().toStdString();
 }
@@ -149,19 +150,19 @@ TEST(OutputFieldTest, AWindowOutOfSightCatchesUpWhenItIsBack) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         field->ReplaceSel("a\r\n");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->toPlainText() == "a\n"; }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return field->toPlainText() == "a\n"; }));
 
         (window.*c.away)();
         field->ReplaceSel("b\r\n");
         // Every frame timer the field may have started is due before this one.
         bool later = false;
         QTimer::singleShot(200, [&] { later = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return later; }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return later; }));
         EXPECT_EQ(field->toPlainText(), "a\n");
         EXPECT_EQ(field->GetWindowText(), "a\r\nb\r\n");
 
         (window.*c.back)();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field->toPlainText() == "a\nb\n"; }))
+        EXPECT_TRUE(HandleEventsUntil([&] { return field->toPlainText() == "a\nb\n"; }))
             << field->toPlainText().toStdString();
     }
 }

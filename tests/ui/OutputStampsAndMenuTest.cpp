@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/HandleEvents.h"
 #include "support/NextModal.h"
-#include "support/WaitUntil.h"
 #include "ui/OutputField.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST(OutputStampsTest, AFloodEndsWithThePictureOfWhatIsHeld) {
     }
     QString expected = field->GetWindowText();
     expected.replace("\r\n", "\n").replace('\r', '\n');
-    ASSERT_TRUE(WaitUntil([&] { return field->toPlainText() == expected; }))
+    ASSERT_TRUE(HandleEventsUntil([&] { return field->toPlainText() == expected; }))
         << field->toPlainText().toStdString() << " / " << expected.toStdString();
     const QStringList stamps = field->ShownTimeStamps();
     const qsizetype lines = expected.count('\n') + (expected.endsWith('\n') ? 0 : 1);
@@ -268,7 +268,7 @@ protected:
         ChooseFromMenu(*m_field, "&Save output as...");
         EXPECT_TRUE(taken) << "the dialog did not take " << path.toStdString();
         if (outcome == Outcome::Reported) {
-            EXPECT_TRUE(WaitUntil([&] { return !message.isEmpty(); }));
+            EXPECT_TRUE(HandleEventsUntil([&] { return !message.isEmpty(); }));
         }
         return message;
     }
@@ -306,7 +306,7 @@ TEST_F(OutputMenuTest, ClearEmptiesTextAndNoticesAndNewTextComesAsBefore) {
     ChooseFromMenu(*m_field, "C&lear output");
     EXPECT_EQ(m_field->GetWindowTextLength(), 0);
     m_field->AppendPieces({"next\r\n"}, 900);
-    EXPECT_TRUE(WaitUntil([&] { return m_field->toPlainText() == "next\n"; }))
+    EXPECT_TRUE(HandleEventsUntil([&] { return m_field->toPlainText() == "next\n"; }))
         << m_field->toPlainText().toStdString();
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/WaitUntil.h"
+#include "support/HandleEvents.h"
 #include "ui/demo/SimulatorWindow.h"
 #include "usb/UnitModels.h"
 
@@ -26,7 +26,7 @@ TEST(SimulatorWindowTest, TheStreamBoxKeepsTheFocusAndTheUnitAcrossRateChanges) 
     ASSERT_TRUE(list != nullptr && rate != nullptr);
     list->setCurrentRow(1);
     rate->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return rate->hasFocus(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return rate->hasFocus(); }));
 
     // Keys go to whatever has the focus, as the platform delivers them.
     for (int step = 1; step <= 3; ++step) {
@@ -62,7 +62,7 @@ TEST(SimulatorWindowTest, TabGoesInReadingOrderAndRoundToTheList) {
     };
     list->setCurrentRow(0);  // plugged in: "Plug in" is off
     list->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return list->hasFocus(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return list->hasFocus(); }));
 
     const std::vector<QWidget*> expected{button("Pull out"), button("Add unit"),
                                          button("Add unit with same name"),

@@ -30,7 +30,7 @@ protected:
         m_terminal = ConnectTo("Alpha");
         ASSERT_TRUE(m_terminal);
         QApplication::setActiveWindow(m_terminal);
-        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == m_terminal; }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return QApplication::activeWindow() == m_terminal; }));
         m_bar = FindBarOf(m_terminal);
         ASSERT_NE(m_bar, nullptr);
     }
@@ -45,7 +45,8 @@ protected:
 
     // Waits until the output's picture shows everything received.
     void WaitForPicture(const QString& ending) {
-        ASSERT_TRUE(WaitUntil([&] { return Output(m_terminal)->toPlainText().endsWith(ending); }));
+        ASSERT_TRUE(
+            HandleEventsUntil([&] { return Output(m_terminal)->toPlainText().endsWith(ending); }));
     }
 
     QPointer<DeviceTerminal> m_terminal;
@@ -108,7 +109,7 @@ TEST_F(TerminalFindTest, FindsAcrossBlocksStepsBothWaysAndKeepsItsMatchWhileText
     Deliver(m_terminal, "one more ala");
     Deliver(m_terminal, "rm\r\n");
     DeliverLines(60, "later");
-    ASSERT_TRUE(WaitUntil([&] { return m_bar->Position() == "1 of 3"; }))
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_bar->Position() == "1 of 3"; }))
         << m_bar->Position().toStdString();
     WaitForPicture("later 59\n");
     EXPECT_EQ(output->verticalScrollBar()->value(), scrolledTo);

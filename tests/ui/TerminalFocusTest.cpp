@@ -45,7 +45,7 @@ protected:
     // Waits until the terminal has handled at least one more batch.
     void WaitForMoreOutput() {
         const QString before = Output(m_terminal)->GetWindowText();
-        ASSERT_TRUE(WaitUntil(
+        ASSERT_TRUE(HandleEventsUntil(
             [&] { return !m_terminal.isNull() && Output(m_terminal)->GetWindowText() != before; }));
     }
 
@@ -76,7 +76,8 @@ TEST_F(TerminalFocusTest, ABlockMovesTheFocusToTheInputOnlyFromTheOutputOrFromNo
             focused->clearFocus();
         }
         if (std::string_view(c.where) == "output, text selected") {
-            ASSERT_TRUE(WaitUntil([&] { return !Output(terminal)->toPlainText().isEmpty(); }));
+            ASSERT_TRUE(
+                HandleEventsUntil([&] { return !Output(terminal)->toPlainText().isEmpty(); }));
             Output(terminal)->selectAll();  // the user is about to copy
             ASSERT_TRUE(Output(terminal)->textCursor().hasSelection());
         }
@@ -98,7 +99,7 @@ TEST_F(TerminalFocusTest, TabToCloseThenSpaceClosesWhileTheUnitStreamsAndSendsNo
     QTest::keyPress(CloseButton(m_terminal), Qt::Key_Space);
     WaitForMoreOutput();
     QTest::keyRelease(CloseButton(m_terminal), Qt::Key_Space);
-    ASSERT_TRUE(WaitUntil([&] { return m_terminal.isNull(); }))
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_terminal.isNull(); }))
         << "Space on Close did not close the terminal";
     EXPECT_EQ(m_unit->Written(), "") << "a key meant for a button reached the unit";
 }
@@ -111,7 +112,7 @@ TEST_F(TerminalFocusTest, AMouseClickOnAButtonWorksWhileBlocksArrive) {
     WaitForMoreOutput();
     ASSERT_TRUE(CloseButton(m_terminal)->isDown()) << "an arriving block cancelled the press";
     QTest::mouseRelease(CloseButton(m_terminal), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return m_terminal.isNull(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_terminal.isNull(); }));
     EXPECT_EQ(m_unit->Written(), "");
 }
 

@@ -42,40 +42,40 @@ TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
     EXPECT_EQ(terminal->focusWidget(), Input(terminal));
 
     TypeLine(terminal, "abc");
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(HandleEventsUntil(
         [&] { return unit->Written() == "abc\r"; }));  // written on the unit's writer thread
     EXPECT_TRUE(Input(terminal)->text().isEmpty());
     EXPECT_EQ(terminal->focusWidget(), Input(terminal));
     unit->QueueData("hello\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return Shows(terminal, "hello\r\n"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows(terminal, "hello\r\n"); }));
     EXPECT_FALSE(Shows(terminal, "abc")) << "what is sent is not shown";
 
     unit->PullOut();
-    ASSERT_TRUE(
-        WaitUntil([&] { return terminal->windowTitle() == "Terminal for Alpha disconnected!"; }));
+    ASSERT_TRUE(HandleEventsUntil(
+        [&] { return terminal->windowTitle() == "Terminal for Alpha disconnected!"; }));
     EXPECT_FALSE(Input(terminal)->isEnabled());
     EXPECT_FALSE(SendButton(terminal)->isEnabled());
     EXPECT_TRUE(CaptureButton(terminal)->isEnabled());
     EXPECT_TRUE(CloseButton(terminal)->isEnabled());
 
     unit->PlugIn();
-    ASSERT_TRUE(WaitUntil([&] { return terminal->windowTitle() == "Terminal for Alpha"; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return terminal->windowTitle() == "Terminal for Alpha"; }));
     EXPECT_TRUE(Input(terminal)->isEnabled());
     EXPECT_TRUE(SendButton(terminal)->isEnabled());
     EXPECT_EQ(terminal->focusWidget(), Input(terminal));
     unit->QueueData("again");
-    ASSERT_TRUE(WaitUntil([&] { return Shows(terminal, "again"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows(terminal, "again"); }));
 
     QTest::mouseClick(CloseButton(terminal), Qt::LeftButton);
     EXPECT_FALSE(terminal.isNull() ? false : terminal->isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return terminal.isNull(); }));
     EXPECT_TRUE(UnitList()->selectedItems().isEmpty());
     SelectUnit("Alpha");
     EXPECT_TRUE(ConnectButton()->isEnabled());
     DeviceTerminal* reopened = ConnectTo("Alpha");
     ASSERT_NE(reopened, nullptr);
     unit->QueueData("back");
-    ASSERT_TRUE(WaitUntil([&] { return Shows(reopened, "back"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows(reopened, "back"); }));
 }
 
 TEST_F(TerminalWindowTest, EnterSendsTheLineAsLatin1WithOneCarriageReturn) {
@@ -99,11 +99,13 @@ TEST_F(TerminalWindowTest, EnterSendsTheLineAsLatin1WithOneCarriageReturn) {
         Input(terminal)->setText(c.typed);
         QTest::keyClick(Input(terminal), Qt::Key_Return);
         expected += c.sent;
-        EXPECT_TRUE(WaitUntil([&] { return unit->Written() == expected; })) << unit->Written();
+        EXPECT_TRUE(HandleEventsUntil([&] { return unit->Written() == expected; }))
+            << unit->Written();
         EXPECT_TRUE(Input(terminal)->text().isEmpty());
     }
     QTest::mouseClick(SendButton(terminal), Qt::LeftButton);
-    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == expected + "\r"; })) << unit->Written();
+    EXPECT_TRUE(HandleEventsUntil([&] { return unit->Written() == expected + "\r"; }))
+        << unit->Written();
 }
 
 TEST_F(TerminalWindowTest, ReceivedTextShowsAsLatin1) {
@@ -113,7 +115,7 @@ TEST_F(TerminalWindowTest, ReceivedTextShowsAsLatin1) {
     ASSERT_NE(terminal, nullptr);
 
     unit->QueueData("\xe9t\xe9|");
-    ASSERT_TRUE(WaitUntil([&] { return Shows(terminal, "|"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows(terminal, "|"); }));
     EXPECT_EQ(Output(terminal)->GetWindowText(), QString::fromLatin1("\xe9t\xe9|"));
 }
 
@@ -148,10 +150,12 @@ TEST_F(TerminalWindowTest, AZeroByteIsNotShownAndWhatFollowsItIs) {
             unit->QueueData(block);
         }
         unit->QueueData("|");
-        ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->GetWindowText().endsWith('|'); }));
+        ASSERT_TRUE(
+            HandleEventsUntil([&] { return Output(terminal)->GetWindowText().endsWith('|'); }));
         EXPECT_EQ(Output(terminal)->GetWindowText(), c.held + '|');
-        EXPECT_TRUE(WaitUntil([&] { return Output(terminal)->toPlainText() == c.shown + '|'; }))
-            << Output(terminal)->toPlainText().toStdString();
+        EXPECT_TRUE(HandleEventsUntil([&] {
+            return Output(terminal)->toPlainText() == c.shown + '|';
+        })) << Output(terminal)->toPlainText().toStdString();
     }
 }
 
@@ -241,12 +245,12 @@ TEST_F(TerminalWindowTest, TwoTerminalsEachGetTheirOwnUnitsText) {
 
     TypeLine(first, "to alpha");
     TypeLine(second, "to bravo");
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(HandleEventsUntil(
         [&] { return alpha->Written() == "to alpha\r" && bravo->Written() == "to bravo\r"; }));
     alpha->QueueData("from alpha");
     bravo->QueueData("from bravo");
-    ASSERT_TRUE(
-        WaitUntil([&] { return Shows(first, "from alpha") && Shows(second, "from bravo"); }));
+    ASSERT_TRUE(HandleEventsUntil(
+        [&] { return Shows(first, "from alpha") && Shows(second, "from bravo"); }));
     EXPECT_FALSE(Shows(first, "bravo"));
     EXPECT_FALSE(Shows(second, "alpha"));
 }
@@ -262,7 +266,7 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
     ASSERT_TRUE(typing != nullptr && receiving != nullptr);
     Output(receiving)->setFocus();  // a block may move the focus from there to the input
     // The activation from showing the last terminal comes in first.
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == receiving; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return QApplication::activeWindow() == receiving; }));
     HandleQueuedEvents();
     QApplication::setActiveWindow(typing);
     ASSERT_EQ(QApplication::activeWindow(), typing);
@@ -270,7 +274,7 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
     ASSERT_EQ(QApplication::focusWidget(), Input(typing));
 
     bravo->QueueData("news");
-    ASSERT_TRUE(WaitUntil([&] { return Shows(receiving, "news"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows(receiving, "news"); }));
     HandleQueuedEvents();  // an activation the block asked for would come in here
     EXPECT_EQ(QApplication::activeWindow(), typing);
     EXPECT_EQ(QApplication::focusWidget(), Input(typing));
@@ -279,7 +283,7 @@ TEST_F(TerminalWindowTest, ABlockNeverTakesActivationFromAnotherWindow) {
 
     QTest::keyClicks(QApplication::focusWidget(), "ok");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(WaitUntil([&] { return alpha->Written() == "ok\r"; }));
+    EXPECT_TRUE(HandleEventsUntil([&] { return alpha->Written() == "ok\r"; }));
     EXPECT_EQ(bravo->Written(), "");
 }
 
@@ -308,7 +312,7 @@ TEST_F(TerminalWindowTest, EnterOnAFocusedButtonPressesThatButton) {
     CloseButton(terminal)->setFocus();
     QTest::keyClick(CloseButton(terminal), Qt::Key_Return);
     EXPECT_EQ(unit->Written(), "") << "Enter on Close pressed Send";
-    ASSERT_TRUE(WaitUntil([&] { return terminal.isNull(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return terminal.isNull(); }));
 }
 
 // Tab from the input visits every control once, in reading order (where one types, what sends
@@ -354,7 +358,7 @@ TEST_F(TerminalWindowTest, ALineThatWasNotSentIsReportedOncePerFailure) {
         std::thread writer([&] { terminal->OnSendFailed(c.reason); });
         writer.join();
         ++expected[c.says];
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(HandleEventsUntil([&] {
             return Output(terminal)->toPlainText().count(c.says) == expected[c.says];
         })) << c.says.toStdString();
     }
@@ -385,7 +389,7 @@ TEST_F(TerminalWindowTest, UpAndDownRecallTheLinesSentInThisTerminal) {
         EXPECT_EQ(Input(terminal)->text(), step.shown);
     }
     QTest::keyClick(Input(terminal), Qt::Key_Return);
-    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "first\rsecond\rfirst\r"; }))
+    EXPECT_TRUE(HandleEventsUntil([&] { return unit->Written() == "first\rsecond\rfirst\r"; }))
         << "a recalled line is sent as any other; written: " << unit->Written();
 }
 
@@ -402,7 +406,7 @@ TEST_F(TerminalWindowTest, ControlCharactersOfANameShowAsQuestionMarks) {
     ASSERT_TRUE(SystemRegistry::Instance()->GetSystemName(terminal->m_systemId, name));
     EXPECT_EQ(name.substr(0, 10), "Bad\r\nName\x1b") << "the name itself is kept as read";
     unit->PullOut();
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(HandleEventsUntil(
         [&] { return terminal->windowTitle() == "Terminal for Bad??Name? disconnected!"; }));
 }
 
@@ -452,7 +456,7 @@ TEST_F(TerminalWindowTest, AWindowThatGrowsGivesTheRoomToTheOutputAndKeepsItsRow
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         way.grow();
-        ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->width() > output.width(); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return Output(terminal)->width() > output.width(); }));
         EXPECT_GT(Output(terminal)->height(), output.height());
         EXPECT_EQ(Output(terminal)->font(), font) << "the font follows the initial size only";
         for (QWidget* control : row) {
@@ -467,7 +471,7 @@ TEST_F(TerminalWindowTest, AWindowThatGrowsGivesTheRoomToTheOutputAndKeepsItsRow
         }
         terminal->showNormal();
         terminal->resize(initial);
-        ASSERT_TRUE(WaitUntil([&] { return Output(terminal)->size() == output; }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return Output(terminal)->size() == output; }));
     }
 }
 
@@ -519,7 +523,7 @@ TEST_F(TerminalWindowTest, AMessageBoxOfTheListIsNotTakenForATerminal) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
-    ASSERT_TRUE(WaitUntil([&] { return box->isVisible(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return box->isVisible(); }));
 
     DeviceTerminal* first = ConnectTo("Alpha");
     ASSERT_NE(first, nullptr);
@@ -542,7 +546,7 @@ TEST_F(TerminalWindowTest, ALineTheUnitNeverTakesIsReportedAndTheWindowStaysResp
     unit->SetRefuseWrites(true);
     TypeLine(terminal, "lost");
     EXPECT_TRUE(Input(terminal)->text().isEmpty()) << "the window did not wait for the write";
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(HandleEventsUntil(
         [&] { return Output(terminal)->toPlainText().contains("[Kestrune] Line not sent"); }));
     EXPECT_EQ(Output(terminal)->toPlainText().count("[Kestrune] Line not sent"), 1);
 }

@@ -40,7 +40,7 @@ TEST_F(UnitListWindowTest, ConnectIsOfferedOnlyForAnAttachedUnitThatIsNotOpen) {
     StartProgram(3);
     ASSERT_NE(ConnectTo("Open"), nullptr);
     gone->PullOut();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(HandleEventsUntil([&] {
         return !SystemRegistry::Instance()->IsSystemAttached(
             UnitList()
                 ->findItems("Gone", Qt::MatchExactly)
@@ -71,8 +71,8 @@ TEST_F(UnitListWindowTest, ADoubleClickConnectsOnlyAnAttachedUnitThatIsNotOpen) 
         const QListWidgetItem* item = UnitList()->findItems(name, Qt::MatchExactly).first();
         return item->data(Qt::UserRole).toULongLong();
     };
-    ASSERT_TRUE(
-        WaitUntil([&] { return !SystemRegistry::Instance()->IsSystemAttached(idOf("Gone")); }));
+    ASSERT_TRUE(HandleEventsUntil(
+        [&] { return !SystemRegistry::Instance()->IsSystemAttached(idOf("Gone")); }));
 
     const struct {
         const char* unit;
@@ -110,7 +110,7 @@ TEST_F(UnitListWindowTest, ARebuildClearsTheSelectionButLeavesConnectAsItWas) {
     ASSERT_TRUE(ConnectButton()->isEnabled());
 
     PostWindowMessage(m_dialog.get(), WM_SYSTEMS_CHANGED, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return UnitList()->selectedItems().isEmpty(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return UnitList()->selectedItems().isEmpty(); }));
     EXPECT_TRUE(ConnectButton()->isEnabled());
 
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
@@ -124,15 +124,19 @@ TEST_F(UnitListWindowTest, APulledOutUnitStaysListedAndComesBackAsTheSameEntry) 
     SelectUnit("Alpha");  // the list clears the selection when it is rebuilt
 
     unit->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return !SystemRegistry::Instance()->IsSystemAttached(id); }));
-    ASSERT_TRUE(WaitUntil([&] { return UnitList()->selectedItems().isEmpty(); }));  // rebuilt
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return !SystemRegistry::Instance()->IsSystemAttached(id); }));
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return UnitList()->selectedItems().isEmpty(); }));  // rebuilt
     EXPECT_EQ(ListedNames(), QStringList{"Alpha"});
     SelectUnit("Alpha");
     EXPECT_FALSE(ConnectButton()->isEnabled());
 
     unit->PlugIn();
-    ASSERT_TRUE(WaitUntil([&] { return SystemRegistry::Instance()->IsSystemAttached(id); }));
-    ASSERT_TRUE(WaitUntil([&] { return UnitList()->selectedItems().isEmpty(); }));  // rebuilt
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return SystemRegistry::Instance()->IsSystemAttached(id); }));
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return UnitList()->selectedItems().isEmpty(); }));  // rebuilt
     EXPECT_EQ(ListedNames(), QStringList{"Alpha"});
     EXPECT_EQ(UnitList()->item(0)->data(Qt::UserRole).toULongLong(), id);
     SelectUnit("Alpha");
@@ -144,7 +148,7 @@ TEST_F(UnitListWindowTest, ASecondUnitWithARegisteredNameStaysInvisible) {
     StartProgram(1);
     auto second = PlugInUnit("Twin", 1);
     auto other = PlugInUnit("Other");
-    ASSERT_TRUE(WaitUntil([&] { return UnitList()->count() == 2; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return UnitList()->count() == 2; }));
     EXPECT_EQ(ListedNames().count("Twin"), 1);
 }
 
@@ -162,12 +166,12 @@ TEST_F(UnitListWindowTest, AUnitWithAnEmptyNameShowsAPlaceholderInTheListAndTheT
     ASSERT_NE(terminal, nullptr);
     EXPECT_EQ(terminal->windowTitle(), "Terminal for (unit without a name)");
     unnamed->PullOut();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(HandleEventsUntil([&] {
         return terminal->windowTitle() == "Terminal for (unit without a name) disconnected!";
     }));
     unnamed->PlugIn();
-    EXPECT_TRUE(
-        WaitUntil([&] { return terminal->windowTitle() == "Terminal for (unit without a name)"; }));
+    EXPECT_TRUE(HandleEventsUntil(
+        [&] { return terminal->windowTitle() == "Terminal for (unit without a name)"; }));
     EXPECT_EQ(UnitList()->count(), 1);
 }
 
@@ -184,10 +188,10 @@ TEST_F(UnitListWindowTest, AUnitThatIsNotAttachedIsGreyedAndComesBackInFullColou
     EXPECT_FALSE(greyed("Here"));
     EXPECT_FALSE(greyed("Gone"));
     gone->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return greyed("Gone"); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return greyed("Gone"); }));
     EXPECT_FALSE(greyed("Here"));
     gone->PlugIn();
-    EXPECT_TRUE(WaitUntil([&] { return !greyed("Gone"); }));
+    EXPECT_TRUE(HandleEventsUntil([&] { return !greyed("Gone"); }));
 }
 
 // Tab after choosing a unit reaches Connect, and never Exit, whose Space would end the program.
@@ -224,7 +228,7 @@ TEST_F(UnitListWindowTest, TabGoesFromTheListToConnectThenExitAndNeverFromTheLis
             UnitList()->clearSelection();
         }
         UnitList()->setFocus();
-        ASSERT_TRUE(WaitUntil([&] { return UnitList()->hasFocus(); }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return UnitList()->hasFocus(); }));
         QTest::keyClick(UnitList(), Qt::Key_Tab, c.modifiers);
         EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.next));
     }
@@ -232,7 +236,7 @@ TEST_F(UnitListWindowTest, TabGoesFromTheListToConnectThenExitAndNeverFromTheLis
     // On from Connect: Exit, then back to the list.
     SelectUnit("Free");
     ConnectButton()->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return ConnectButton()->hasFocus(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return ConnectButton()->hasFocus(); }));
     QTest::keyClick(ConnectButton(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), exitButton);
     QTest::keyClick(exitButton, Qt::Key_Tab);
@@ -283,12 +287,12 @@ TEST_F(UnitListWindowTest, ClosingOneTerminalDeletesExactlyThatTerminal) {
 
     PostWindowMessage(m_dialog.get(), WM_TERMINAL_CLOSED, 0, 0);  // no terminal: nothing happens
     QTest::mouseClick(CloseButton(first), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return first.isNull(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return first.isNull(); }));
     HandleQueuedEvents();
     ASSERT_FALSE(second.isNull());
     EXPECT_TRUE(second->isVisible());
     bravo->QueueData("still here");
-    EXPECT_TRUE(WaitUntil([&] { return Output(second)->GetWindowText() == "still here"; }));
+    EXPECT_TRUE(HandleEventsUntil([&] { return Output(second)->GetWindowText() == "still here"; }));
 }
 
 TEST_F(UnitListWindowTest, TheAboutBoxOpensFromF1AndTheContextMenuAndClosesOnOk) {

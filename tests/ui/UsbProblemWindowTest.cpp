@@ -38,14 +38,14 @@ protected:
 TEST_F(UsbProblemWindowTest, AFailedStartIsShownWithItsReasonAndTheProgramKeepsRunning) {
     SimulatedUsb::FailStarts(kUsbNotSupported);
     StartProgram(0);
-    ASSERT_TRUE(WaitUntil([&] { return Boxes("usbStartFailure").size() == 1; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Boxes("usbStartFailure").size() == 1; }));
     QMessageBox* box = Boxes("usbStartFailure").front();
     EXPECT_EQ(box->text().toStdString(),
               "The USB library could not start (simulated USB start failure: not supported), so "
               "no unit can be listed.");
     EXPECT_TRUE(m_dialog->isVisible());
     box->button(QMessageBox::Ok)->click();
-    ASSERT_TRUE(WaitUntil([&] { return Boxes("usbStartFailure").empty(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Boxes("usbStartFailure").empty(); }));
     EXPECT_TRUE(m_dialog->isVisible());
     PressExit();
     EXPECT_FALSE(m_dialog->isVisible());
@@ -55,7 +55,7 @@ TEST_F(UsbProblemWindowTest, AUnitThatCannotBeOpenedIsShownOncePerRunAndNotListe
     auto locked = PlugInLockedUnit(kUsbAccessDenied);
     auto alpha = PlugInUnit("Alpha");
     StartProgram(1);
-    ASSERT_TRUE(WaitUntil([&] { return Boxes("usbProblem").size() == 1; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Boxes("usbProblem").size() == 1; }));
     const QString text = Boxes("usbProblem").front()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Unit 1209:0002 on bus 001 device ")))
         << text.toStdString();
@@ -68,7 +68,7 @@ TEST_F(UsbProblemWindowTest, AUnitThatCannotBeOpenedIsShownOncePerRunAndNotListe
     auto bravo = PlugInUnit("Bravo");
     auto unclaimable = PlugInLockedUnit(kUsbSuccess, true);
     auto charlie = PlugInUnit("Charlie");
-    ASSERT_TRUE(WaitUntil([&] { return UnitList()->count() == 3; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return UnitList()->count() == 3; }));
     EXPECT_EQ(Boxes("usbProblem").size(), 1u);
     EXPECT_FALSE(ListedNames().contains(QStringLiteral("Locked")));
 }

@@ -145,14 +145,14 @@ TEST_F(SimulatedUsbTest, UnitPulledOutBeforeItsArrivalRanIsNotReported) {
     std::atomic<bool> release{false};
     recorder.decide = [&](UsbDeviceHandle, const UsbDeviceDescription&) {
         entered = true;
-        EXPECT_TRUE(WaitUntil([&] { return release.load(); }));
+        EXPECT_TRUE(PollUntil([&] { return release.load(); }));
         return true;
     };
     auto blocker = SimulatedUsb::CreateUnit(UnitConfig("Blocker"));
     auto fleeting = SimulatedUsb::CreateUnit(UnitConfig("Fleeting"));
     ASSERT_EQ(StartDriver(), kUsbSuccess);
     blocker->PlugIn();
-    ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
+    ASSERT_TRUE(PollUntil([&] { return entered.load(); }));
     fleeting->PlugIn();
     fleeting->PullOut();
     release = true;
@@ -196,7 +196,7 @@ TEST_F(SimulatedUsbTest, NoCallbackRunsAfterUninitReturns) {
     EXPECT_EQ(inCallback.load(), 0);
     // Units keep coming and going after the driver has stopped; none may reach a callback.
     const int cyclesAtStop = cycles.load();
-    EXPECT_TRUE(WaitUntil([&] { return cycles.load() >= cyclesAtStop + 200; }));
+    EXPECT_TRUE(PollUntil([&] { return cycles.load() >= cyclesAtStop + 200; }));
     stopPlugging = true;
     plugger.join();
 

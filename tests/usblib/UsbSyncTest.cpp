@@ -49,7 +49,7 @@ TEST_F(UsbEventTest, SignalFromAnotherThreadWakesAWaiterThatIsAlreadyBlocked) {
         returned = true;
     });
     // Signalled before the wait began, the event would pass the test without waking anyone.
-    EXPECT_TRUE(WaitUntil([&] { return waiterId != 0 && ThreadSleeps(waiterId); }));
+    EXPECT_TRUE(PollUntil([&] { return waiterId != 0 && ThreadSleeps(waiterId); }));
     EXPECT_FALSE(returned.load());
     UsbEventSignal(event);
     waiter.join();

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "demo/DemoUnit.h"
+#include "support/HandleEvents.h"
 #include "support/NextModal.h"
 #include "support/PrivateRuntimeDir.h"
 #include "support/QuietOffscreen.h"
 #include "support/VisibleTerminals.h"
-#include "support/WaitUntil.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CKestruneDlg.h"
@@ -82,7 +82,7 @@ bool ShowsPrompt(const OutputField& output, int prompts) {
 
 // Waits for `condition`; when it does not come, says what was missing and fails the run.
 bool WaitFor(const char* what, const std::function<bool()>& condition) {
-    if (WaitUntil(condition)) {
+    if (HandleEventsUntil(condition)) {
         return true;
     }
     std::fprintf(stderr, "gave up waiting for %s\n", what);

@@ -1,4 +1,4 @@
-#include "support/WaitUntil.h"
+#include "support/HandleEvents.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,8 +16,8 @@ void HandleEventsThenNap() {
 
 }  // namespace
 
-bool WaitUntil(const std::function<bool()>& condition, int limitMs) {
-    return PollUntil(condition, std::chrono::milliseconds(limitMs), HandleEventsThenNap);
+bool HandleEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    return PollUntil(condition, limit, HandleEventsThenNap);
 }
 
 void HandleQueuedEvents() {
