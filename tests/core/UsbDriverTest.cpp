@@ -443,15 +443,15 @@ TEST_F(FailedReaderStartTest, OpenSaysWhyAndLeavesTheUnitClosed) {
     unit->QueueData("opened at last");
     Open(id, &data, &state);
     EXPECT_TRUE(registry->IsSystemOpen(id));
-    ASSERT_TRUE(WaitUntil([&] { return data.Text() == "opened at last"; }));
+    ASSERT_TRUE(PollUntil([&] { return data.Text() == "opened at last"; }));
     Send("hi\r");
-    EXPECT_TRUE(WaitUntil([&] { return unit->Written() == "hi\r"; }));
+    EXPECT_TRUE(PollUntil([&] { return unit->Written() == "hi\r"; }));
 }
 
 TEST_F(FailedReaderStartTest, ReturningUnitWithoutAReaderStaysDisconnectedUntilItsNextReturn) {
     Open(id, &data, &state);
     unit->PullOut();
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 2; }));
 
     USBConnection::FailReaderStarts(EAGAIN);
     unit->PlugIn();
@@ -465,10 +465,10 @@ TEST_F(FailedReaderStartTest, ReturningUnitWithoutAReaderStaysDisconnectedUntilI
     unit->PullOut();
     ASSERT_TRUE(WaitForPosts(4));
     unit->PlugIn();
-    ASSERT_TRUE(WaitUntil([&] { return state.Count() == 4; }));
+    ASSERT_TRUE(PollUntil([&] { return state.Count() == 4; }));
     EXPECT_EQ(state.States(), (std::vector<bool>{false, false, false, true}));
     unit->QueueData("reading again");
-    EXPECT_TRUE(WaitUntil([&] { return data.Text() == "reading again"; }));
+    EXPECT_TRUE(PollUntil([&] { return data.Text() == "reading again"; }));
     EXPECT_EQ(ReadersRunning(), 1);
 }
 

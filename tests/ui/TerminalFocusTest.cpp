@@ -145,7 +145,7 @@ TEST_F(TerminalFocusTest, AfterTheCaptureButtonTypingGoesToTheUnitAndLeavesCaptu
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         written += std::string(step.typed) + '\r';
-        ASSERT_TRUE(WaitUntil([&] { return m_unit->Written() == written; }))
+        ASSERT_TRUE(HandleEventsUntil([&] { return m_unit->Written() == written; }))
             << "the unit got \"" << m_unit->Written() << '"';
         EXPECT_EQ(CaptureButton(m_terminal)->text(), QString::fromLatin1(step.buttonAfter));
     }

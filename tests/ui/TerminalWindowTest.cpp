@@ -202,7 +202,7 @@ TEST_F(TerminalWindowTest, ABacklogTakenInStepsArrivesWholeAndInOrderOnScreenAnd
     const QString path = folder.filePath(QStringLiteral("backlog.txt"));
     OnNextModal<QFileDialog>([&](QFileDialog& dialog) { EXPECT_TRUE(ChooseFile(dialog, path)); });
     QTest::mouseClick(CaptureButton(terminal), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return QFileInfo::exists(path); }));
 
     // Four megabytes in 64-byte blocks, all waiting before the window takes any: many takes.
     std::string received;
@@ -218,7 +218,7 @@ TEST_F(TerminalWindowTest, ABacklogTakenInStepsArrivesWholeAndInOrderOnScreenAnd
         held += QString::fromLatin1(block.data(), static_cast<qsizetype>(block.size()));
         terminal->OnSystemData(new std::string(block));
     }
-    ASSERT_TRUE(WaitUntil([&] { return !terminal->HasReceivedWaiting(); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return !terminal->HasReceivedWaiting(); }));
     EXPECT_TRUE(Output(terminal)->GetWindowText() == held)
         << Output(terminal)->GetWindowTextLength() << " characters held, " << held.size()
         << " expected";
