@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "diagnostics/Log.h"
+#include "threads/ThreadName.h"
 
 LineWriter::~LineWriter() {
     {
@@ -87,6 +88,7 @@ void LineWriter::Report(SendFailure reason) {
 }
 
 void LineWriter::Run() {
+    NameThisThread("unit writer");
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [&] { return m_stopping || !m_lines.empty(); });

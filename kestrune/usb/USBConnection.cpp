@@ -5,6 +5,7 @@
 
 #include "diagnostics/Log.h"
 #include "threads/PthreadLock.h"
+#include "threads/ThreadName.h"
 #include "usb/ReadStatusAction.h"
 
 namespace {
@@ -119,6 +120,7 @@ bool USBConnection::WaitForRoomUnlessStopped() {
 
 void* USBConnection::ReaderLoop(void* connection) {
     auto* self = static_cast<USBConnection*>(connection);
+    NameThisThread("unit reader");
     self->ReadUntilStopped();
     Diagnostics::Log(Diagnostics::LogCategory::Unit, "reader ended");
     if (self->connectionStateObserver != nullptr) {

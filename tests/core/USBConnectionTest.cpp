@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -67,6 +70,32 @@ TEST_F(USBConnectionTest, DeliversEachPacketTerminatedAndInOrder) {
                                         std::string("a\0b", 3)}));
     EXPECT_TRUE(received.AllTerminated());
 }
+
+#if defined(__linux__)
+// The names of this process's threads, as top -H and the benchmarks' per-thread figures see them.
+std::vector<std::string> ThreadNames() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) names.push_back(name);
+    }
+    return names;
+}
+
+bool HasThread(const std::string& name) {
+    const std::vector<std::string> names = ThreadNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(USBConnectionTest, TheReaderAndTheWriterAreNamedForTheSystemsTools) {
+    ASSERT_FALSE(HasThread("unit reader"));
+    ASSERT_EQ(connection.Start(), 0);
+    EXPECT_TRUE(PollUntil([] { return HasThread("unit reader"); }));
+    connection.Send("x\r", 2);
+    EXPECT_TRUE(PollUntil([] { return HasThread("unit writer"); }));
+}
+#endif
 
 TEST_F(USBConnectionTest, EmptyReadHandsNothingOn) {
     unit->QueueData("");
