@@ -196,7 +196,8 @@ bool TermSession::WriteReceived(const std::string& bytes) {
     return true;
 }
 
-// The unit's reader pauses once 256 KiB are handed over and not taken.
+// The unit's reader pauses once USBConnection::kReceiveBacklogBound bytes are handed over and not
+// taken.
 void TermSession::AfterTakingBlocks(std::size_t bytes) { m_registry.ReleaseReceived(m_id, bytes); }
 
 void TermSession::TakeFailures(Clock::time_point now) {
