@@ -56,9 +56,14 @@ configure() { # dir, extra cmake args...
   cmake --build "$dir" -j "$jobs"
 }
 
+# The sanitizers' reports need file and line, not variables: line tables alone build and link
+# the two sanitizer trees faster.
+sanitizer_debug_info=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
 if [ $quick -eq 0 ]; then
   stage "clang, AddressSanitizer + UndefinedBehaviorSanitizer"
   configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=address,undefined \
+    "${sanitizer_debug_info[@]}" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_BUILD_BENCHMARKS=OFF
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
   LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
@@ -69,6 +74,7 @@ if [ $quick -eq 0 ]; then
   # The windows are in: the reader thread -> posted event -> terminal -> output field and
   # capture is checked too. tests/tsan.supp keeps Qt's own (uninstrumented) internals out.
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=thread \
+    "${sanitizer_debug_info[@]}" \
     -DKESTRUNE_BUILD_GUI=ON -DKESTRUNE_BUILD_BENCHMARKS=OFF
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
     ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
