@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -173,7 +174,12 @@ TEST(RegularFileTest, APipeSwappedInForTheFileIsRefusedOnTheDescriptor) {
     });
     int opened = 0;
     int refused = 0;
-    for (int attempt = 0; attempt < 20000 && !swapFailed.load(); ++attempt) {
+    // Both states must have been met: a swapper that the scheduler holds back for a while would
+    // otherwise leave one of them unseen.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int attempt = 0; (attempt < 20000 || opened == 0 || refused == 0) && !swapFailed.load() &&
+                          std::chrono::steady_clock::now() < giveUpAt;
+         ++attempt) {
         const RegularFileOpen result = OpenRegularFile(path.string(), RegularFileAccess::Read);
         if (result.result == Result::Opened) {
             struct stat status {};
