@@ -49,6 +49,9 @@ trap 'rm -rf "$XDG_RUNTIME_DIR" "$suppressions"' EXIT
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 export KESTRUNE_CMAKE_ARGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+# Line tables are all the tests' reports need; the code is the same as with full debug info.
+release_debug_info=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+                    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
 configure() { # dir, extra cmake args...
   local dir=$1; shift
@@ -84,15 +87,17 @@ if [ $quick -eq 0 ]; then
 fi
 
 stage "Release build"
-configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}"
 
 if [ $quick -eq 0 ]; then
   # The configurations the README offers; built after the normal one, whose objects they share.
   stage "Without the desktop program"
-  configure build/no-gui -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_BUILD_GUI=OFF
+  configure build/no-gui -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}" \
+    -DKESTRUNE_BUILD_GUI=OFF
   ctest --test-dir build/no-gui --output-on-failure -j "$test_jobs"
   stage "Without libusb"
-  configure build/no-libusb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WITH_LIBUSB=OFF
+  configure build/no-libusb -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}" \
+    -DKESTRUNE_WITH_LIBUSB=OFF
   ctest --test-dir build/no-libusb --output-on-failure -j "$test_jobs"
 
   stage "Style"
