@@ -345,8 +345,11 @@ TEST_F(USBConnectionTest, DropAbortsTheWriteInFlightAndTheQueuedLinesWithoutRepo
     unit->SetRefuseWrites(false);
     connection.SetSendFailureObserver(&failures);
     connection.Send("three", 5);
-    ASSERT_TRUE(PollUntil([&] { return !unit->Written().empty(); }));
+    // Until the writer has reported the line, it may still call on the observer, which the
+    // connection outlives.
+    ASSERT_TRUE(PollUntil([&] { return !failures.Course().empty(); }));
     EXPECT_EQ(unit->Written(), "three");
+    EXPECT_EQ(failures.Course(), "W");
     EXPECT_TRUE(failures.Reasons().empty());
 }
 
