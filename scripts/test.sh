@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian/Ubuntu machine, then builds and runs every test:
 #   1. clang build with AddressSanitizer + UndefinedBehaviorSanitizer, all tests;
-#   2. ThreadSanitizer build, the tests labelled "concurrency";
+#   2. ThreadSanitizer build of the test programs with tests labelled "concurrency", and
+#      those tests;
 #   3. the fuzz targets, each for a bounded time (scripts/fuzz.sh);
 #   4. the normal build; the builds without the desktop program and without libusb, all their
 #      tests; the style check (clang-format, clang-tidy, desktop file) over the normal build;
@@ -56,18 +57,22 @@ release_debug_info=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 configure() { # dir, extra cmake args...
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja $KESTRUNE_CMAKE_ARGS "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+}
+build() { # dir, target (default: all)
+  cmake --build "$1" -j "$jobs" ${2:+--target "$2"}
 }
 
 # The sanitizers' reports need file and line, not variables: line tables alone build and link
-# the two sanitizer trees faster.
-sanitizer_debug_info=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# the two sanitizer trees faster. Their objects serve no other build, so they precompile the
+# headers that most sources parse.
+sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+                 -DKESTRUNE_PRECOMPILE_HEADERS=ON -DKESTRUNE_BUILD_BENCHMARKS=OFF)
 
 if [ $quick -eq 0 ]; then
   stage "clang, AddressSanitizer + UndefinedBehaviorSanitizer"
-  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=address,undefined \
-    "${sanitizer_debug_info[@]}" \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTRUNE_BUILD_BENCHMARKS=OFF
+  configure build/asan "${sanitizer_build[@]}" -DKESTRUNE_SANITIZE=address,undefined \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  build build/asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
   LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -76,9 +81,9 @@ if [ $quick -eq 0 ]; then
   stage "ThreadSanitizer"
   # The windows are in: the reader thread -> posted event -> terminal -> output field and
   # capture is checked too. tests/tsan.supp keeps Qt's own (uninstrumented) internals out.
-  configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=thread \
-    "${sanitizer_debug_info[@]}" \
-    -DKESTRUNE_BUILD_GUI=ON -DKESTRUNE_BUILD_BENCHMARKS=OFF
+  # Only the test programs that hold such tests are built (and the programs they run).
+  configure build/tsan "${sanitizer_build[@]}" -DKESTRUNE_SANITIZE=thread -DKESTRUNE_BUILD_GUI=ON
+  build build/tsan concurrency_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
     ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
 
@@ -88,16 +93,29 @@ fi
 
 stage "Release build"
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}"
+build build/release
 
 if [ $quick -eq 0 ]; then
   # The configurations the README offers; built after the normal one, whose objects they share.
+  # A test labelled "concurrency" whose program the ThreadSanitizer build left out would have
+  # gone unchecked there: both trees must hold the same such tests.
+  concurrency_tests() { ctest --test-dir "$1" -N -L concurrency | grep -c '^ *Test *#'; }
+  if [ "$(concurrency_tests build/tsan)" -ne "$(concurrency_tests build/release)" ]; then
+    echo "ThreadSanitizer build: $(concurrency_tests build/tsan) tests labelled concurrency, the" \
+      "normal build $(concurrency_tests build/release); add the missing test program to" \
+      "concurrency_tests (tests/CMakeLists.txt)"
+    exit 1
+  fi
+
   stage "Without the desktop program"
   configure build/no-gui -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}" \
     -DKESTRUNE_BUILD_GUI=OFF
+  build build/no-gui
   ctest --test-dir build/no-gui --output-on-failure -j "$test_jobs"
   stage "Without libusb"
   configure build/no-libusb -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}" \
     -DKESTRUNE_WITH_LIBUSB=OFF
+  build build/no-libusb
   ctest --test-dir build/no-libusb --output-on-failure -j "$test_jobs"
 
   stage "Style"
