@@ -5,8 +5,9 @@
 #      those tests;
 #   3. the fuzz targets, each for a bounded time (scripts/fuzz.sh);
 #   4. the normal build; the builds without the desktop program and without libusb, all their
-#      tests; the style check (clang-format, clang-tidy, desktop file) over the normal build;
-#      its tests (their ctest summary closes the output).
+#      tests; the style check (clang-format, clang-tidy, desktop file, translations) over the
+#      normal build, which runs alongside the stages above at the lowest priority; the normal
+#      build's tests (their ctest summary closes the output).
 # Every build here treats warnings as errors (users' builds do not). --quick builds only the
 # normal build and runs its tests.
 set -euo pipefail
@@ -41,7 +42,8 @@ suppressions=$(mktemp -d /tmp/kestrune-suppressions.XXXXXX)
 chmod 0755 "$suppressions"
 cp tests/lsan.supp tests/tsan.supp "$suppressions"/
 chmod 0644 "$suppressions"/*
-trap 'rm -rf "$XDG_RUNTIME_DIR" "$suppressions"' EXIT
+style_pid=
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$suppressions"; [ -z "$style_pid" ] || kill -- -"$style_pid" 2>/dev/null || true' EXIT
 
 # A compiler cache shares the objects of builds that compile them alike (the normal build and
 # those without the desktop program or libusb); cmake takes the launchers from the environment.
@@ -68,7 +70,15 @@ build() { # dir, target (default: all)
 sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
                  -DKESTRUNE_PRECOMPILE_HEADERS=ON -DKESTRUNE_BUILD_BENCHMARKS=OFF)
 
+configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}"
 if [ $quick -eq 0 ]; then
+  # The style check (clang-tidy above all) is the longest single step and needs only the normal
+  # build's compile commands. It runs from here on, at the lowest priority and in a process
+  # group of its own, so it takes the cores that builds and tests leave idle and slows them
+  # hardly at all; its output is shown at its turn.
+  setsid nice -n 19 scripts/check-style.sh build/release >build/style.log 2>&1 &
+  style_pid=$!
+
   stage "clang, AddressSanitizer + UndefinedBehaviorSanitizer"
   configure build/asan "${sanitizer_build[@]}" -DKESTRUNE_SANITIZE=address,undefined \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -92,7 +102,6 @@ if [ $quick -eq 0 ]; then
 fi
 
 stage "Release build"
-configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}"
 build build/release
 
 if [ $quick -eq 0 ]; then
@@ -119,7 +128,11 @@ if [ $quick -eq 0 ]; then
   ctest --test-dir build/no-libusb --output-on-failure -j "$test_jobs"
 
   stage "Style"
-  scripts/check-style.sh build/release
+  style_status=0
+  wait "$style_pid" || style_status=$?
+  style_pid=
+  cat build/style.log
+  [ $style_status -eq 0 ] || exit 1
 fi
 stage "Release tests"
 ctest --test-dir build/release --output-on-failure -j "$test_jobs"
