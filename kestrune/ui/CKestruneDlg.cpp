@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,9 +32,18 @@ constexpr int kSystemIdRole = Qt::UserRole;
 constexpr int kDrawWaitMs = 20;
 constexpr int kMaxDrawWaits = 100;
 
-// Marks the hand-over of a USB problem from the USB thread; the queued call's closure is made
-// there and read here, ordered only by Qt's queue.
-char g_usbProblemHandOver;
+// A USB problem's text, made on the USB thread and read on this one. The hand-over is marked
+// on the whole event once it is made (a queued call's closure would be made inside Qt, after
+// any mark the caller could set).
+class UsbProblemEvent : public QEvent {
+public:
+    explicit UsbProblemEvent(const QString& shown) : QEvent(Type()), text(shown) {}
+    static QEvent::Type Type() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    const QString text;
+};
 
 // The id stored with the selected unit; with nothing selected, an id no unit has.
 SystemId SelectedSystemId(const QListWidget& list) {
@@ -72,14 +83,9 @@ void CKestruneDlg::PostSiteUnreachable(const std::string& site, const std::strin
 }
 
 void CKestruneDlg::PostProblemText(const QString& shown) {
-    MarkHandedOver(&g_usbProblemHandOver);
-    QMetaObject::invokeMethod(
-        this,
-        [this, shown] {
-            MarkTakenOver(&g_usbProblemHandOver);
-            ShowUsbProblem(shown);
-        },
-        Qt::QueuedConnection);
+    auto* event = new UsbProblemEvent(shown);
+    MarkHandedOver(event);
+    QCoreApplication::postEvent(this, event);
 }
 
 void CKestruneDlg::ShowUsbProblem(const QString& text) {
@@ -161,6 +167,11 @@ void CKestruneDlg::OnCommand(int id) {
 }
 
 bool CKestruneDlg::event(QEvent* event) {
+    MarkTakenOver(event);  // before anything of it is read
+    if (event->type() == UsbProblemEvent::Type()) {
+        ShowUsbProblem(static_cast<const UsbProblemEvent*>(event)->text);
+        return true;
+    }
     if (const WindowMessage* message = AsWindowMessage(event)) {
         switch (message->Message()) {
             case WM_SYSTEMS_CHANGED:
