@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian/Ubuntu machine, then builds and runs every test:
 #   1. clang build with AddressSanitizer + UndefinedBehaviorSanitizer, all tests;
-#   2. ThreadSanitizer build of the test programs with tests labelled "concurrency", and
+#   2. clang ThreadSanitizer build of the test programs with tests labelled "concurrency", and
 #      those tests;
 #   3. the fuzz targets, each for a bounded time (scripts/fuzz.sh);
 #   4. the normal build; the builds without the desktop program and without libusb, all their
@@ -92,7 +92,10 @@ if [ $quick -eq 0 ]; then
   # The windows are in: the reader thread -> posted event -> terminal -> output field and
   # capture is checked too. tests/tsan.supp keeps Qt's own (uninstrumented) internals out.
   # Only the test programs that hold such tests are built (and the programs they run).
-  configure build/tsan "${sanitizer_build[@]}" -DKESTRUNE_SANITIZE=thread -DKESTRUNE_BUILD_GUI=ON
+  # clang, as the build above: it builds these trees faster than gcc, whose precompiled headers
+  # cost more to make than they save here; gcc builds the whole tree below.
+  configure build/tsan "${sanitizer_build[@]}" -DKESTRUNE_SANITIZE=thread -DKESTRUNE_BUILD_GUI=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   build build/tsan concurrency_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp \
     ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
