@@ -73,11 +73,15 @@ sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_debug_info[@]}"
 if [ $quick -eq 0 ]; then
   # The style check (clang-tidy above all) is the longest single step and needs only the normal
-  # build's compile commands. It runs from here on, at the lowest priority and in a process
-  # group of its own, so it takes the cores that builds and tests leave idle and slows them
-  # hardly at all; its output is shown at its turn.
-  setsid nice -n 19 scripts/check-style.sh build/release >build/style.log 2>&1 &
+  # build's compile commands. It runs from here on at the lowest priority, so it takes the cores
+  # that builds and tests leave idle and slows them hardly at all; its output is shown at its
+  # turn. Job control gives it a process group of its own (to stop it with the run) in this
+  # session: a session of its own would also be a scheduling group of its own, with an equal
+  # share of the cores whatever its priority.
+  set -m
+  nice -n 19 scripts/check-style.sh build/release >build/style.log 2>&1 &
   style_pid=$!
+  set +m
 
   stage "clang, AddressSanitizer + UndefinedBehaviorSanitizer"
   configure build/asan "${sanitizer_build[@]}" -DKESTRUNE_SANITIZE=address,undefined \
