@@ -115,11 +115,11 @@ if [ $quick -eq 0 ]; then
   # The configurations the README offers; built after the normal one, whose objects they share.
   # A test labelled "concurrency" whose program the ThreadSanitizer build left out would have
   # gone unchecked there: both trees must hold the same such tests.
-  concurrency_tests() { ctest --test-dir "$1" -N -L concurrency | grep -c '^ *Test *#'; }
-  if [ "$(concurrency_tests build/tsan)" -ne "$(concurrency_tests build/release)" ]; then
-    echo "ThreadSanitizer build: $(concurrency_tests build/tsan) tests labelled concurrency, the" \
-      "normal build $(concurrency_tests build/release); add the missing test program to" \
-      "concurrency_tests (tests/CMakeLists.txt)"
+  concurrency_tests() { ctest --test-dir "$1" -N -L concurrency | grep -c '^ *Test *#' || true; }
+  checked=$(concurrency_tests build/tsan) expected=$(concurrency_tests build/release)
+  if [ "$checked" -ne "$expected" ]; then
+    echo "ThreadSanitizer build: $checked tests labelled concurrency, the normal build" \
+      "$expected; add the missing test program to concurrency_tests (tests/CMakeLists.txt)"
     exit 1
   fi
 
