@@ -1,0 +1,30 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (POSIX threads flavour, winpthreads),
+# tests run under Wine:
+#   cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#         -DKESTRUNE_BUILD_GUI=OFF
+# Libraries cross-built for Windows (libusb, GoogleTest, Qt) are found through
+# CMAKE_PREFIX_PATH / KESTRUNE_WINDOWS_PREFIX, never in the Linux system folders.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(KESTRUNE_MINGW_TRIPLE x86_64-w64-mingw32)
+
+set(CMAKE_C_COMPILER ${KESTRUNE_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KESTRUNE_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${KESTRUNE_MINGW_TRIPLE}-windres)
+
+set(KESTRUNE_WINDOWS_PREFIX "" CACHE PATH
+    "Folder(s) holding libraries cross-built for Windows (libusb, GoogleTest, Qt)")
+set(CMAKE_FIND_ROOT_PATH /usr/${KESTRUNE_MINGW_TRIPLE} ${KESTRUNE_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# 64-bit file offsets and the reentrant time functions (localtime_r) of the C runtime.
+add_compile_definitions(_FILE_OFFSET_BITS=64 _POSIX_THREAD_SAFE_FUNCTIONS)
+
+# ctest runs the test programs through Wine.
+find_program(KESTRUNE_WINE NAMES wine)
+if(KESTRUNE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTRUNE_WINE})
+endif()
