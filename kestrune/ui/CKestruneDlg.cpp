@@ -7,11 +7,13 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ui/CAboutDlg.h"
 #include "ui/DeviceTerminal.h"
@@ -20,6 +22,7 @@
 #include "ui/QueueHandOff.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
+#include "ui/UnitListOrder.h"
 #include "ui/UsbProblemMessages.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UsbDriver.h"
@@ -54,12 +57,25 @@ SystemId SelectedSystemId(const QListWidget& list) {
     return selected.first()->data(kSystemIdRole).toULongLong();
 }
 
+// In the order the sites are named: the list shows their units in that order.
+std::vector<std::string> SiteLabelsInForce() {
+    std::vector<std::string> labels;
+    for (const SiteAddress& site : SitesInForce()) labels.push_back(SiteLabel(site));
+    return labels;
+}
+
 }  // namespace
 
 CKestruneDlg::CKestruneDlg() : TemplateDialog(IDD_UNIT_LIST), m_hIcon(LoadAppIcon()) {
     // Modal for the program's life, yet blocking no other window (the demo's Simulator window
     // stays usable; the terminals are owned by this window anyway).
     setWindowModality(Qt::WindowModal);
+    // A zero timer fires once per event-loop turn, after the messages queued: a site that
+    // sends thousands of changes costs one rebuild a turn, and input is handled in between.
+    m_rebuildTimer = new QTimer(this);
+    m_rebuildTimer->setSingleShot(true);
+    m_rebuildTimer->setInterval(0);
+    connect(m_rebuildTimer, &QTimer::timeout, this, [this] { RebuildUnitList(); });
 }
 
 CKestruneDlg::~CKestruneDlg() = default;
@@ -233,6 +249,7 @@ void CKestruneDlg::ShowUnitNotOpened(SystemId id, UsbStatus status) {
 }
 
 void CKestruneDlg::OnExit() {
+    m_rebuildTimer->stop();
     m_remoteSites.Stop();
     StopUsbDriver(m_usbDriver);
     SystemRegistry::DestroyInstance();
@@ -250,31 +267,44 @@ void CKestruneDlg::OnExit() {
 }
 
 LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
+    if (!m_rebuildTimer->isActive()) m_rebuildTimer->start();
+    return 1;
+}
+
+void CKestruneDlg::RebuildUnitList() {
+    ++m_rebuilds;
+    std::vector<ListedUnit> units = SystemRegistry::Instance()->GetSystemListings();
+    SortForList(units, SiteLabelsInForce());
+
+    // The user's choice outlives the rebuild: the same unit stays selected, by its id.
+    const bool hadSelection = !m_unitList->selectedItems().isEmpty();
+    const SystemId selected = SelectedSystemId(*m_unitList);
+    const int scrolled = m_unitList->verticalScrollBar()->value();
+    QListWidgetItem* reselected = nullptr;
     m_unitList->setUpdatesEnabled(false);
     {
-        // A rebuild is no selection by the user: Connect keeps its state.
+        // A rebuild is no selection by the user.
         const QSignalBlocker quiet(m_unitList);
         m_unitList->clear();
-        SystemRegistry* registry = SystemRegistry::Instance();
-        int position = 0;
-        for (const SystemId id : registry->GetSystemIds()) {
-            std::string name;
-            if (!registry->GetSystemName(id, name)) {
-                continue;
-            }
-            auto* item = new QListWidgetItem(DisplayName(name));
-            item->setData(kSystemIdRole, QVariant::fromValue<qulonglong>(id));
+        const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
+        const QString notAttached = tr("Not attached");
+        for (const ListedUnit& unit : units) {
+            auto* item = new QListWidgetItem(DisplayName(unit.name));
+            item->setData(kSystemIdRole, QVariant::fromValue<qulonglong>(unit.id));
             // Greyed: which units are there is seen at a glance; it can still be selected.
-            if (!registry->IsSystemAttached(id)) {
-                item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-                item->setToolTip(tr("Not attached"));
+            if (!unit.attached) {
+                item->setForeground(grey);
+                item->setToolTip(notAttached);
             }
-            m_unitList->insertItem(position, item);
-            ++position;
+            // Appended, never inserted before others: the list's cost stays linear.
+            m_unitList->addItem(item);
+            if (hadSelection && unit.id == selected) reselected = item;
         }
+        if (reselected != nullptr) m_unitList->setCurrentItem(reselected);
+        m_unitList->verticalScrollBar()->setValue(scrolled);
     }
     m_unitList->setUpdatesEnabled(true);
-    return 1;
+    m_connectButton->setEnabled(reselected != nullptr && IsConnectable(selected));
 }
 
 LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {

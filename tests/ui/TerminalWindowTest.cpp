@@ -69,7 +69,8 @@ TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
     QTest::mouseClick(CloseButton(terminal), Qt::LeftButton);
     EXPECT_FALSE(terminal.isNull() ? false : terminal->isVisible());
     ASSERT_TRUE(HandleEventsUntil([&] { return terminal.isNull(); }));
-    EXPECT_TRUE(UnitList()->selectedItems().isEmpty());
+    // Still selected: Connect turns on again once the unit is closed.
+    EXPECT_TRUE(HandleEventsUntil([&] { return ConnectButton()->isEnabled(); }));
     SelectUnit("Alpha");
     EXPECT_TRUE(ConnectButton()->isEnabled());
     DeviceTerminal* reopened = ConnectTo("Alpha");
