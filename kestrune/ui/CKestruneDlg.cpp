@@ -76,6 +76,10 @@ CKestruneDlg::CKestruneDlg() : TemplateDialog(IDD_UNIT_LIST), m_hIcon(LoadAppIco
     m_rebuildTimer->setSingleShot(true);
     m_rebuildTimer->setInterval(0);
     connect(m_rebuildTimer, &QTimer::timeout, this, [this] { RebuildUnitList(); });
+    m_firstUnitWait = new QTimer(this);
+    m_firstUnitWait->setSingleShot(true);
+    m_firstUnitWait->setInterval(static_cast<int>(kFirstUnitWaitSeconds) * 1000);
+    connect(m_firstUnitWait, &QTimer::timeout, this, [this] { EndFirstUnitWait(false); });
 }
 
 CKestruneDlg::~CKestruneDlg() = default;
@@ -249,6 +253,7 @@ void CKestruneDlg::ShowUnitNotOpened(SystemId id, UsbStatus status) {
 }
 
 void CKestruneDlg::OnExit() {
+    m_firstUnitWait->stop();
     m_rebuildTimer->stop();
     m_remoteSites.Stop();
     StopUsbDriver(m_usbDriver);
@@ -305,6 +310,18 @@ void CKestruneDlg::RebuildUnitList() {
     }
     m_unitList->setUpdatesEnabled(true);
     m_connectButton->setEnabled(reselected != nullptr && IsConnectable(selected));
+    if (m_firstUnitWait->isActive() && m_unitList->count() > 0) EndFirstUnitWait(true);
+}
+
+bool CKestruneDlg::WaitingForFirstUnit() const { return m_firstUnitWait->isActive(); }
+
+void CKestruneDlg::EndFirstUnitWait(bool unitListed) {
+    m_firstUnitWait->stop();
+    if (unitListed) {
+        qCDebug(lcUi) << "first unit listed; the start waits no longer";
+    } else {
+        qCDebug(lcUi) << "no unit within" << kFirstUnitWaitSeconds << "s";
+    }
 }
 
 LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
@@ -318,9 +335,18 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
     repaint();
     QGuiApplication::sync();
     qCDebug(lcUi) << "unit list window drawn; starting the USB library";
-    // Sites first: their links are made on threads of their own while the start below waits.
+    // Sites first: their links are made on threads of their own, side by side with the USB
+    // library's start.
     m_remoteSites.Start(SitesInForce());
-    if (!StartUsbDriver(m_usbDriver) && !m_usbDriver.startFailure.empty()) {
+    // The wait for a first unit runs in the event loop, so the window answers meanwhile and
+    // lists units, local or at a site, as they come; the first one listed ends it.
+    const bool unitArrived = StartUsbDriver(m_usbDriver, 0);
+    if (!unitArrived && m_usbDriver.startFailure.empty()) {
+        m_firstUnitWait->start();
+        qCDebug(lcUi) << "waiting up to" << kFirstUnitWaitSeconds << "s for a first unit";
+        if (m_unitList->count() > 0) EndFirstUnitWait(true);
+    }
+    if (!unitArrived && !m_usbDriver.startFailure.empty()) {
         const std::string text = UsbStartFailureText(m_usbDriver.startFailure);
         std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
         const QString shown = tr("The USB library could not start (%1), so no unit can be listed.")

@@ -34,8 +34,9 @@ public:
     void PostSiteUnreachable(const std::string& site, const std::string& reason) override;
     // Ends the program the way "Exit" does (SIGTERM, SIGINT); closes a modal box first.
     void ExitOnRequest();
-    // For the tests: list rebuilds so far.
+    // For the tests: list rebuilds so far, and whether the start still waits for a first unit.
     int RebuildCount() const { return m_rebuilds; }
+    bool WaitingForFirstUnit() const;
 
 protected:
     void DoDataExchange() override;
@@ -50,6 +51,7 @@ private:
     void OnExit();
     LRESULT OnSystemsChanged(WPARAM wParam, LPARAM lParam);
     void RebuildUnitList();
+    void EndFirstUnitWait(bool unitListed);
     LRESULT OnStartUsb(WPARAM wParam, LPARAM lParam);
     LRESULT OnTerminalClosed(WPARAM wParam, LPARAM lParam);
     void OnUnitSelectionChanged();
@@ -69,5 +71,6 @@ private:
     int m_drawWaits = 0;             // times OnStartUsb waited for the window to be drawn
     QTimer* m_rebuildTimer = nullptr;  // one rebuild per event-loop turn, however many changes
     int m_rebuilds = 0;
+    QTimer* m_firstUnitWait = nullptr;  // runs from the USB library's start to the first unit
     bool m_usbProblemShown = false;  // a refused unit is shown once per run
 };

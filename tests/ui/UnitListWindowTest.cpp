@@ -421,4 +421,25 @@ TEST_F(UnitListWindowTest, ThousandsOfChangeMessagesCostOneRebuildPerEventLoopTu
     EXPECT_TRUE(HandleEventsUntil([&] { return m_dialog->RebuildCount() == before + 2; }));
 }
 
+// The start waits for a first unit in the event loop: the window answers meanwhile, lists a
+// unit plugged in and Exit ends the program at once.
+TEST_F(UnitListWindowTest, TheWaitForAFirstUnitLeavesTheWindowAnswering) {
+    StartProgram(0);
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_dialog->WaitingForFirstUnit(); }));
+    auto late = PlugInUnit("Late");
+    ASSERT_TRUE(HandleEventsUntil([&] { return ListShows({"Late"}); }));
+    EXPECT_FALSE(m_dialog->WaitingForFirstUnit()) << "the first unit listed ends the wait";
+    SelectUnit("Late");
+    EXPECT_TRUE(ConnectButton()->isEnabled());
+}
+
+TEST_F(UnitListWindowTest, ExitDuringTheWaitForAFirstUnitEndsTheProgramAtOnce) {
+    StartProgram(0);
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_dialog->WaitingForFirstUnit(); }));
+    PressExit();
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), IDOK);
+    EXPECT_FALSE(m_dialog->WaitingForFirstUnit());
+}
+
 }  // namespace
