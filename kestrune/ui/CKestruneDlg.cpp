@@ -369,6 +369,12 @@ LRESULT CKestruneDlg::OnTerminalClosed(WPARAM wParam, LPARAM) {
 }
 
 bool CKestruneDlg::focusNextPrevChild(bool next) {
+    // Qt passes the focus on when the focused control is disabled (Connect, once its unit is
+    // open); it would land on Exit, where Return or Space ends the program. The list takes it.
+    if (focusWidget() == m_connectButton && !m_connectButton->isEnabled()) {
+        m_unitList->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     // Tab from the list goes to Connect; while Connect is off it stays in the list rather than
     // land on Exit, where Space would end the program and every terminal. Shift+Tab reaches Exit.
     if (next && focusWidget() == m_unitList && !m_connectButton->isEnabled()) {

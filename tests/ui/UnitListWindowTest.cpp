@@ -396,6 +396,50 @@ TEST_F(UnitListWindowTest, TheAboutBoxOpensFromF1AndTheContextMenuAndClosesOnOk)
     }
 }
 
+// Connect is turned off once its unit is open; Qt then passes the focus on, and on Exit a
+// Return or Space back in the list window would end the program with every terminal.
+TEST_F(UnitListWindowTest, OpeningAUnitNeverLeavesTheFocusOnExit) {
+    auto alpha = PlugInUnit("Alpha");
+    auto bravo = PlugInUnit("Bravo");
+    StartProgram(2);
+    QWidget* exitButton = m_dialog->Item<QPushButton>(IDC_EXIT);
+    const auto IdOf = [&](const char* name) -> SystemId {
+        return UnitList()->findItems(name, Qt::MatchExactly).first()->data(Qt::UserRole).toULongLong();
+    };
+    const struct {
+        const char* unit;
+        bool byKeyboard;  // Tab to Connect and Space; else a click on it
+        Qt::Key key;      // pressed back in the list window
+    } cases[] = {{"Alpha", true, Qt::Key_Space}, {"Bravo", false, Qt::Key_Return}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        m_dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+        SelectUnit(c.unit);
+        if (c.byKeyboard) {
+            UnitList()->setFocus();
+            QTest::keyClick(UnitList(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), ConnectButton());
+            QTest::keyClick(ConnectButton(), Qt::Key_Space);
+        } else {
+            ConnectButton()->setFocus(Qt::MouseFocusReason);  // as the click gives it
+            QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(HandleEventsUntil(
+            [&] { return SystemRegistry::Instance()->IsSystemOpen(IdOf(c.unit)); }));
+        EXPECT_FALSE(ConnectButton()->isEnabled());
+        EXPECT_NE(m_dialog->focusWidget(), exitButton);
+        EXPECT_EQ(m_dialog->focusWidget(), UnitList());
+
+        m_dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        HandleQueuedEvents();
+        EXPECT_TRUE(m_dialog->isVisible()) << "the key ended the program";
+    }
+    EXPECT_EQ(VisibleTerminals().size(), 2U);
+}
+
 // A site that sends thousands of changes: each message asks for a rebuild, and the window
 // makes one per turn of its event loop, after the messages queued.
 TEST_F(UnitListWindowTest, ThousandsOfChangeMessagesCostOneRebuildPerEventLoopTurn) {
