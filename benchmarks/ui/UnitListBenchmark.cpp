@@ -80,7 +80,9 @@ Figures Run(int units) {
     figures.complete = RunUntil([&] { return list->count() == units; });
     figures.listedMs = MsSince(start);
     site.join();
-    RunUntil([] { return true; });
+    // A tick after the last rebuild, so that its stretch is counted too.
+    const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(30);
+    RunUntil([&] { return Clock::now() > settled; });
     gaps.Stop();
     figures.rebuilds = dialog->RebuildCount() - rebuildsBefore;
     figures.longestGapMs = gaps.LongestMs();
