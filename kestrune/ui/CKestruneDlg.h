@@ -68,9 +68,9 @@ private:
     UsbDriverContext m_usbDriver;
     RemoteSites m_remoteSites;  // units on other machines, beside the USB library's
     QPushButton* m_connectButton = nullptr;
-    int m_drawWaits = 0;             // times OnStartUsb waited for the window to be drawn
+    int m_drawWaits = 0;               // times OnStartUsb waited for the window to be drawn
     QTimer* m_rebuildTimer = nullptr;  // one rebuild per event-loop turn, however many changes
     int m_rebuilds = 0;
     QTimer* m_firstUnitWait = nullptr;  // runs from the USB library's start to the first unit
-    bool m_usbProblemShown = false;  // a refused unit is shown once per run
+    bool m_usbProblemShown = false;     // a refused unit is shown once per run
 };

@@ -58,8 +58,8 @@ int ListUnits(const CommandLine& commandLine) {
     // A site gets at least ssh's connect time-out to answer.
     std::thread sites([&] {
         siteUnits = ListSiteUnits(
-            SitesInForce(),
-            std::max(std::chrono::seconds(commandLine.waitSeconds), kSiteListWait), siteLines);
+            SitesInForce(), std::max(std::chrono::seconds(commandLine.waitSeconds), kSiteListWait),
+            siteLines);
     });
     const UnitSurvey survey =
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));

@@ -98,7 +98,8 @@ std::vector<SystemListing> SystemRegistry::GetSystemListings() {
     PthreadLock lock(mutex);
     std::vector<SystemListing> listings;
     listings.reserve(systems.size());
-    for (const auto& [id, system] : systems) listings.push_back({id, system->name, system->attached});
+    for (const auto& [id, system] : systems)
+        listings.push_back({id, system->name, system->attached});
     return listings;
 }
 

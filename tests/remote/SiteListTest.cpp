@@ -28,8 +28,8 @@ protected:
 
     SshServer* Server(int units) {
         servers.push_back(std::make_unique<SshServer>(
-            folder, std::string(KESTRUNE_TERM_PATH) + " --serve --simulate=" +
-                        std::to_string(units)));
+            folder,
+            std::string(KESTRUNE_TERM_PATH) + " --serve --simulate=" + std::to_string(units)));
         SshServer& server = *servers.back();
         if (!server.Start()) return nullptr;
         server.TrustHostKey();
@@ -79,8 +79,8 @@ TEST_F(SiteListTest, ListsTheSiteUnitsAndTheSitesNotReachedAndNothingThatIsNotSo
         EXPECT_EQ(out.find("No unit found (ids abcd:0042)") != std::string::npos, c.noneFoundLine)
             << out;
         for (const char* unit : {"Demo PBX 1", "Demo PBX 2"}) {
-            const std::string line = "\"" + std::string(unit) + " @ " + Site(*reached) +
-                                     "\" at a site: attached\n";
+            const std::string line =
+                "\"" + std::string(unit) + " @ " + Site(*reached) + "\" at a site: attached\n";
             EXPECT_EQ(out.find(line) != std::string::npos, c.withReachedSite) << out;
         }
         EXPECT_EQ((out + err).find("keeps trying"), std::string::npos) << out << err;

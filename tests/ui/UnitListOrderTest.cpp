@@ -26,9 +26,15 @@ TEST(UnitListOrderTest, NamesCompareWithNumbersByValueAndLettersWithoutCase) {
         const char* right;
         int order;  // sign
     } cases[] = {
-        {"PBX 2", "PBX 10", -1},  {"PBX 10", "PBX 9", 1},   {"alpha", "Bravo", -1},
-        {"Alpha", "alpha", -1},   {"PBX 007", "PBX 7", -1}, {"PBX", "PBX 1", -1},
-        {"", "A", -1},            {"Same", "Same", 0},      {"A1B2", "A1B10", -1},
+        {"PBX 2", "PBX 10", -1},
+        {"PBX 10", "PBX 9", 1},
+        {"alpha", "Bravo", -1},
+        {"Alpha", "alpha", -1},
+        {"PBX 007", "PBX 7", -1},
+        {"PBX", "PBX 1", -1},
+        {"", "A", -1},
+        {"Same", "Same", 0},
+        {"A1B2", "A1B10", -1},
         {"99999999999999999999", "100000000000000000000", -1},
     };
     for (const auto& c : cases) {
@@ -42,12 +48,13 @@ TEST(UnitListOrderTest, NamesCompareWithNumbersByValueAndLettersWithoutCase) {
 
 TEST(UnitListOrderTest, LocalUnitsComeFirstThenEachSiteInTheOrderNamed) {
     const std::vector<std::string> sites = {"127.0.0.1:2476", "ops@site-a", "127.0.0.1:2460"};
-    EXPECT_EQ(Sorted({"PBX 10 @ 127.0.0.1:2460", "Front", "B @ ops@site-a", "PBX 9 @ 127.0.0.1:2460",
-                      "A @ 127.0.0.1:2476", "Back", "A @ ops@site-a", "X @ 127.0.0.1:9999"},
-                     sites),
-              (std::vector<std::string>{"Back", "Front", "X @ 127.0.0.1:9999",
-                                        "A @ 127.0.0.1:2476", "A @ ops@site-a", "B @ ops@site-a",
-                                        "PBX 9 @ 127.0.0.1:2460", "PBX 10 @ 127.0.0.1:2460"}));
+    EXPECT_EQ(
+        Sorted({"PBX 10 @ 127.0.0.1:2460", "Front", "B @ ops@site-a", "PBX 9 @ 127.0.0.1:2460",
+                "A @ 127.0.0.1:2476", "Back", "A @ ops@site-a", "X @ 127.0.0.1:9999"},
+               sites),
+        (std::vector<std::string>{"Back", "Front", "X @ 127.0.0.1:9999", "A @ 127.0.0.1:2476",
+                                  "A @ ops@site-a", "B @ ops@site-a", "PBX 9 @ 127.0.0.1:2460",
+                                  "PBX 10 @ 127.0.0.1:2460"}));
     // A far unit's own name may hold the mark: the label is what follows the last one.
     EXPECT_EQ(Sorted({"Z @ x @ ops@site-a", "A @ ops@site-a", "Local"}, sites),
               (std::vector<std::string>{"Local", "A @ ops@site-a", "Z @ x @ ops@site-a"}));

@@ -404,7 +404,11 @@ TEST_F(UnitListWindowTest, OpeningAUnitNeverLeavesTheFocusOnExit) {
     StartProgram(2);
     QWidget* exitButton = m_dialog->Item<QPushButton>(IDC_EXIT);
     const auto IdOf = [&](const char* name) -> SystemId {
-        return UnitList()->findItems(name, Qt::MatchExactly).first()->data(Qt::UserRole).toULongLong();
+        return UnitList()
+            ->findItems(name, Qt::MatchExactly)
+            .first()
+            ->data(Qt::UserRole)
+            .toULongLong();
     };
     const struct {
         const char* unit;
