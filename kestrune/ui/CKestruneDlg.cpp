@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
@@ -284,7 +283,6 @@ void CKestruneDlg::RebuildUnitList() {
     // The user's choice outlives the rebuild: the same unit stays selected, by its id.
     const bool hadSelection = !m_unitList->selectedItems().isEmpty();
     const SystemId selected = SelectedSystemId(*m_unitList);
-    const int scrolled = m_unitList->verticalScrollBar()->value();
     QListWidgetItem* reselected = nullptr;
     m_unitList->setUpdatesEnabled(false);
     {
@@ -306,7 +304,6 @@ void CKestruneDlg::RebuildUnitList() {
             if (hadSelection && unit.id == selected) reselected = item;
         }
         if (reselected != nullptr) m_unitList->setCurrentItem(reselected);
-        m_unitList->verticalScrollBar()->setValue(scrolled);
     }
     m_unitList->setUpdatesEnabled(true);
     m_connectButton->setEnabled(reselected != nullptr && IsConnectable(selected));

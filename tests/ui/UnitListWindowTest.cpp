@@ -1,6 +1,7 @@
 // The unit list window: what it lists, when Connect is offered, and how it ends.
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 
@@ -464,9 +465,16 @@ TEST_F(UnitListWindowTest, ThousandsOfChangeMessagesCostOneRebuildPerEventLoopTu
     EXPECT_EQ(UnitList()->item(1)->text(), "Far 0");
     EXPECT_EQ(UnitList()->item(kUnits)->text(), "Far 1999");
 
-    // A change after the rebuild is never lost in the coalescing.
+    // A change after the rebuild is never lost in the coalescing, and the view stays where the
+    // user scrolled it.
+    QScrollBar* scrollBar = UnitList()->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum() / 2);
+    const int scrolled = scrollBar->value();
+    ASSERT_GT(scrolled, 0);
     PostWindowMessage(m_dialog.get(), WM_SYSTEMS_CHANGED, 0, 0);
     EXPECT_TRUE(HandleEventsUntil([&] { return m_dialog->RebuildCount() == before + 2; }));
+    HandleQueuedEvents();
+    EXPECT_EQ(scrollBar->value(), scrolled);
 }
 
 // The start waits for a first unit in the event loop: the window answers meanwhile, lists a
