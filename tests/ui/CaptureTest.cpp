@@ -65,6 +65,7 @@ protected:
             } else if (replace != Replace::NotAsked) {
                 OnNextModal<QMessageBox>([&](QMessageBox& box) {
                     m_replaceQuestion = box.text();
+                    m_questionFormat = box.textFormat();
                     box.button(replace == Replace::Confirm ? QMessageBox::Yes : QMessageBox::No)
                         ->click();
                 });
@@ -101,6 +102,7 @@ protected:
             }
             if (ok != nullptr) {
                 m_message = box->text();
+                m_messageFormat = box->textFormat();
                 ok->click();
             }
         });
@@ -121,6 +123,8 @@ protected:
     QString m_acceptText;
     QString m_replaceQuestion;
     QString m_message;
+    Qt::TextFormat m_questionFormat = Qt::AutoText;
+    Qt::TextFormat m_messageFormat = Qt::AutoText;
     int m_blocks = 0;
 };
 
@@ -291,6 +295,26 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     Receive("lost?");
     PressCapture(PathOf("works.txt"));  // capture was off, so the button opens the dialog again
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+}
+
+// A file name is the user's, not markup: one that looks like HTML (large red text, a line break;
+// a name holds no "/") is shown as it is written, in the question and in the report.
+TEST_F(CaptureTest, AFileNameThatLooksLikeHtmlIsShownAsItIs) {
+    const QString missing = PathOf("<b><font color=red size=7>x<br>/capture.txt");
+    ExpectMessage();
+    PressCapture(missing);
+    EXPECT_TRUE(m_message.contains(missing)) << m_message.toStdString();
+    EXPECT_EQ(m_messageFormat, Qt::PlainText);
+
+    const QString existing = PathOf("<b>x<br>.txt");
+    {
+        std::ofstream old(QFile::encodeName(existing).constData());
+        old << "old";
+    }
+    PressCapture(existing, Replace::Confirm);
+    EXPECT_TRUE(m_replaceQuestion.contains(QStringLiteral("\"<b>x<br>.txt\"")))
+        << m_replaceQuestion.toStdString();
+    EXPECT_EQ(m_questionFormat, Qt::PlainText);
 }
 
 // The unit sends faster than the window takes blocks: they wait in batches, and every byte
