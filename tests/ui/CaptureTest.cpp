@@ -297,6 +297,41 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
 }
 
+// Written into a file nobody can find any more, the bytes would be lost at its close without a
+// word: a capture whose folder is removed (or the file deleted, or its folder moved) ends at the
+// next batch, as a failed write does, and says why.
+TEST_F(CaptureTest, AFileThatCannotBeFoundAnyMoreEndsCaptureAndSaysWhy) {
+    const struct {
+        const char* what;
+        void (*change)(const QString& folder);
+    } cases[] = {
+        {"folder removed", [](const QString& folder) { QDir(folder).removeRecursively(); }},
+        {"file deleted",
+         [](const QString& folder) { QFile::remove(folder + QStringLiteral("/c.txt")); }},
+        {"folder moved",
+         [](const QString& folder) { QDir().rename(folder, folder + QStringLiteral("-moved")); }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = PathOf("folder") + QString::number(++round);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/c.txt");
+        PressCapture(path);
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        Receive("kept");
+        EXPECT_EQ(FileBytes(path), "kept<" + std::to_string(m_blocks) + ">");
+        c.change(folder);
+        ExpectMessage();
+        m_unit->QueueData("lost");
+        ASSERT_TRUE(HandleEventsUntil([&] { return !m_message.isEmpty(); }));
+        EXPECT_TRUE(m_message.contains(path)) << m_message.toStdString();
+        EXPECT_TRUE(m_message.contains("the file was deleted or moved away"))
+            << m_message.toStdString();
+        EXPECT_EQ(CaptureButton(m_terminal)->text(), "Start capture");
+    }
+}
+
 // A file name is the user's, not markup: one that looks like HTML (large red text, a line break;
 // a name holds no "/") is shown as it is written, in the question and in the report.
 TEST_F(CaptureTest, AFileNameThatLooksLikeHtmlIsShownAsItIs) {
