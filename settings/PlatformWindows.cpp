@@ -61,9 +61,7 @@ unsigned int Chunk(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<
 
 ssize_t Read(int fd, void* buffer, size_t size) { return ::_read(fd, buffer, Chunk(size)); }
 
-ssize_t Write(int fd, const void* buffer, size_t size) {
-    return ::_write(fd, buffer, Chunk(size));
-}
+ssize_t Write(int fd, const void* buffer, size_t size) { return ::_write(fd, buffer, Chunk(size)); }
 
 int Commit(int fd) { return ::_commit(fd); }
 
@@ -124,8 +122,8 @@ long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
 bool ProcessRuns(long processId) {
     if (processId <= 0) return true;
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                         static_cast<DWORD>(processId));
+    const HANDLE process =
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
     if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
     DWORD exitCode = 0;
     const bool runs = !::GetExitCodeProcess(process, &exitCode) || exitCode == STILL_ACTIVE;
