@@ -42,7 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start=$(date +%s.%N)
+start=$(date +%s%N)
 wineboot -i >/dev/null 2>&1
 wineserver -p >/dev/null 2>&1 || true
 
@@ -186,7 +186,7 @@ else
     echo "settings-differential: no x86_64-w64-mingw32-gcc, the held-open check is left out" >&2
 fi
 
-seconds=$(echo "$(date +%s.%N) - $start" | bc)
-printf 'settings-differential: %d cases, %d differ; %d Windows checks failed; %.1f s\n' \
-    "$cases" "$differing" "$failures" "$seconds"
+tenths=$((($(date +%s%N) - start) / 100000000))
+printf 'settings-differential: %d cases, %d differ; %d Windows checks failed; %d.%d s\n' \
+    "$cases" "$differing" "$failures" $((tenths / 10)) $((tenths % 10))
 [ "$differing" = 0 ] && [ "$failures" = 0 ]
