@@ -145,7 +145,7 @@ bool DeviceTerminal::OnInitDialog() {
     m_sending = std::make_unique<LineSending>(m_systemId, std::move(hooks));
     m_progressCatchUp.setSingleShot(true);
     connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
-    setWindowTitle(TitleBase());
+    setWindowTitle(PlainWindowTitle(TitleBase()));
     m_figures.since = QDateTime::currentDateTime();
     PlaceCascaded();
     m_input->setFocus();
@@ -482,13 +482,13 @@ LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     m_figures.connected = m_connected;
     UpdateInputLock();
     if (m_connected) {
-        setWindowTitle(title);
+        setWindowTitle(PlainWindowTitle(title));
         if (m_input->isEnabled()) {
             m_input->setFocus();
         }
         m_sending->OnUnitBack();
     } else {
-        setWindowTitle(tr("%1 disconnected!").arg(title));
+        setWindowTitle(PlainWindowTitle(tr("%1 disconnected!").arg(title)));
         m_sending->OnUnitGone();
     }
     return 1;

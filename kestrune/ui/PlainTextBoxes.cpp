@@ -19,6 +19,11 @@ void WarnPlainly(QWidget* parent, const QString& text) {
     delete box.data();
 }
 
+QString PlainWindowTitle(const QString& title) {
+    QString shown = title;
+    return shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 QString PlainToolTip(const QString& text) {
     if (text.isEmpty()) return text;
     return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
