@@ -25,18 +25,10 @@ std::wstring Wide(const char* utf8) {
 
 // The errno value nearest to what the system said.
 int ErrorNumber(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_NOT_SAME_DEVICE:
-            return EXDEV;
-        default:
-            return EACCES;
-    }
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ENOENT;
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return ENOSPC;
+    if (error == ERROR_NOT_SAME_DEVICE) return EXDEV;
+    return EACCES;
 }
 
 int Open(const char* path, int flags, mode_t mode) {
@@ -92,7 +84,9 @@ const int kOpenFlags = O_BINARY | O_NOINHERIT;
 const int kOpenForReadingFlags = 0;
 
 std::int64_t RegularFileSize(int fd) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    // The C runtime hands out its handle as an integer.
+    const HANDLE handle =
+        reinterpret_cast<HANDLE>(::_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
     if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) return -1;
     struct _stat64 status {};
     if (::_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return -1;
