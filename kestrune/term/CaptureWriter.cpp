@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "files/StillAtPath.h"
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -31,6 +33,7 @@ bool CaptureWriter::Open(const std::string& path, bool replace, std::string& err
                                 : "cannot open capture file " + path + ": " + std::strerror(errno);
         return false;
     }
+    m_path = path;
     return true;
 }
 
@@ -42,6 +45,10 @@ bool CaptureWriter::Write(std::string_view bytes, std::string& error) {
     m_text.Append(m_converted, bytes, now.count());
     if (!WriteAll(m_fd, m_converted)) {
         error = std::string("cannot write the capture file: ") + std::strerror(errno);
+        return false;
+    }
+    if (!StillAtPath(m_fd, m_path)) {
+        error = std::string("cannot write the capture file: ") + kFileGoneReason;
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include "ui/DeviceTerminal.h"
 #include "ui/DisplayName.h"
 #include "ui/Logging.h"
+#include "ui/PlainTextBoxes.h"
 #include "ui/QueueHandOff.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
@@ -110,8 +111,8 @@ void CKestruneDlg::PostProblemText(const QString& shown) {
 void CKestruneDlg::ShowUsbProblem(const QString& text) {
     if (m_usbProblemShown) return;
     m_usbProblemShown = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text,
-                                QMessageBox::Ok, this);
+    QMessageBox* box = NewPlainMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text,
+                                          QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("usbProblem"));
     box->open();
@@ -244,8 +245,9 @@ void CKestruneDlg::ShowUnitNotOpened(SystemId id, UsbStatus status) {
     std::string name;
     SystemRegistry::Instance()->GetSystemName(id, name);
     std::fprintf(stderr, "Kestrune: %s\n", UnitNotOpenedText(name, status).c_str());
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
-                                UnitNotOpenedMessage(name, status), QMessageBox::Ok, this);
+    QMessageBox* box =
+        NewPlainMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
+                           UnitNotOpenedMessage(name, status), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("unitNotOpened"));
     box->open();
@@ -348,8 +350,8 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
         std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
         const QString shown = tr("The USB library could not start (%1), so no unit can be listed.")
                                   .arg(QString::fromStdString(m_usbDriver.startFailure));
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"), shown,
-                                    QMessageBox::Ok, this);
+        QMessageBox* box = NewPlainMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"),
+                                              shown, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("usbStartFailure"));
         box->open();

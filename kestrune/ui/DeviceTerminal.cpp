@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -35,6 +34,7 @@
 #include "ui/LowerLayerText.h"
 #include "ui/OutputField.h"
 #include "ui/PastedText.h"
+#include "ui/PlainTextBoxes.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
@@ -145,7 +145,7 @@ bool DeviceTerminal::OnInitDialog() {
     m_sending = std::make_unique<LineSending>(m_systemId, std::move(hooks));
     m_progressCatchUp.setSingleShot(true);
     connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
-    setWindowTitle(TitleBase());
+    setWindowTitle(PlainWindowTitle(TitleBase()));
     m_figures.since = QDateTime::currentDateTime();
     PlaceCascaded();
     m_input->setFocus();
@@ -482,13 +482,13 @@ LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     m_figures.connected = m_connected;
     UpdateInputLock();
     if (m_connected) {
-        setWindowTitle(title);
+        setWindowTitle(PlainWindowTitle(title));
         if (m_input->isEnabled()) {
             m_input->setFocus();
         }
         m_sending->OnUnitBack();
     } else {
-        setWindowTitle(tr("%1 disconnected!").arg(title));
+        setWindowTitle(PlainWindowTitle(tr("%1 disconnected!").arg(title)));
         m_sending->OnUnitGone();
     }
     return 1;
@@ -631,8 +631,7 @@ void DeviceTerminal::OnSendFile() {
     std::string reason;
     if (!ReadCommandFile(QFile::encodeName(path).toStdString(), lines, reason)) {
         qCDebug(lcUi) << "command file refused:" << reason.c_str();
-        QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             tr("Cannot send \"%1\": %2.").arg(path, LowerLayerText(reason)));
+        WarnPlainly(this, tr("Cannot send \"%1\": %2.").arg(path, LowerLayerText(reason)));
         return;
     }
     OfferToSendLines(std::move(lines));
@@ -647,7 +646,7 @@ void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& 
         this,
         [self, text] {
             if (self != nullptr) {
-                QMessageBox::warning(self, QStringLiteral("Kestrune"), text);
+                WarnPlainly(self, text);
             }
         },
         Qt::QueuedConnection);
@@ -697,8 +696,7 @@ void DeviceTerminal::ToggleCapture() {
     std::string reason;
     if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), how, reason)) {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
-        QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
+        WarnPlainly(this, tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
         return;
     }
     g_lastCaptureFolder = QFileInfo(path).absolutePath();

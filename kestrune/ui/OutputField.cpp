@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,6 +23,7 @@
 #include "files/RegularFile.h"
 #include "ui/AccessibleUpdates.h"
 #include "ui/LowerLayerText.h"
+#include "ui/PlainTextBoxes.h"
 
 namespace {
 
@@ -155,8 +155,7 @@ void OutputField::AskWhereToSave() {
     const QString path = dialog.selectedFiles().constFirst();
     QString reason;
     if (!SaveHeldText(path, reason)) {
-        QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             tr("Cannot save the output to \"%1\": %2.").arg(path, reason));
+        WarnPlainly(this, tr("Cannot save the output to \"%1\": %2.").arg(path, reason));
     }
 }
 

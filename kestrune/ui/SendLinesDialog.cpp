@@ -45,7 +45,9 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
     const qsizetype count = static_cast<qsizetype>(lines.size());
     const QString question = count == 1 ? tr("Send 1 line to %1?").arg(unitName)
                                         : tr("Send %1 lines to %2?").arg(count).arg(unitName);
-    auto* questionLabel = new QLabel(question, this);
+    auto* questionLabel = new QLabel(this);
+    questionLabel->setTextFormat(Qt::PlainText);
+    questionLabel->setText(question);
     questionLabel->setObjectName(QStringLiteral("question"));
 
     QString preview;

@@ -2,6 +2,8 @@
 
 #include <QSizePolicy>
 
+#include "ui/PlainTextBoxes.h"
+
 namespace {
 
 // A few times a second: figures that change faster cannot be read anyway.
@@ -43,7 +45,7 @@ void TerminalStatus::Refresh() {
     const QString text = TerminalStatusText(m_figures, QDateTime::currentDateTime());
     if (text != this->text()) {
         setText(text);
-        setToolTip(text);
+        setToolTip(PlainToolTip(text));
     }
 }
 

@@ -263,4 +263,40 @@ TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     std::filesystem::remove(path);
 }
 
+// Bytes written into a file that was deleted, or whose folder was removed or moved, are lost at
+// its close: the write after that is reported, as a failed one is.
+TEST(CaptureWriterTest, AFileThatCannotBeFoundAnyMoreFailsTheNextWrite) {
+    const auto base =
+        std::filesystem::temp_directory_path() / ("capture-gone-" + std::to_string(::getpid()));
+    const struct {
+        const char* what;
+        void (*change)(const std::filesystem::path& folder);
+    } cases[] = {
+        {"folder removed",
+         [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); }},
+        {"file deleted",
+         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "c.txt"); }},
+        {"folder moved",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::rename(folder, folder.string() + "-moved");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(base);
+        std::filesystem::remove_all(base.string() + "-moved");
+        ASSERT_TRUE(std::filesystem::create_directory(base));
+        CaptureWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.Open((base / "c.txt").string(), false, error)) << error;
+        ASSERT_TRUE(writer.Write("before\n", error)) << error;
+        c.change(base);
+        EXPECT_FALSE(writer.Write("after\n", error));
+        EXPECT_EQ(error, "cannot write the capture file: the file was deleted or moved away");
+        writer.Close(error);
+    }
+    std::filesystem::remove_all(base);
+    std::filesystem::remove_all(base.string() + "-moved");
+}
+
 }  // namespace

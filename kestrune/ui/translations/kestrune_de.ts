@@ -275,6 +275,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>the transfer failed</source>
         <translation>Die Übertragung ist fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>the file was deleted or moved away</source>
+        <translation>die Datei wurde gelöscht oder verschoben</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>

@@ -275,6 +275,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>the transfer failed</source>
         <translation>le transfert a échoué</translation>
     </message>
+    <message>
+        <source>the file was deleted or moved away</source>
+        <translation>le fichier a été supprimé ou déplacé</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
