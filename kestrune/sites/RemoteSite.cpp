@@ -256,7 +256,7 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
         m_outbox->TakeAll(pending);
         pollfd fds[5] = {{outputOpen ? ssh.output : -1, POLLIN, 0},
                          {errorsOpen ? ssh.errors : -1, POLLIN, 0},
-                         {m_outbox->WakeFd(), POLLIN, 0},
+                         {static_cast<int>(m_outbox->Wake().value), POLLIN, 0},
                          {m_stopFd, POLLIN, 0},
                          {pending.empty() ? -1 : ssh.input, POLLOUT, 0}};
         if (::poll(fds, 5, -1) < 0) {
