@@ -32,6 +32,10 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # 64-bit file offsets and the reentrant time functions (localtime_r) of the C runtime.
 add_compile_definitions(_FILE_OFFSET_BITS=64 _POSIX_THREAD_SAFE_FUNCTIONS)
 
+# The C and C++ runtimes and winpthreads linked in: the programs run without mingw's DLLs
+# beside them (and under Wine without a WINEPATH).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
 # ctest runs the test programs through Wine.
 find_program(KESTRUNE_WINE NAMES wine)
 if(KESTRUNE_WINE)

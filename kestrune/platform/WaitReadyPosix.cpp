@@ -12,7 +12,8 @@ WaitOutcome WaitReady(const Waitable* items, std::size_t count, bool* ready,
                       const timespec* timeout, const SignalGate* gate) {
     std::vector<pollfd> fds(count);
     for (std::size_t i = 0; i < count; ++i) {
-        fds[i] = {items[i].Empty() ? -1 : static_cast<int>(items[i].value), POLLIN, 0};
+        fds[i].fd = items[i].Empty() ? -1 : static_cast<int>(items[i].value);
+        fds[i].events = items[i].forWriting ? POLLOUT : POLLIN;
         ready[i] = false;
     }
     const auto* mask =

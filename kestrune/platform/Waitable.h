@@ -1,5 +1,6 @@
 // Something a wait can watch: a descriptor on POSIX systems, a handle on Windows. An empty one
-// is skipped, as poll skips a negative descriptor.
+// is skipped, as poll skips a negative descriptor. Ready means readable, or with `forWriting`
+// writable.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@ namespace Platform {
 
 struct Waitable {
     std::intptr_t value = -1;
+    bool forWriting = false;
     bool Empty() const { return value == -1; }
 };
 
