@@ -39,6 +39,10 @@ void UnitRun::OnWritten(Clock::time_point now) {
     m_inFlight = false;
     ++m_written;
     if (m_state != State::Running) return;
+    if (m_stopAsked) {
+        StopHere();
+        return;
+    }
     if (!m_connected) {
         CutReply();
         return;
@@ -53,6 +57,10 @@ void UnitRun::OnNotWritten(SendFailure reason) {
     m_collecting = false;
     m_prompt.Stop();
     m_echo.Stop();
+    if (m_stopAsked) {
+        StopHere();
+        return;
+    }
     if (reason == SendFailure::NotConnected) {
         m_connected = false;
         if (m_rules.resume) return;  // written to no unit: it goes again once the unit is back
@@ -91,10 +99,16 @@ void UnitRun::OnUnitBack() { m_connected = true; }
 void UnitRun::Stop() {
     if (m_state != State::Running) return;
     m_stopAsked = true;
-    if (!m_inFlight && !m_collecting) {
-        m_stoppedAt = m_current;
-        Settle(State::Stopped);
-    }
+    // A line with the writer is never cut; a reply is not awaited.
+    if (!m_inFlight) StopHere();
+}
+
+void UnitRun::StopHere() {
+    m_collecting = false;
+    m_prompt.Stop();
+    m_echo.Stop();
+    m_stoppedAt = m_current;
+    Settle(State::Stopped);
 }
 
 void UnitRun::OnTime(Clock::time_point now) {

@@ -51,7 +51,7 @@ public:
         Failed,        // a check failed (Failures() says which)
         Disconnected,  // the unit went away (StoppedAt() is the line it was at)
         NotTaken,      // the unit's writer did not take a line (Failure() says why)
-        Stopped,       // asked to stop, after the line it was at
+        Stopped,       // asked to stop; StoppedAt() is the line it was at
     };
 
     // A reply is kept up to this size; checks search what was kept.
@@ -69,7 +69,8 @@ public:
     void OnReceived(std::string_view bytes, Clock::time_point now);
     void OnUnitGone();
     void OnUnitBack();
-    // Stops after the line the unit is at: its reply and checks still count.
+    // Stops once the line with the writer (if one is) has been written or refused; a reply
+    // awaited is not waited for, and its checks do not count.
     void Stop();
     void OnTime(Clock::time_point now);
     // When Next or OnTime may answer differently without any other event.
@@ -91,6 +92,7 @@ public:
 
 private:
     void CutReply();
+    void StopHere();
     void TryComplete(Clock::time_point now, bool deadlinePassed);
     void Complete(Clock::time_point now, std::optional<StepFailure> failure);
     void Settle(State state);

@@ -27,6 +27,16 @@ struct TermOptions {
     std::vector<UnitModel> unitModels;  // empty: the build's
     std::string logAllDir;              // --log-all: every unit's bytes to a file per unit per day
     bool serve = false;  // the site protocol on standard input and output (docs/remote-protocol.md)
+    // --run: the command file sent to every unit named (or every attached one), with its checks.
+    std::string runFile;
+    std::vector<std::string> runUnits;
+    bool runAll = false;
+    int runParallel = 8;      // units at once
+    bool keepGoing = false;   // a failed check does not stop the unit
+    bool resume = false;      // a unit that goes away and comes back goes on
+    std::string reportJson;   // --report
+    std::string reportJUnit;  // --junit
+    std::string captureDir;   // each unit's exchange to DIR/NAME.txt
 };
 
 struct TermOptionsResult {

@@ -9,6 +9,7 @@
 #include "platform/ConsoleMode.h"
 #include "term/LogAllRun.h"
 #include "term/Messages.h"
+#include "term/RunOverUnits.h"
 #include "term/ServeRun.h"
 #include "term/TermOptions.h"
 #include "term/TermRun.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     if (options.serve) return RunServe(options);
+    if (!options.runFile.empty()) return RunOverUnits(options);
     if (!options.logAllDir.empty()) return RunLogAll(options);
     return RunTerm(options);
 }
