@@ -42,7 +42,23 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
                                                              : Trimmed(line.substr(equals + 1)));
     std::string why;
     const bool remote = equals != std::string_view::npos && key == "remote";
-    if ((parts & (remote ? kSitesPart : kUnitModelsPart)) == 0) return true;
+    const bool snapshot =
+        equals != std::string_view::npos && (key == "snapshot-command" || key == "snapshot-ignore");
+    if ((parts & (remote ? kSitesPart : snapshot ? kSnapshotsPart : kUnitModelsPart)) == 0) {
+        return true;
+    }
+    if (snapshot) {
+        if (value.empty()) {
+            error = LineError(path, number, std::string(key) + " needs a value");
+            return false;
+        }
+        if (key == "snapshot-command") {
+            settings.snapshotCommand = value;
+        } else {
+            settings.snapshotIgnore.push_back(value);
+        }
+        return true;
+    }
     if (remote) {
         SiteAddress site;
         if (!ParseSiteAddress(value, site, why)) {

@@ -136,17 +136,6 @@ std::string XmlText(std::string_view bytes, Bytes kind = Bytes::User) {
     return text;
 }
 
-// The reply as the unit sent it, less the echo of the line that asked for it.
-std::string WithoutEcho(std::string reply, const std::string& line) {
-    if (!line.empty() && reply.starts_with(line)) {
-        std::size_t end = line.size();
-        if (end < reply.size() && reply[end] == '\r') ++end;
-        if (end < reply.size() && reply[end] == '\n') ++end;
-        if (end > line.size() || end == reply.size()) reply.erase(0, end);
-    }
-    return reply;
-}
-
 const char* OutcomeWord(UnitRunResult::Outcome outcome) {
     switch (outcome) {
         case UnitRunResult::Outcome::Passed:
@@ -205,6 +194,16 @@ std::string Seconds(std::chrono::milliseconds took) {
 }
 
 }  // namespace
+
+std::string WithoutEcho(std::string reply, const std::string& line) {
+    if (!line.empty() && reply.starts_with(line)) {
+        std::size_t end = line.size();
+        if (end < reply.size() && reply[end] == '\r') ++end;
+        if (end < reply.size() && reply[end] == '\n') ++end;
+        if (end > line.size() || end == reply.size()) reply.erase(0, end);
+    }
+    return reply;
+}
 
 UnitRunResult ResultOf(std::string unit, const UnitRun& run, std::chrono::milliseconds took) {
     UnitRunResult result;

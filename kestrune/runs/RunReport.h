@@ -30,6 +30,9 @@ struct UnitRunResult {
     SendFailure notTaken = SendFailure::Failed;
 };
 
+// `reply` less the echo of the line that asked for it, when it starts with one.
+std::string WithoutEcho(std::string reply, const std::string& line);
+
 UnitRunResult ResultOf(std::string unit, const UnitRun& run, std::chrono::milliseconds took);
 UnitRunResult NotReached(std::string unit, std::string why, std::size_t lines);
 

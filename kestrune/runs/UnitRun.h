@@ -88,6 +88,9 @@ public:
     std::optional<std::size_t> StoppedAt() const { return m_stoppedAt; }
     SendFailure Failure() const { return m_failure; }
     const std::vector<StepFailure>& Failures() const { return m_failures; }
+    // The reply to the line the unit is at, or to the last one once the run has passed (up to
+    // its prompt, which is not part of it).
+    const std::string& Reply() const { return m_reply; }
     const RunScript& Script() const { return *m_script; }
 
 private:

@@ -12,9 +12,12 @@
 
 #include "capture/CaptureNames.h"
 #include "pacing/CommandFile.h"
+#include "pacing/SplitLines.h"
 #include "platform/ConsoleMode.h"
 #include "platform/WaitReady.h"
 #include "runs/RunReport.h"
+#include "runs/SnapshotDiff.h"
+#include "runs/SnapshotStore.h"
 #include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/RunProgress.h"
@@ -53,10 +56,26 @@ struct RunUnit {
     bool greeting = true;
     std::optional<UnitRunResult> result;
     std::size_t shownWritten = static_cast<std::size_t>(-1);
+    std::string reply;  // the last line's, once the unit has passed
 };
 
 std::chrono::milliseconds Since(Clock::time_point then) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then);
+}
+
+std::int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A snapshot's lines; an empty one is an empty listing, not a refused file.
+bool ReadSnapshotLines(const std::string& path, std::vector<std::string>& lines,
+                       std::string& reason) {
+    if (ReadCommandFile(path, lines, reason)) return true;
+    if (reason != "it is empty") return false;
+    lines.clear();
+    return true;
 }
 
 bool WriteReport(const std::string& path, const std::string& text) {
@@ -72,6 +91,13 @@ class Run {
 public:
     Run(const TermOptions& options, std::shared_ptr<const RunScript> script)
         : m_options(options), m_script(std::move(script)) {}
+    // Makes the run a snapshot: the replies kept and compared instead of a table of results.
+    void Snapshots(std::vector<ReplyPattern> ignore,
+                   std::optional<std::vector<std::string>> against) {
+        m_snapshots = true;
+        m_ignore = std::move(ignore);
+        m_against = std::move(against);
+    }
 
     int Go();
 
@@ -84,6 +110,7 @@ private:
     void StopAll(SystemRegistry& registry);
     std::optional<Clock::time_point> NextDeadline() const;
     bool AllDone() const;
+    int KeepSnapshots(const std::vector<UnitRunResult>& results);
 
     const TermOptions& m_options;
     const std::shared_ptr<const RunScript> m_script;
@@ -96,6 +123,9 @@ private:
     bool m_stopping = false;
     int m_signal = 0;
     bool m_failed = false;
+    bool m_snapshots = false;
+    std::vector<ReplyPattern> m_ignore;
+    std::optional<std::vector<std::string>> m_against;
 };
 
 bool Run::FindUnits(SystemRegistry& registry, UsbUnits& usbUnits) {
@@ -306,6 +336,7 @@ void Run::End(SystemRegistry& registry, RunUnit& unit) {
         m_failed = true;
     }
     unit.result = ResultOf(unit.name, *unit.run, Since(unit.started));
+    if (unit.run->GetState() == UnitRun::State::Passed) unit.reply = unit.run->Reply();
     unit.phase = RunUnit::Phase::Done;
     --m_running;
 }
@@ -347,7 +378,6 @@ int Run::Go() {
     }
     UsbUnits usbUnits(m_events, m_options, [this] { m_events.PostSystemsChanged(); });
     SystemRegistry& registry = usbUnits.Registry();
-    const Clock::time_point begun = Clock::now();
     if (FindUnits(registry, usbUnits)) {
         std::vector<std::string> names;
         for (const std::unique_ptr<RunUnit>& unit : m_units) names.push_back(unit->name);
@@ -390,6 +420,7 @@ int Run::Go() {
                               : NotReached(unit->name, "the run was stopped before it began",
                                            m_script->steps.size()));
     }
+    if (m_snapshots) return KeepSnapshots(results);
     const std::string table = ResultTable(results);
     std::fwrite(table.data(), 1, table.size(), stdout);
     std::fflush(stdout);
@@ -400,9 +431,60 @@ int Run::Go() {
         !WriteReport(m_options.reportJUnit, ResultJUnit(results))) {
         m_failed = true;
     }
-    (void)begun;
     if (m_signal != 0) return ExitStatusForSignal(m_signal);
     return AllPassed(results) && !m_failed && !results.empty() ? kExitDone : kExitFailed;
+}
+
+int Run::KeepSnapshots(const std::vector<UnitRunResult>& results) {
+    bool changed = false;
+    bool failed = m_failed || results.empty();
+    const std::string& command = m_script->steps.front().line;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const RunUnit& unit = *m_units[i];
+        if (results[i].outcome != UnitRunResult::Outcome::Passed) {
+            PrintMessage(unit.name + ": no snapshot: " + ResultText(results[i]));
+            failed = true;
+            continue;
+        }
+        const std::string reply = WithoutEcho(unit.reply, command);
+        const std::string folder = SnapshotFolder(m_options.snapshotDir, unit.name);
+        std::optional<std::string> previous;
+        std::string reason;
+        std::string saved;
+        if (!LatestSnapshot(folder, previous, reason) ||
+            !SaveSnapshot(folder, reply, WallClockMs(), saved, reason)) {
+            PrintMessage(unit.name + ": cannot keep the snapshot in " + folder + ": " + reason);
+            failed = true;
+            continue;
+        }
+        const std::string* against = m_against  ? &m_options.snapshotAgainst
+                                     : previous ? &*previous
+                                                : nullptr;
+        if (against == nullptr) {
+            PrintMessage(unit.name + ": first snapshot, kept as " + saved + "; nothing to compare");
+            continue;
+        }
+        std::vector<std::string> before;
+        if (m_against) {
+            before = *m_against;
+        } else if (!ReadSnapshotLines(*previous, before, reason)) {
+            PrintMessage("cannot read " + *previous + ": " + reason);
+            failed = true;
+            continue;
+        }
+        const std::vector<std::string> after = SplitLines(reply);
+        const std::string diff = SnapshotDiff({*against, &before}, {saved, &after}, m_ignore);
+        if (diff.empty()) {
+            PrintMessage(unit.name + ": no change since " + *against);
+            continue;
+        }
+        changed = true;
+        std::fwrite(diff.data(), 1, diff.size(), stdout);
+    }
+    std::fflush(stdout);
+    if (m_signal != 0) return ExitStatusForSignal(m_signal);
+    if (failed) return kExitUsage;
+    return changed ? kExitFailed : kExitDone;
 }
 
 }  // namespace
@@ -415,13 +497,39 @@ int RunOverUnits(const TermOptions& options) {
             return kExitUsage;
         }
     }
-    std::vector<std::string> lines;
+    auto script = std::make_shared<RunScript>();
     std::string reason;
+    if (!options.snapshotDir.empty()) {
+        if (options.snapshotCommand.empty()) {
+            PrintMessage(
+                "--snapshot needs --command=LINE or snapshot-command= in the settings file");
+            return kExitUsage;
+        }
+        std::vector<ReplyPattern> ignore;
+        for (const std::string& source : options.snapshotIgnore) {
+            std::optional<ReplyPattern> pattern = ReplyPattern::Compile(source, reason);
+            if (!pattern) {
+                PrintMessage("--ignore=" + source + ": the pattern is not valid: " + reason);
+                return kExitUsage;
+            }
+            ignore.push_back(std::move(*pattern));
+        }
+        std::optional<std::vector<std::string>> against;
+        if (!options.snapshotAgainst.empty() &&
+            !ReadSnapshotLines(options.snapshotAgainst, against.emplace(), reason)) {
+            PrintMessage("cannot compare with " + options.snapshotAgainst + ": " + reason);
+            return kExitUsage;
+        }
+        script->steps.push_back(RunStep{options.snapshotCommand, 1, {}, {}, std::nullopt});
+        Run run(options, std::move(script));
+        run.Snapshots(std::move(ignore), std::move(against));
+        return run.Go();
+    }
+    std::vector<std::string> lines;
     if (!ReadCommandFile(options.runFile, lines, reason)) {
         PrintMessage("cannot run " + options.runFile + ": " + reason);
         return kExitUsage;
     }
-    auto script = std::make_shared<RunScript>();
     if (!ParseRunScript(lines, *script, reason)) {
         PrintMessage("cannot run " + options.runFile + ": " + reason);
         return kExitUsage;

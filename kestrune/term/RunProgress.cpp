@@ -20,7 +20,7 @@ RunProgress::RunProgress(std::vector<std::string> units, bool onTerminal)
 }
 
 void RunProgress::Started(std::size_t unit, std::size_t lines) {
-    Set(unit, "started, " + std::to_string(lines) + " lines", false);
+    Set(unit, "started, " + std::to_string(lines) + (lines == 1 ? " line" : " lines"), false);
 }
 
 void RunProgress::AtLine(std::size_t unit, std::size_t written, std::size_t lines) {

@@ -40,7 +40,8 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
     TermOptions& options = result.options;
     bool nameGiven = false;
     std::vector<std::string> names;
-    bool runOnly = false;  // an option that only a run takes
+    bool runOnly = false;       // an option that only a run takes
+    bool snapshotOnly = false;  // an option that only a snapshot takes
     const std::vector<std::string> arguments = JoinRunFile(givenArguments);
     for (const std::string& argument : arguments) {
         const std::string_view text(argument);
@@ -147,6 +148,23 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
                 result.error = std::string(key) +
                                (key == "--capture-dir" ? " takes a folder" : " takes a file name");
             }
+        } else if (key == "--snapshot" || key == "--command" || key == "--against" ||
+                   key == "--ignore") {
+            if (!hasValue || value.empty()) {
+                result.error = std::string(key) + (key == "--snapshot"  ? " takes a folder"
+                                                   : key == "--against" ? " takes a file name"
+                                                   : key == "--ignore"  ? " takes a pattern"
+                                                                        : " takes a line to send");
+            } else if (key == "--snapshot") {
+                options.snapshotDir = std::string(value);
+            } else if (key == "--command") {
+                options.snapshotCommand = std::string(value);
+            } else if (key == "--against") {
+                options.snapshotAgainst = std::string(value);
+            } else {
+                options.snapshotIgnore.emplace_back(value);
+            }
+            snapshotOnly = key != "--snapshot";
         } else if (text.starts_with("-") && text != "-") {
             result.error = "unknown option: " + argument;
         } else {
@@ -158,6 +176,27 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
             nameGiven = true;
         }
         if (!result.error.empty()) return result;
+    }
+    if (!options.snapshotDir.empty()) {
+        if (!options.runFile.empty() || options.serve || options.list ||
+            !options.logAllDir.empty() || !options.captureFile.empty() || options.keepGoing ||
+            options.resume || !options.reportJson.empty() || !options.reportJUnit.empty()) {
+            result.error =
+                "--snapshot takes no --run, --serve, --list, --log-all, --capture, "
+                "--keep-going, --resume, --report or --junit";
+        } else if (options.runAll == nameGiven) {
+            result.error = "--snapshot takes the units' names, or --all for every attached unit";
+        } else if (!options.snapshotAgainst.empty() && names.size() != 1) {
+            result.error = "--against compares one unit: name it";
+        } else if (!options.prompt) {
+            result.error = "--snapshot needs --prompt: the prompt ends the listing";
+        }
+        options.runUnits = std::move(names);
+        return result;
+    }
+    if (snapshotOnly) {
+        result.error = "--command, --against and --ignore go with --snapshot";
+        return result;
     }
     if (!options.runFile.empty()) {
         if (options.serve || options.list || !options.logAllDir.empty() ||
@@ -275,6 +314,17 @@ Options:
   --report=FILE       with --run: the results as JSON in FILE
   --junit=FILE        with --run: the results as JUnit XML in FILE
   --capture-dir=DIR   with --run: each unit's received bytes to DIR/NAME.txt (as --capture)
+  --snapshot=DIR UNIT...
+                      send one listing command (--command, else snapshot-command= in
+                      the settings file) to each unit named (or --all) and keep its reply,
+                      up to --prompt, as DIR/NAME/YYYY-MM-DD_HH-MM-SS.txt; then print a
+                      unified diff against the unit's previous snapshot (or --against).
+                      Lines matching --ignore (or snapshot-ignore= in the settings file)
+                      are left out. Exit status 0 when nothing changed (or a first
+                      snapshot), 1 when something did, 2 on an error, as diff
+  --command=LINE      with --snapshot: the listing command
+  --against=FILE      with --snapshot and one unit: compare with this reference copy
+  --ignore=REGEX      with --snapshot: leave lines matching REGEX out (may be repeated)
   -v, --verbose       the USB and unit layers' diagnostics (states and counts, never the
                       unit's bytes) on standard error
   -h, --help          this text

@@ -37,6 +37,11 @@ struct TermOptions {
     std::string reportJson;   // --report
     std::string reportJUnit;  // --junit
     std::string captureDir;   // each unit's exchange to DIR/NAME.txt
+    // --snapshot: the reply to one listing command kept under DIR/NAME/, and its diff.
+    std::string snapshotDir;
+    std::string snapshotCommand;              // --command, else the settings file's
+    std::string snapshotAgainst;              // --against: a reference copy to compare with
+    std::vector<std::string> snapshotIgnore;  // --ignore, and the settings file's
 };
 
 struct TermOptionsResult {

@@ -30,14 +30,22 @@ int main(int argc, char** argv) {
     }
     TermOptions options = parsed.options;
     // The command line's ids, else the settings file's (the desktop program's), else the build's.
-    if (options.unitModels.empty()) {
+    // A snapshot takes its command and the lines to leave out from the file too.
+    const bool snapshot = !options.snapshotDir.empty();
+    const unsigned parts =
+        (options.unitModels.empty() ? kUnitModelsPart : 0U) | (snapshot ? kSnapshotsPart : 0U);
+    if (parts != 0) {
         SettingsFile settings;
         std::string error;
-        if (!ReadSettingsFile(SettingsFilePath(), settings, error, kUnitModelsPart)) {
+        if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
             PrintMessage(error);
             return kExitUsage;
         }
-        options.unitModels = std::move(settings.unitModels);
+        if (options.unitModels.empty()) options.unitModels = std::move(settings.unitModels);
+        if (options.snapshotCommand.empty()) options.snapshotCommand = settings.snapshotCommand;
+        for (std::string& ignore : settings.snapshotIgnore) {
+            options.snapshotIgnore.push_back(std::move(ignore));
+        }
     }
     std::vector<std::unique_ptr<DemoUnit>> demoUnits;
     if (options.simulatedUnits > 0) {
@@ -47,7 +55,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     if (options.serve) return RunServe(options);
-    if (!options.runFile.empty()) return RunOverUnits(options);
+    if (!options.runFile.empty() || snapshot) return RunOverUnits(options);
     if (!options.logAllDir.empty()) return RunLogAll(options);
     return RunTerm(options);
 }

@@ -192,6 +192,56 @@ print(" ".join(unit["result"] for unit in report["units"]))
               "stopped stopped stopped not reached not reached\n");
 }
 
+TEST_F(TermRunTest, SnapshotsComparedWithTheOneBefore) {
+    const std::string dir = (folder / "snapshots").string();
+    // The unit's clock: a line that changes from one second to the next.
+    const std::vector<std::string> snapshot = {"--simulate=2", "--prompt=PBX> ",
+                                               "--snapshot=" + dir, "--command=time", "--all"};
+    TermResult result = RunTerm(snapshot, "");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(result.errors.find("Demo PBX 1: first snapshot, kept as " + dir + "/Demo PBX 1/"),
+              std::string::npos)
+        << result.errors;
+    ASSERT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder / "snapshots" / "Demo PBX 2"),
+                      std::filesystem::directory_iterator()),
+        1);
+
+    usleep(1'100'000);
+    result = RunTerm(snapshot, "");
+    EXPECT_EQ(result.status, 1) << result.errors;
+    // A diff per unit, the old snapshot's name first; the clock's line changed.
+    EXPECT_TRUE(result.output.starts_with("--- " + dir + "/Demo PBX 1/")) << result.output;
+    EXPECT_NE(result.output.find("+++ " + dir + "/Demo PBX 2/"), std::string::npos);
+    EXPECT_NE(result.output.find("@@ -1 +1 @@\n-"), std::string::npos) << result.output;
+
+    // The clock's line left out: nothing changed.
+    std::vector<std::string> ignoring = snapshot;
+    ignoring.push_back("--ignore=^\\d\\d:\\d\\d:\\d\\d\\r?$");
+    usleep(1'100'000);
+    result = RunTerm(ignoring, "");
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_NE(result.errors.find("Demo PBX 1: no change since"), std::string::npos);
+
+    // Against a reference copy.
+    const std::string reference = File("reference.txt", "Unit        Demo PBX 1\r\n");
+    result = RunTerm({"--simulate=2", "--prompt=PBX> ", "--snapshot=" + dir, "--command=status",
+                      "--against=" + reference, "Demo PBX 1"},
+                     "");
+    EXPECT_EQ(result.status, 1) << result.errors;
+    EXPECT_TRUE(result.output.starts_with("--- " + reference + "\n")) << result.output;
+    EXPECT_NE(result.output.find("\n Unit        Demo PBX 1\n+Firmware"), std::string::npos)
+        << result.output;
+
+    // A unit that is not there is an error, as diff's trouble.
+    result = RunTerm({"--simulate=1", "--wait=1", "--prompt=PBX> ", "--snapshot=" + dir,
+                      "--command=time", "Nope"},
+                     "");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find("Nope: no snapshot: not reached"), std::string::npos);
+}
+
 TEST(TermRunOverUnitsTable, RefusedCommandLinesAndFiles) {
     const struct {
         std::vector<std::string> arguments;
@@ -207,6 +257,12 @@ TEST(TermRunOverUnitsTable, RefusedCommandLinesAndFiles) {
          "--parallel takes a number of units from 1"},
         {{"--simulate", "--keep-going", "Demo PBX 1"}, "go with --run"},
         {{"--simulate", "--run=/dev/null", "--all", "--serve"}, "--run takes no --serve"},
+        {{"--simulate", "--snapshot=/tmp", "--command=x", "--all"}, "--snapshot needs --prompt"},
+        {{"--simulate", "--snapshot=/tmp", "--prompt=> ", "--against=/dev/null", "--all"},
+         "--against compares one unit"},
+        {{"--simulate", "--ignore=x", "Demo PBX 1"}, "go with --snapshot"},
+        {{"--simulate", "--snapshot=/tmp", "--prompt=> ", "--ignore=(", "--all", "--command=x"},
+         "--ignore=(: the pattern is not valid"},
     };
     for (const auto& [arguments, inErrors] : kCases) {
         const TermResult result = RunTerm(arguments, "");
