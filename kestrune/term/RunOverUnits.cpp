@@ -18,6 +18,7 @@
 #include "runs/RunReport.h"
 #include "runs/SnapshotDiff.h"
 #include "runs/SnapshotStore.h"
+#include "sites/RemoteSites.h"
 #include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/RunProgress.h"
@@ -378,6 +379,9 @@ int Run::Go() {
     }
     UsbUnits usbUnits(m_events, m_options, [this] { m_events.PostSystemsChanged(); });
     SystemRegistry& registry = usbUnits.Registry();
+    // After the USB start has set who hears of units coming and going: the sites' too.
+    RemoteSites sites;
+    sites.Start(m_options.sites);
     if (FindUnits(registry, usbUnits)) {
         std::vector<std::string> names;
         for (const std::unique_ptr<RunUnit>& unit : m_units) names.push_back(unit->name);
@@ -411,6 +415,7 @@ int Run::Go() {
         }
         m_progress->Finish();
     }
+    sites.Stop();
     usbUnits.Stop();
 
     std::vector<UnitRunResult> results;

@@ -42,6 +42,7 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
     std::vector<std::string> names;
     bool runOnly = false;       // an option that only a run takes
     bool snapshotOnly = false;  // an option that only a snapshot takes
+    bool sitesGiven = false;    // a run's or a snapshot's
     const std::vector<std::string> arguments = JoinRunFile(givenArguments);
     for (const std::string& argument : arguments) {
         const std::string_view text(argument);
@@ -165,6 +166,16 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
                 options.snapshotIgnore.emplace_back(value);
             }
             snapshotOnly = key != "--snapshot";
+        } else if (key == "--remote") {
+            SiteAddress site;
+            std::string why;
+            if (!hasValue || !ParseSiteAddress(value, site, why)) {
+                result.error =
+                    "--remote: " + (hasValue ? why : std::string("takes [USER@]HOST[:PORT]"));
+            } else {
+                options.sites.push_back(site);
+                sitesGiven = true;
+            }
         } else if (text.starts_with("-") && text != "-") {
             result.error = "unknown option: " + argument;
         } else {
@@ -192,6 +203,10 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
             result.error = "--snapshot needs --prompt: the prompt ends the listing";
         }
         options.runUnits = std::move(names);
+        return result;
+    }
+    if (sitesGiven && options.runFile.empty()) {
+        result.error = "--remote goes with --run or --snapshot";
         return result;
     }
     if (snapshotOnly) {
@@ -322,6 +337,10 @@ Options:
                       Lines matching --ignore (or snapshot-ignore= in the settings file)
                       are left out. Exit status 0 when nothing changed (or a first
                       snapshot), 1 when something did, 2 on an error, as diff
+  --remote=[USER@]HOST[:PORT]
+                      with --run or --snapshot: reach the units of this site too, named
+                      "NAME @ HOST" (may be repeated; default: the settings file's remote=
+                      lines), as the desktop program does (ssh runs kestrune-term --serve)
   --command=LINE      with --snapshot: the listing command
   --against=FILE      with --snapshot and one unit: compare with this reference copy
   --ignore=REGEX      with --snapshot: leave lines matching REGEX out (may be repeated)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sites/SiteAddress.h"
 #include "usb/UnitModels.h"
 
 struct TermOptions {
@@ -42,6 +43,9 @@ struct TermOptions {
     std::string snapshotCommand;              // --command, else the settings file's
     std::string snapshotAgainst;              // --against: a reference copy to compare with
     std::vector<std::string> snapshotIgnore;  // --ignore, and the settings file's
+    // Sites whose units a run or a snapshot reaches too ("NAME @ SITE"): --remote, else the
+    // settings file's remote= lines.
+    std::vector<SiteAddress> sites;
 };
 
 struct TermOptionsResult {

@@ -32,8 +32,10 @@ int main(int argc, char** argv) {
     // The command line's ids, else the settings file's (the desktop program's), else the build's.
     // A snapshot takes its command and the lines to leave out from the file too.
     const bool snapshot = !options.snapshotDir.empty();
-    const unsigned parts =
-        (options.unitModels.empty() ? kUnitModelsPart : 0U) | (snapshot ? kSnapshotsPart : 0U);
+    const bool manyUnits = snapshot || !options.runFile.empty();
+    const unsigned parts = (options.unitModels.empty() ? kUnitModelsPart : 0U) |
+                           (snapshot ? kSnapshotsPart : 0U) |
+                           (manyUnits && options.sites.empty() ? kSitesPart : 0U);
     if (parts != 0) {
         SettingsFile settings;
         std::string error;
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
         }
         if (options.unitModels.empty()) options.unitModels = std::move(settings.unitModels);
         if (options.snapshotCommand.empty()) options.snapshotCommand = settings.snapshotCommand;
+        if (options.sites.empty()) options.sites = std::move(settings.sites);
         for (std::string& ignore : settings.snapshotIgnore) {
             options.snapshotIgnore.push_back(std::move(ignore));
         }
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     if (options.serve) return RunServe(options);
-    if (!options.runFile.empty() || snapshot) return RunOverUnits(options);
+    if (manyUnits) return RunOverUnits(options);
     if (!options.logAllDir.empty()) return RunLogAll(options);
     return RunTerm(options);
 }

@@ -261,6 +261,8 @@ TEST(TermRunOverUnitsTable, RefusedCommandLinesAndFiles) {
         {{"--simulate", "--snapshot=/tmp", "--prompt=> ", "--against=/dev/null", "--all"},
          "--against compares one unit"},
         {{"--simulate", "--ignore=x", "Demo PBX 1"}, "go with --snapshot"},
+        {{"--simulate", "--remote=site-a", "Demo PBX 1"}, "--remote goes with --run or --snapshot"},
+        {{"--simulate", "--remote=-oProxyCommand=x", "--run=/dev/null", "--all"}, "--remote: "},
         {{"--simulate", "--snapshot=/tmp", "--prompt=> ", "--ignore=(", "--all", "--command=x"},
          "--ignore=(: the pattern is not valid"},
     };
