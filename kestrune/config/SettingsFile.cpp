@@ -43,7 +43,8 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
     std::string why;
     const bool remote = equals != std::string_view::npos && key == "remote";
     const bool snapshot =
-        equals != std::string_view::npos && (key == "snapshot-command" || key == "snapshot-ignore");
+        equals != std::string_view::npos &&
+        (key == "snapshot-command" || key == "snapshot-ignore" || key == "snapshot-folder");
     if ((parts & (remote ? kSitesPart : snapshot ? kSnapshotsPart : kUnitModelsPart)) == 0) {
         return true;
     }
@@ -54,6 +55,8 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
         }
         if (key == "snapshot-command") {
             settings.snapshotCommand = value;
+        } else if (key == "snapshot-folder") {
+            settings.snapshotFolder = value;
         } else {
             settings.snapshotIgnore.push_back(value);
         }
@@ -82,6 +85,11 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
 }  // namespace
 
 std::string SettingsFilePath() { return Platform::SettingsFilePlace(); }
+
+std::string DefaultSnapshotFolder() {
+    const std::string data = Platform::DataFolderPlace();
+    return data.empty() ? std::string() : data + "/snapshots";
+}
 
 bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error,
                       unsigned parts) {

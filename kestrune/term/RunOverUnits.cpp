@@ -504,7 +504,7 @@ int RunOverUnits(const TermOptions& options) {
     }
     auto script = std::make_shared<RunScript>();
     std::string reason;
-    if (!options.snapshotDir.empty()) {
+    if (options.snapshot) {
         if (options.snapshotCommand.empty()) {
             PrintMessage(
                 "--snapshot needs --command=LINE or snapshot-command= in the settings file");

@@ -151,12 +151,15 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
             }
         } else if (key == "--snapshot" || key == "--command" || key == "--against" ||
                    key == "--ignore") {
-            if (!hasValue || value.empty()) {
+            if (key == "--snapshot" && !hasValue) {
+                options.snapshot = true;  // in the settings file's folder, or the default one
+            } else if (!hasValue || value.empty()) {
                 result.error = std::string(key) + (key == "--snapshot"  ? " takes a folder"
                                                    : key == "--against" ? " takes a file name"
                                                    : key == "--ignore"  ? " takes a pattern"
                                                                         : " takes a line to send");
             } else if (key == "--snapshot") {
+                options.snapshot = true;
                 options.snapshotDir = std::string(value);
             } else if (key == "--command") {
                 options.snapshotCommand = std::string(value);
@@ -188,7 +191,7 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
         }
         if (!result.error.empty()) return result;
     }
-    if (!options.snapshotDir.empty()) {
+    if (options.snapshot) {
         if (!options.runFile.empty() || options.serve || options.list ||
             !options.logAllDir.empty() || !options.captureFile.empty() || options.keepGoing ||
             options.resume || !options.reportJson.empty() || !options.reportJUnit.empty()) {
@@ -329,10 +332,12 @@ Options:
   --report=FILE       with --run: the results as JSON in FILE
   --junit=FILE        with --run: the results as JUnit XML in FILE
   --capture-dir=DIR   with --run: each unit's received bytes to DIR/NAME.txt (as --capture)
-  --snapshot=DIR UNIT...
+  --snapshot[=DIR] UNIT...
                       send one listing command (--command, else snapshot-command= in
                       the settings file) to each unit named (or --all) and keep its reply,
-                      up to --prompt, as DIR/NAME/YYYY-MM-DD_HH-MM-SS.txt; then print a
+                      up to --prompt, as DIR/NAME/YYYY-MM-DD_HH-MM-SS.txt (DIR: else the
+                      settings file's snapshot-folder=, else ~/.local/share/kestrune/
+                      snapshots, where the desktop program looks); then print a
                       unified diff against the unit's previous snapshot (or --against).
                       Lines matching --ignore (or snapshot-ignore= in the settings file)
                       are left out. Exit status 0 when nothing changed (or a first

@@ -39,7 +39,8 @@ struct TermOptions {
     std::string reportJUnit;  // --junit
     std::string captureDir;   // each unit's exchange to DIR/NAME.txt
     // --snapshot: the reply to one listing command kept under DIR/NAME/, and its diff.
-    std::string snapshotDir;
+    bool snapshot = false;
+    std::string snapshotDir;                  // empty: the settings file's, else the default folder
     std::string snapshotCommand;              // --command, else the settings file's
     std::string snapshotAgainst;              // --against: a reference copy to compare with
     std::vector<std::string> snapshotIgnore;  // --ignore, and the settings file's

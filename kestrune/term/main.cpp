@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     TermOptions options = parsed.options;
     // The command line's ids, else the settings file's (the desktop program's), else the build's.
     // A snapshot takes its command and the lines to leave out from the file too.
-    const bool snapshot = !options.snapshotDir.empty();
+    const bool snapshot = options.snapshot;
     const bool manyUnits = snapshot || !options.runFile.empty();
     const unsigned parts = (options.unitModels.empty() ? kUnitModelsPart : 0U) |
                            (snapshot ? kSnapshotsPart : 0U) |
@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         if (options.unitModels.empty()) options.unitModels = std::move(settings.unitModels);
         if (options.snapshotCommand.empty()) options.snapshotCommand = settings.snapshotCommand;
         if (options.sites.empty()) options.sites = std::move(settings.sites);
+        if (snapshot && options.snapshotDir.empty()) options.snapshotDir = settings.snapshotFolder;
         for (std::string& ignore : settings.snapshotIgnore) {
             options.snapshotIgnore.push_back(std::move(ignore));
         }
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     if (options.serve) return RunServe(options);
+    if (snapshot && options.snapshotDir.empty()) options.snapshotDir = DefaultSnapshotFolder();
+    if (snapshot && options.snapshotDir.empty()) {
+        PrintMessage(
+            "--snapshot: no folder (neither HOME nor XDG_DATA_HOME is set): give --snapshot=DIR");
+        return kExitUsage;
+    }
     if (manyUnits) return RunOverUnits(options);
     if (!options.logAllDir.empty()) return RunLogAll(options);
     return RunTerm(options);
