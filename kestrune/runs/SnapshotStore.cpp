@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -59,9 +60,9 @@ std::string SnapshotFolder(const std::string& dir, std::string_view unitName) {
     return (std::filesystem::path(dir) / safe).string();
 }
 
-bool LatestSnapshot(const std::string& folder, std::optional<std::string>& path,
-                    std::string& reason) {
-    path.reset();
+bool ListSnapshots(const std::string& folder, std::vector<std::string>& paths,
+                   std::string& reason) {
+    paths.clear();
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) {
@@ -69,13 +70,25 @@ bool LatestSnapshot(const std::string& folder, std::optional<std::string>& path,
         reason = error.message();
         return false;
     }
-    std::string newest;
+    std::vector<std::string> names;
     for (const std::filesystem::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (!IsSnapshotName(name) || !entry.is_regular_file(error)) continue;
-        if (newest.empty() || Newer(name, newest)) newest = name;
+        std::string name = entry.path().filename().string();
+        if (IsSnapshotName(name) && entry.is_regular_file(error)) names.push_back(std::move(name));
     }
-    if (!newest.empty()) path = (std::filesystem::path(folder) / newest).string();
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return Newer(b, a); });
+    for (const std::string& name : names) {
+        paths.push_back((std::filesystem::path(folder) / name).string());
+    }
+    return true;
+}
+
+bool LatestSnapshot(const std::string& folder, std::optional<std::string>& path,
+                    std::string& reason) {
+    path.reset();
+    std::vector<std::string> paths;
+    if (!ListSnapshots(folder, paths, reason)) return false;
+    if (!paths.empty()) path = paths.back();
     return true;
 }
 

@@ -7,8 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 std::string SnapshotFolder(const std::string& dir, std::string_view unitName);
+// The folder's snapshots, oldest first; none when there is no folder. False with the reason
+// when the folder cannot be read.
+bool ListSnapshots(const std::string& folder, std::vector<std::string>& paths, std::string& reason);
 // The folder's newest snapshot; nullopt when it has none (or no folder). False with the reason
 // when the folder cannot be read.
 bool LatestSnapshot(const std::string& folder, std::optional<std::string>& path,

@@ -120,6 +120,9 @@ TEST(SnapshotTest, TheNewestSnapshotIsTheOneBefore) {
     ASSERT_TRUE(SaveSnapshot(folder, "four\r\n", noon + 1000, later, reason)) << reason;
     ASSERT_TRUE(LatestSnapshot(folder, latest, reason)) << reason;
     EXPECT_EQ(latest, later);
+    std::vector<std::string> all;
+    ASSERT_TRUE(ListSnapshots(folder, all, reason)) << reason;
+    EXPECT_EQ(all, (std::vector<std::string>{first, second, third, later}));
     std::ifstream in(later, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "four\r\n");
 
