@@ -39,6 +39,7 @@
 #include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/SendProgress.h"
+#include "ui/SnapshotCompare.h"
 #include "ui/TerminalPlacement.h"
 #include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
@@ -225,6 +226,13 @@ void DeviceTerminal::ArrangeControls() {
     m_findBar = new FindBar(
         m_output, [this] { m_input->setFocus(); }, this);
     connect(m_output->FindAction(), &QAction::triggered, this, [this] { m_findBar->Open(); });
+    // Offered once kestrune-term --snapshot has kept a snapshot of this unit.
+    auto* compare = new QAction(tr("Compare with last s&napshot..."), this);
+    compare->setObjectName(QStringLiteral("compareWithLastSnapshot"));
+    connect(compare, &QAction::triggered, this,
+            [this] { CompareWithLastSnapshot(UnitName(), this); });
+    m_output->AddMenuActions({compare},
+                             [this, compare] { compare->setVisible(HasSnapshots(UnitName())); });
     column->addWidget(m_findBar);
     column->addLayout(row);
     column->addWidget(m_progress);

@@ -142,7 +142,17 @@ void OutputField::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(m_clearAction);
     menu.addAction(m_saveAction);
+    if (m_beforeMenu) m_beforeMenu();
+    if (!m_windowActions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(m_windowActions);
+    }
     menu.exec(event->globalPos());
+}
+
+void OutputField::AddMenuActions(QList<QAction*> actions, std::function<void()> beforeShow) {
+    m_windowActions.append(actions);
+    m_beforeMenu = std::move(beforeShow);
 }
 
 void OutputField::AskWhereToSave() {

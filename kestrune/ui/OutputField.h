@@ -88,6 +88,9 @@ public:
     QAction* TimeStampsAction() const { return m_stampsAction; }
     QAction* ClearAction() const { return m_clearAction; }
     QAction* SaveAction() const { return m_saveAction; }
+    // Actions of the window's own, at the context menu's end; `beforeShow` runs each time the
+    // menu opens (to show them or not).
+    void AddMenuActions(QList<QAction*> actions, std::function<void()> beforeShow);
     // Writes the held text to `path`, as received; false and a reason when it could not.
     bool SaveHeldText(const QString& path, QString& reason) const;
 
@@ -117,6 +120,8 @@ private:
     bool ViewIsOutOfSight() const;
 
     QString m_text;
+    QList<QAction*> m_windowActions;
+    std::function<void()> m_beforeMenu;
     int m_limit = 30000;
     qsizetype m_shownLength = 0;  // characters of m_text already in the picture
     bool m_viewCleared = false;

@@ -18,6 +18,7 @@
 #include "ui/CommandLine.h"
 #include "ui/DisplayStart.h"
 #include "ui/Logging.h"
+#include "ui/SnapshotCompare.h"
 #include "ui/Translations.h"
 #include "ui/Version.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -44,6 +45,15 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SetUnitModelsInForce(commandLine.unitModels.empty() ? settings.unitModels
                                                         : commandLine.unitModels);
     SetSitesInForce(commandLine.sites.empty() ? settings.sites : commandLine.sites);
+    // Where kestrune-term keeps snapshots; a bad line there only leaves them unfound.
+    SettingsFile snapshots;
+    if (!ReadSettingsFile(SettingsFilePath(), snapshots, error, kSnapshotsPart)) {
+        std::fprintf(stderr, "Kestrune: %s (snapshots are not compared)\n", error.c_str());
+    } else {
+        SetSnapshotsInForce(
+            {snapshots.snapshotFolder.empty() ? DefaultSnapshotFolder() : snapshots.snapshotFolder,
+             std::move(snapshots.snapshotIgnore)});
+    }
     return true;
 }
 

@@ -91,6 +91,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>[Kestrune] Line not sent: %1.</source>
         <translation>[Kestrune] Zeile nicht gesendet: %1.</translation>
     </message>
+    <message>
+        <source>Compare with last s&amp;napshot...</source>
+        <translation>Mit letztem &amp;Schnappschuss vergleichen...</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
@@ -589,6 +593,33 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>%1  - pulled out</source>
         <translation>%1  - abgezogen</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotCompareWindow</name>
+    <message>
+        <source>Changes on &quot;%1&quot; since the last snapshot</source>
+        <translation>Änderungen an „%1“ seit dem letzten Schnappschuss</translation>
+    </message>
+    <message>
+        <source>Changes since the last snapshot</source>
+        <translation>Änderungen seit dem letzten Schnappschuss</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>The snapshots of &quot;%1&quot; cannot be read: %2.</source>
+        <translation>Die Schnappschüsse von „%1“ können nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has only one snapshot so far (in %2): nothing to compare.</source>
+        <translation>„%1“ hat bisher nur einen Schnappschuss (in %2): nichts zu vergleichen.</translation>
+    </message>
+    <message>
+        <source>No change on &quot;%1&quot; between its last two snapshots (%2 and %3).</source>
+        <translation>Keine Änderung an „%1“ zwischen den letzten beiden Schnappschüssen (%2 und %3).</translation>
     </message>
 </context>
 <context>

@@ -91,6 +91,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>[Kestrune] Line not sent: %1.</source>
         <translation>[Kestrune] Ligne non envoyée : %1.</translation>
     </message>
+    <message>
+        <source>Compare with last s&amp;napshot...</source>
+        <translation>Comparer avec le dernier &amp;instantané...</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
@@ -589,6 +593,33 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>%1  - pulled out</source>
         <translation>%1  - débranchée</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotCompareWindow</name>
+    <message>
+        <source>Changes on &quot;%1&quot; since the last snapshot</source>
+        <translation>Changements sur « %1 » depuis le dernier instantané</translation>
+    </message>
+    <message>
+        <source>Changes since the last snapshot</source>
+        <translation>Changements depuis le dernier instantané</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>The snapshots of &quot;%1&quot; cannot be read: %2.</source>
+        <translation>Les instantanés de « %1 » ne peuvent pas être lus : %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has only one snapshot so far (in %2): nothing to compare.</source>
+        <translation>« %1 » n&apos;a encore qu&apos;un instantané (dans %2) : rien à comparer.</translation>
+    </message>
+    <message>
+        <source>No change on &quot;%1&quot; between its last two snapshots (%2 and %3).</source>
+        <translation>Aucun changement sur « %1 » entre ses deux derniers instantanés (%2 et %3).</translation>
     </message>
 </context>
 <context>
