@@ -269,6 +269,12 @@ LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
                 item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
                 item->setToolTip(tr("Not attached"));
             }
+            // The grey is not heard: a screen reader gets the state with the name.
+            if (!registry->IsSystemAttached(id)) {
+                item->setData(Qt::AccessibleTextRole, tr("%1, not attached").arg(item->text()));
+            } else if (registry->IsSystemOpen(id)) {
+                item->setData(Qt::AccessibleTextRole, tr("%1, open").arg(item->text()));
+            }
             m_unitList->insertItem(position, item);
             ++position;
         }
