@@ -39,5 +39,5 @@ void Announcer::Announce(const QString& text) {
     setAccessibleName(text);
     // What a notification's appearing looks like to the bridge: it reports the showing state.
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    PassAccessibleUpdateOn(&shown);
 }

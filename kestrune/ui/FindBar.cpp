@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -42,6 +43,8 @@ FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* pare
     m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance(
         tr("%1 of %2").arg(QStringLiteral("00000"), QStringLiteral("00000"))));
     QToolButton* close = Button(tr("Close"), tr("Escape"), this);
+    // The terminal has a "Close" of its own.
+    close->setAccessibleName(tr("Close find bar"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +130,7 @@ void FindBar::OnTermChanged() {
         QTextCursor caret = m_field->textCursor();
         caret.setPosition(caret.selectionStart());
         m_field->setTextCursor(caret);
+        AnnouncePosition();
         return;
     }
     // As one types, the first match from where the last one began.
@@ -168,6 +172,7 @@ void FindBar::Mark() {
 void FindBar::Step(bool backward) {
     m_field->CatchUp();
     if (m_matches.empty()) {
+        AnnouncePosition();
         return;
     }
     auto at = std::lower_bound(m_matches.begin(), m_matches.end(), m_currentStart);
@@ -193,6 +198,20 @@ void FindBar::Step(bool backward) {
                        QTextCursor::KeepAnchor);
     m_field->setTextCursor(cursor);
     Mark();
+    AnnouncePosition();
+}
+
+void FindBar::AnnouncePosition() {
+    const QString position = Position();
+    if (position.isEmpty()) {
+        return;
+    }
+    if (m_currentStart < 0) {
+        m_field->Announce(position);
+        return;
+    }
+    const QTextBlock line = m_field->document()->findBlock(static_cast<int>(m_currentStart));
+    m_field->Announce(tr("%1: %2").arg(position, line.text().trimmed()));
 }
 
 QString FindBar::Position() const {

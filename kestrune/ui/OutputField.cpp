@@ -122,7 +122,6 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     // Read-only still has a caret to review the text with, and keys to select it.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    KeepCaretOnAppend();
     setUndoRedoEnabled(false);
     // Read-only: Tab moves on to the next control, as in a dialog's edit control.
     setTabChangesFocus(true);
@@ -389,14 +388,6 @@ bool OutputField::AnnouncesNewText() const {
     return m_announceAction == nullptr || m_announceAction->isChecked();
 }
 
-void OutputField::KeepCaretOnAppend() {
-    QTextCursor caret = textCursor();
-    if (!caret.keepPositionOnInsert()) {
-        caret.setKeepPositionOnInsert(true);
-        setTextCursor(caret);
-    }
-}
-
 void OutputField::keyPressEvent(QKeyEvent* event) {
     const bool moves = IsNavigationKey(event);
     m_userMoves += moves ? 1 : 0;
@@ -633,7 +624,6 @@ void OutputField::ShowHeldText() {
     const bool cleared = m_viewCleared;
     if (m_viewCleared) {
         clear();
-        KeepCaretOnAppend();
         m_viewCleared = false;
         m_lastShownWasCarriageReturn = false;
         m_lastShownEndsLine = true;
@@ -680,7 +670,6 @@ void OutputField::ShowHeldText() {
     QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
     const int scrolledTo = bar->value();
-    KeepCaretOnAppend();  // a cursor set from outside (a find) came without it
     if (!extraSelections().isEmpty()) {
         // Every insertion moves every cursor the document has, the marks' too: they go now and
         // come back with the picture-changed call.

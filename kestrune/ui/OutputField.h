@@ -129,8 +129,7 @@ private:
     void NotePictureChange(const QString& inserted, bool emptied);
     // `heldBack`: text came within the interval, as under a stream.
     void ReportChanges(bool heldBack);
-    // New appends leave the caret where the user put it.
-    void KeepCaretOnAppend();
+
     // Notes the lines that begin in the held text from `from` on as arrived at `arrivedMs`.
     void NoteLineStarts(qsizetype from, qint64 arrivedMs);
     void AskWhereToSave();
