@@ -219,6 +219,13 @@ void CKestruneDlg::OnConnect() {
 
     terminal->show();
     m_connectButton->setEnabled(false);
+    // Its entry says so at once; the next rebuild keeps saying it.
+    for (int row = 0; row < m_unitList->count(); ++row) {
+        QListWidgetItem* item = m_unitList->item(row);
+        if (item->data(kSystemIdRole).toULongLong() == id) {
+            item->setData(Qt::AccessibleTextRole, tr("%1, open").arg(item->text()));
+        }
+    }
 }
 
 void CKestruneDlg::ShowUnitNotOpened(SystemId id, UsbStatus status) {

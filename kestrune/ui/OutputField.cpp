@@ -20,6 +20,7 @@
 #include <QTextBlockUserData>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <algorithm>
 #include <string>
 
 #include "files/RegularFile.h"
@@ -133,7 +134,9 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     m_announce.setSingleShot(true);
     connect(&m_announce, &QTimer::timeout, this, [this] { ReportChanges(true); });
     InstallAccessibleUpdateFilter(&OutputField::TakeAccessibleUpdate);
-    m_announcer = std::make_unique<Announcer>();
+    for (auto& announcer : m_announcers) {
+        announcer = std::make_unique<Announcer>();
+    }
 
     m_gutter = new StampGutter(this);
     m_gutter->hide();
@@ -377,12 +380,20 @@ void OutputField::ReportChanges(bool heldBack) {
                                            streaming ? kStreamSpokenLines : kAnnouncedCharacters);
         m_unspoken.clear();
         if (!spoken.isEmpty()) {
-            m_announcer->Announce(spoken);
+            Announce(spoken);
         }
     }
 }
 
-void OutputField::Announce(const QString& text) { m_announcer->Announce(text); }
+void OutputField::Announce(const QString& text) {
+    m_announcers[m_nextAnnouncer]->Announce(text);
+    m_nextAnnouncer = (m_nextAnnouncer + 1) % m_announcers.size();
+}
+
+bool OutputField::IsAnnouncer(const QObject* object) const {
+    return std::any_of(m_announcers.begin(), m_announcers.end(),
+                       [object](const auto& announcer) { return announcer.get() == object; });
+}
 
 bool OutputField::AnnouncesNewText() const {
     return m_announceAction == nullptr || m_announceAction->isChecked();

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -78,7 +79,8 @@ public:
     // Whether new text is spoken; on by default, per field.
     bool AnnouncesNewText() const;
     QAction* AnnounceAction() const { return m_announceAction; }
-    const Announcer* GetAnnouncer() const { return m_announcer.get(); }
+    // Whether `object` speaks for this field.
+    bool IsAnnouncer(const QObject* object) const;
 
     // Shows the picture of everything held now, without waiting for the next frame.
     void CatchUp() { ShowHeldText(); }
@@ -161,7 +163,10 @@ private:
     int m_reportedLength = 0;  // of the picture, as last reported
     QString m_unspoken;        // the last part of the text that came since the last report
     int m_userMoves = 0;       // inside a key or mouse event of the user's
-    std::unique_ptr<Announcer> m_announcer;
+    // Taken in turn: a screen reader reads an announcement's text when it handles the report,
+    // which may be after the next one was made.
+    std::array<std::unique_ptr<Announcer>, 4> m_announcers;
+    std::size_t m_nextAnnouncer = 0;
     QAction* m_announceAction = nullptr;
     // Lines of the held text not yet in the picture: where each begins, and when it arrived.
     std::deque<std::pair<qsizetype, qint64>> m_unshownLineStarts;

@@ -14,7 +14,6 @@
 
 #include "KestruneFixture.h"
 #include "ui/AccessibleUpdates.h"
-#include "ui/Announcer.h"
 #include "ui/CAboutDlg.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -273,8 +272,10 @@ protected:
     // What was spoken, in order.
     QStringList Spoken() const {
         QStringList spoken;
-        for (const Report& report : Of(field.GetAnnouncer(), QAccessible::ObjectShow)) {
-            spoken << report.text;
+        for (const Report& report : reports) {
+            if (report.type == QAccessible::ObjectShow && field.IsAnnouncer(report.object)) {
+                spoken << report.text;
+            }
         }
         return spoken;
     }

@@ -88,6 +88,8 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     auto* listLabel = new QLabel(tr("Virtual telephone systems:"), this);
     listLabel->setBuddy(m_list);
     m_list->setAccessibleName(NameFromLabel(listLabel->text()));
+    m_list->setAccessibleDescription(tr("The virtual units and their state; the buttons below "
+                                        "act on the selected one"));
     m_plugIn->setAccessibleDescription(tr("Attaches the selected unit again"));
     m_pullOut->setAccessibleDescription(tr("Detaches the selected unit, as pulling its cable"));
     add->setAccessibleDescription(tr("Adds a new unit and plugs it in"));
@@ -156,8 +158,10 @@ void SimulatorWindow::PlaceBeside(QWidget& unitList) {
 }
 
 DemoUnit* SimulatorWindow::SelectedUnit() const {
-    const int row = m_list->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_units.size()) || m_list->selectedItems().isEmpty()) {
+    // By the selection, not the current row: a screen reader selects without moving the latter.
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    const int row = selected.isEmpty() ? -1 : m_list->row(selected.constFirst());
+    if (row < 0 || row >= static_cast<int>(m_units.size())) {
         return nullptr;
     }
     return m_units[static_cast<std::size_t>(row)].get();
