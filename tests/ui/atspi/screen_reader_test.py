@@ -211,11 +211,21 @@ def main():
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                        LANG="C.UTF-8",
                        LC_ALL="C.UTF-8", LANGUAGE="")
+    # By hand: ORCA_DEBUG_FILE=/tmp/orca.log runs Orca along, whose log has what it spoke
+    # ("SPEECH OUTPUT:" lines).
+    orca = None
+    if os.environ.get("ORCA_DEBUG_FILE"):
+        orca = subprocess.Popen(["orca", "--replace",
+                                 "--debug-file=" + os.environ["ORCA_DEBUG_FILE"]],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(4)
     program = subprocess.Popen([PROGRAM, "--simulate=2"], env=environment)
     events = Events()
     try:
         run(events)
     finally:
+        if orca is not None:
+            orca.terminate()
         program.terminate()
         try:
             program.wait(10)
