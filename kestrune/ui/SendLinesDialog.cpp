@@ -114,7 +114,8 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
         buttons->addButton(count == 1 ? tr("Send 1 line") : tr("Send %1 lines").arg(count),
                            QDialogButtonBox::AcceptRole);
     send->setObjectName(QStringLiteral("send"));
-    send->setAccessibleDescription(tr("Sends the lines to the unit one by one, at the pace chosen"));
+    send->setAccessibleDescription(
+        tr("Sends the lines to the unit one by one, at the pace chosen"));
     buttons->addButton(QDialogButtonBox::Cancel)
         ->setAccessibleDescription(tr("Sends nothing; the input keeps its text"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

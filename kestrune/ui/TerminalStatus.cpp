@@ -37,8 +37,9 @@ TerminalStatus::TerminalStatus(const TerminalFigures& figures, QWidget* parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setTextFormat(Qt::PlainText);
     // Without it the tool tip, the same text again, would be read as the description.
-    setAccessibleDescription(tr("The connection, the bytes received, the lines sent and the "
-                                "capture file"));
+    setAccessibleDescription(
+        tr("The connection, the bytes received, the lines sent and the "
+           "capture file"));
     connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
 }
 

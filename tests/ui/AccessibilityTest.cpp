@@ -386,10 +386,10 @@ TEST_F(AnnounceTest, TheToolkitsOwnTextReportsOfTheFieldStopOthersGoOn) {
     QAccessibleTextCursorEvent fieldCaret(&field, 3);
     QAccessibleTextInsertEvent otherInsert(&other, 0, "y");
     QAccessibleEvent fieldFocus(&field, QAccessible::Focus);
-    for (QAccessibleEvent* event : {static_cast<QAccessibleEvent*>(&fieldInsert),
-                                    static_cast<QAccessibleEvent*>(&fieldRemove),
-                                    static_cast<QAccessibleEvent*>(&fieldCaret),
-                                    static_cast<QAccessibleEvent*>(&otherInsert), &fieldFocus}) {
+    for (QAccessibleEvent* event :
+         {static_cast<QAccessibleEvent*>(&fieldInsert),
+          static_cast<QAccessibleEvent*>(&fieldRemove), static_cast<QAccessibleEvent*>(&fieldCaret),
+          static_cast<QAccessibleEvent*>(&otherInsert), &fieldFocus}) {
         filter(event);
     }
     ASSERT_EQ(reports.size(), 2u);

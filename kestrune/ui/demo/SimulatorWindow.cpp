@@ -88,8 +88,9 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     auto* listLabel = new QLabel(tr("Virtual telephone systems:"), this);
     listLabel->setBuddy(m_list);
     m_list->setAccessibleName(NameFromLabel(listLabel->text()));
-    m_list->setAccessibleDescription(tr("The virtual units and their state; the buttons below "
-                                        "act on the selected one"));
+    m_list->setAccessibleDescription(
+        tr("The virtual units and their state; the buttons below "
+           "act on the selected one"));
     m_plugIn->setAccessibleDescription(tr("Attaches the selected unit again"));
     m_pullOut->setAccessibleDescription(tr("Detaches the selected unit, as pulling its cable"));
     add->setAccessibleDescription(tr("Adds a new unit and plugs it in"));
