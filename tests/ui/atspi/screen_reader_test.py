@@ -28,6 +28,7 @@ class Events:
     """Every event of the kinds a screen reader follows, with the time it came."""
 
     KINDS = ["object:text-changed", "object:state-changed:showing", "object:text-caret-moved",
+             "object:state-changed:focused",
              "object:property-change:accessible-name", "focus:"]
 
     def __init__(self):
@@ -150,7 +151,7 @@ def act(node_finder, what):
 
 def focus_window(title):
     """Gives the window the keyboard (no window manager runs to do it)."""
-    subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(title), "windowfocus",
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title), "windowfocus",
                     "--sync"], check=False, timeout=10)
     handle_events(0.3)
 
@@ -207,6 +208,12 @@ def same_text(mirror, text):
     return problem
 
 
+def settled_text(mirror, text):
+    """same_text once the last report has come (the bus may lag behind a busy program)."""
+    wait_until(lambda: same_text(mirror, text) is None, 4)
+    return same_text(mirror, text)
+
+
 def main():
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                        LANG="C.UTF-8",
@@ -257,6 +264,17 @@ def run(events):
     check(wait_until(lambda: items(units) == ["Demo PBX 1", "Demo PBX 2, not attached"]),
           "a pulled-out unit says so: %s" % items(units))
     print("  Simulator list: %s" % items(virtual))
+    # What a screen reader says as the keys go through the list: the focused entry's name.
+    focus_window("Kestrune")
+    press("Home")  # the first entry
+    handle_events(0.5)
+    start = time.monotonic()
+    press("Down")
+    check(wait_until(lambda: [e for e in events.since(start) if e[1].startswith(
+        "object:state-changed:focused") or e[1].startswith("focus:")
+        if e[6] == "Demo PBX 2, not attached"], 3),
+        "the keys reach the unit that is not attached, by that name %s" % [
+            e[1:] for e in events.since(start)][:6])
 
     # Open a terminal on Demo PBX 1.
     select_item(units, 0)
@@ -284,7 +302,7 @@ def run(events):
     check(bool(spoken) and "hello there" in spoken[0] and time.monotonic() - start < 1.5,
           "the reply is spoken at once, the focus in the input: %s" % spoken)
     handle_events(1.2)
-    problem = same_text(mirror, text)
+    problem = settled_text(mirror, text)
     check(problem is None,
           "the text changes reported make the output's text (%s)" % problem)
 
@@ -331,7 +349,7 @@ def run(events):
     check(3 <= len(spoken) <= span + 3, "new text is spoken about once a second")
     check(all(len(s.split("\n")) <= 3 for s in spoken[1:-1]),
           "under a stream, its last lines are spoken")
-    problem = same_text(mirror, text)
+    problem = settled_text(mirror, text)
     check(problem is None,
           "the reports make the output's text (%s)" % problem)
 
@@ -348,7 +366,7 @@ def run(events):
     print("  at full speed for %.1f s: %s" % (span, dict(counts)))
     check(counts["object:text-changed:delete"] <= span + 2,
           "emptying the output is reported at most once a second")
-    problem = same_text(mirror, text)
+    problem = settled_text(mirror, text)
     check(problem is None,
           "the reports make the output's text after it was emptied (%s)" % problem)
 
