@@ -33,11 +33,18 @@ FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* pare
     m_term = new QLineEdit(this);
     m_term->setObjectName(QStringLiteral("findTerm"));
     label->setBuddy(m_term);
+    // Named by its label, without the shortcut mark and the colon.
+    QString name = label->text().remove(u'&');
+    m_term->setAccessibleName(name.endsWith(u':') ? name.chopped(1).trimmed() : name);
     // Longer labels in other languages widen the window rather than squeeze the term away.
     m_term->setMinimumWidth(m_term->fontMetrics().averageCharWidth() * 10);
     QToolButton* previous = Button(tr("Previous"), tr("Shift+Enter, Shift+F3"), this);
     QToolButton* next = Button(tr("Next"), tr("Enter, F3"), this);
     m_matchCase = new QCheckBox(tr("Match &case"), this);
+    m_term->setAccessibleDescription(
+        tr("Text to find in the output; Enter goes to the next match, Shift+Enter to the "
+           "previous one, Escape closes the bar"));
+    m_matchCase->setAccessibleDescription(tr("Finds only text in the same case"));
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("findPosition"));
     m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance(

@@ -165,6 +165,14 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>Text to find in the output; Enter goes to the next match, Shift+Enter to the previous one, Escape closes the bar</source>
+        <translation>Text, der in der Ausgabe gesucht wird; Eingabe geht zum nächsten Treffer, Umschalt+Eingabe zum vorigen, Esc schließt die Leiste</translation>
+    </message>
+    <message>
+        <source>Finds only text in the same case</source>
+        <translation>Findet nur Text in derselben Groß- und Kleinschreibung</translation>
+    </message>
 </context>
 <context>
     <name>LineSending</name>

@@ -165,6 +165,14 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
     </message>
+    <message>
+        <source>Text to find in the output; Enter goes to the next match, Shift+Enter to the previous one, Escape closes the bar</source>
+        <translation>Texte à rechercher dans la sortie ; Entrée va au résultat suivant, Maj+Entrée au précédent, Échap ferme la barre</translation>
+    </message>
+    <message>
+        <source>Finds only text in the same case</source>
+        <translation>Ne trouve que le texte de même casse</translation>
+    </message>
 </context>
 <context>
     <name>LineSending</name>

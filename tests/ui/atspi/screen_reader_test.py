@@ -395,6 +395,7 @@ def run(events):
     found = wait_until(lambda: [s for s in events.spoken(start) if re.match(r"\d+ of \d+: ", s)],
                        3)
     check(bool(found), "find results are spoken: %s" % events.spoken(start)[-2:])
+    check_window_tree(terminal, "Terminal with the find bar")
 
 
 if __name__ == "__main__":
