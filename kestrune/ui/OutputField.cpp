@@ -21,6 +21,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "files/RegularFile.h"
@@ -41,6 +42,7 @@ constexpr qsizetype kFloodCharacters = 4096;
 // this much, and under a stream its last few lines only, what speech can take in a second.
 constexpr qsizetype kAnnouncedCharacters = 1000;
 constexpr int kStreamSpokenLines = 3;
+constexpr int kAllLines = std::numeric_limits<int>::max();
 // Text still coming this recently when a held-back report goes out is a stream; a reply that has
 // ended by then is spoken whole.
 constexpr qint64 kStillStreamingMs = 250;
@@ -376,8 +378,8 @@ void OutputField::ReportChanges(bool heldBack) {
     }
     if (!m_unspoken.isEmpty()) {
         const bool startsLine = m_unspoken.size() < kAnnouncedCharacters;
-        const QString spoken = LatestLines(m_unspoken, startsLine,
-                                           streaming ? kStreamSpokenLines : kAnnouncedCharacters);
+        const QString spoken =
+            LatestLines(m_unspoken, startsLine, streaming ? kStreamSpokenLines : kAllLines);
         m_unspoken.clear();
         if (!spoken.isEmpty()) {
             Announce(spoken);
@@ -415,6 +417,12 @@ void OutputField::mousePressEvent(QMouseEvent* event) {
 void OutputField::mouseMoveEvent(QMouseEvent* event) {
     ++m_userMoves;
     QPlainTextEdit::mouseMoveEvent(event);
+    --m_userMoves;
+}
+
+void OutputField::mouseReleaseEvent(QMouseEvent* event) {
+    ++m_userMoves;
+    QPlainTextEdit::mouseReleaseEvent(event);
     --m_userMoves;
 }
 
