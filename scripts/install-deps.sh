@@ -10,6 +10,7 @@ packages=(
   libpcre2-dev libdtl-dev
   openssh-client openssh-server
   xvfb xauth imagemagick
+  dbus-daemon at-spi2-core python3-pyatspi xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -239,6 +239,13 @@ void CKestruneDlg::OnConnect() {
 
     terminal->show();
     m_connectButton->setEnabled(false);
+    // Its entry says so at once; the next rebuild keeps saying it.
+    for (int row = 0; row < m_unitList->count(); ++row) {
+        QListWidgetItem* item = m_unitList->item(row);
+        if (item->data(kSystemIdRole).toULongLong() == id) {
+            item->setData(Qt::AccessibleTextRole, tr("%1, open").arg(item->text()));
+        }
+    }
 }
 
 void CKestruneDlg::ShowUnitNotOpened(SystemId id, UsbStatus status) {
@@ -300,6 +307,12 @@ void CKestruneDlg::RebuildUnitList() {
             if (!unit.attached) {
                 item->setForeground(grey);
                 item->setToolTip(notAttached);
+            }
+            // The grey is not heard: a screen reader gets the state with the name.
+            if (!unit.attached) {
+                item->setData(Qt::AccessibleTextRole, tr("%1, not attached").arg(item->text()));
+            } else if (unit.open) {
+                item->setData(Qt::AccessibleTextRole, tr("%1, open").arg(item->text()));
             }
             // Appended, never inserted before others: the list's cost stays linear.
             m_unitList->addItem(item);

@@ -483,7 +483,8 @@ std::size_t DeviceTerminal::TakeReceived() {
 
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     const QString title = TitleBase();
-    if (m_connected != (wParam != 0)) {
+    const bool changed = m_connected != (wParam != 0);
+    if (changed) {
         m_figures.since = QDateTime::currentDateTime();
     }
     m_connected = wParam != 0;
@@ -498,6 +499,13 @@ LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     } else {
         setWindowTitle(PlainWindowTitle(tr("%1 disconnected!").arg(title)));
         m_sending->OnUnitGone();
+    }
+    if (changed) {
+        // The title alone is not heard, nor the input's lock.
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+        m_output->Announce(m_connected ? tr("Unit %1 connected again").arg(DisplayName(UnitName()))
+                                       : windowTitle());
     }
     return 1;
 }

@@ -38,6 +38,10 @@ TerminalStatus::TerminalStatus(const TerminalFigures& figures, QWidget* parent)
     // the tool tip has all of it.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setTextFormat(Qt::PlainText);
+    // Without it the tool tip, the same text again, would be read as the description.
+    setAccessibleDescription(
+        tr("The connection, the bytes received, the lines sent and the "
+           "capture file"));
     connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
 }
 

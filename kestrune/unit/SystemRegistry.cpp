@@ -99,7 +99,7 @@ std::vector<SystemListing> SystemRegistry::GetSystemListings() {
     std::vector<SystemListing> listings;
     listings.reserve(systems.size());
     for (const auto& [id, system] : systems)
-        listings.push_back({id, system->name, system->attached});
+        listings.push_back({id, system->name, system->attached, system->open});
     return listings;
 }
 

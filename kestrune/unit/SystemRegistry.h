@@ -23,6 +23,7 @@ struct SystemListing {
     SystemId id = 0;
     std::string name;
     bool attached = false;
+    bool open = false;
 };
 
 class SystemRegistry {
