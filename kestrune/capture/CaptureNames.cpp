@@ -5,14 +5,18 @@
 
 namespace {
 
-std::tm LocalTime(std::int64_t msSinceEpoch) {
+std::tm LocalTime(std::int64_t msSinceEpoch, bool utc = false) {
     std::int64_t seconds = msSinceEpoch / 1000;
     if (msSinceEpoch % 1000 < 0) {
         --seconds;
     }
     const auto whole = static_cast<std::time_t>(seconds);
     std::tm local{};
-    ::localtime_r(&whole, &local);
+    if (utc) {
+        ::gmtime_r(&whole, &local);
+    } else {
+        ::localtime_r(&whole, &local);
+    }
     return local;
 }
 
@@ -44,11 +48,12 @@ std::string ProposedCaptureFileName(std::string_view unitName, std::int64_t msSi
 }
 
 std::string AppendSeparator(std::string_view unitName, std::int64_t msSinceEpoch,
-                            bool fileEndsMidLine) {
-    const std::tm local = LocalTime(msSinceEpoch);
+                            bool fileEndsMidLine, bool utc) {
+    const std::tm local = LocalTime(msSinceEpoch, utc);
     char when[64];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d%s", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  utc ? "Z" : "");
     std::string line = fileEndsMidLine ? "\r\n" : "";
     line += "----- Kestrune capture appended ";
     line += when;

@@ -15,6 +15,7 @@ std::string FileNameOfUnit(std::string_view unitName);
 
 // One line, CR LF ended, with the local date and time and the unit's name (line breaks in it
 // become spaces). `fileEndsMidLine`: the old contents do not end with a line feed, so a line
-// end comes first and the separator starts a line of its own.
+// end comes first and the separator starts a line of its own. `utc`: the time in UTC, with a
+// `Z` after it, for a capture stamped in UTC.
 std::string AppendSeparator(std::string_view unitName, std::int64_t msSinceEpoch,
-                            bool fileEndsMidLine);
+                            bool fileEndsMidLine, bool utc = false);

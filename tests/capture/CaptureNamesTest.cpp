@@ -50,4 +50,13 @@ TEST_F(CaptureNamesTest, TheSeparatorIsOneLineWithTheDateTimeAndUnit) {
               "\r\n----- Kestrune capture appended 2026-12-14 22:31:02, unit A  B -----\r\n");
 }
 
+TEST_F(CaptureNamesTest, AUtcCapturesSeparatorSaysUtc) {
+    ::setenv("TZ", "CET-1", 1);
+    ::tzset();
+    EXPECT_EQ(AppendSeparator("Alpha", kWhen, false, true),
+              "----- Kestrune capture appended 2026-12-14 22:31:02Z, unit Alpha -----\r\n");
+    EXPECT_EQ(AppendSeparator("Alpha", kWhen, false),
+              "----- Kestrune capture appended 2026-12-14 23:31:02, unit Alpha -----\r\n");
+}
+
 }  // namespace

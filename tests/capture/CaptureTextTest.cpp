@@ -96,4 +96,73 @@ TEST_F(CaptureTextTest, WithoutStampsOnlyLineFeedsChange) {
     EXPECT_EQ(Stored(blocks, false), std::string("a\r\r\nb\r\n\0\r", 9));
 }
 
+std::string StoredAs(const std::vector<Block>& blocks, LineStamps stamps, LineEnds ends) {
+    CaptureText text(stamps, ends);
+    std::string out;
+    for (const Block& block : blocks) {
+        text.Append(out, block.bytes, block.arrivalMs);
+    }
+    return out;
+}
+
+TEST_F(CaptureTextTest, UtcAndDeltaStampsReadAsTheyShould) {
+    ::setenv("TZ", "CET-1", 1);
+    ::tzset();
+    EXPECT_EQ(UtcLineStamp(kT1), "[2026-12-14 22:31:02.007Z] ");
+    EXPECT_EQ(UtcLineStamp(-1), "[1969-12-31 23:59:59.999Z] ");
+    EXPECT_EQ(DeltaLineStamp(0), "[+00000.000] ");
+    EXPECT_EQ(DeltaLineStamp(1500), "[+00001.500] ");
+    EXPECT_EQ(DeltaLineStamp(99999999), "[+99999.999] ");
+    EXPECT_EQ(DeltaLineStamp(123456789), "[+123456.789] ") << "wider, not cut";
+    EXPECT_EQ(DeltaLineStamp(-20), "[+00000.000] ") << "a clock set back";
+}
+
+// Each stamp kind in both modes, the blocks split at the awkward places.
+TEST_F(CaptureTextTest, EveryStampKindInBothModesAcrossBlocks) {
+    const std::string u1 = "[2026-12-14 22:31:02.007Z] ";
+    const std::string u2 = "[2026-12-14 22:31:03.507Z] ";
+    const std::string d0 = "[+00000.000] ";
+    const std::string d15 = "[+00001.500] ";
+    const std::vector<Block> split = {{"a\r", kT1}, {"\nb\r\nc", kT2}, {"d\re\n", kT2 + 10}};
+    const std::vector<Block> sameSecond = {{"a\n", kT1}, {"b\n", kT1 + 100}};
+    const struct {
+        const char* what;
+        std::vector<Block> blocks;
+        LineStamps stamps;
+        LineEnds ends;
+        std::string stored;
+    } cases[] = {
+        {"as received, no stamps: nothing changes", split, LineStamps::None, LineEnds::AsReceived,
+         "a\r\nb\r\ncd\re\n"},
+        {"text mode, no stamps", split, LineStamps::None, LineEnds::TextMode,
+         "a\r\r\nb\r\r\ncd\re\r\n"},
+        {"as received, local", split, LineStamps::Local, LineEnds::AsReceived,
+         kS1 + "a\r\n" + kS2 + "b\r\n" + kS2 + "cd\r" + "[2026-12-14 22:31:03.517] e\n"},
+        {"text mode, UTC", split, LineStamps::Utc, LineEnds::TextMode,
+         u1 + "a\r\r\n" + u2 + "b\r\r\n" + u2 + "cd\r" + "[2026-12-14 22:31:03.517Z] e\r\n"},
+        {"as received, UTC", split, LineStamps::Utc, LineEnds::AsReceived,
+         u1 + "a\r\n" + u2 + "b\r\n" + u2 + "cd\r" + "[2026-12-14 22:31:03.517Z] e\n"},
+        {"UTC, same second, other milliseconds", sameSecond, LineStamps::Utc, LineEnds::AsReceived,
+         u1 + "a\n[2026-12-14 22:31:02.107Z] b\n"},
+        {"since the previous line, text mode", split, LineStamps::SincePrevious, LineEnds::TextMode,
+         d0 + "a\r\r\n" + d15 + "b\r\r\n" + d0 + "cd\r" + "[+00000.010] e\r\n"},
+        {"since the previous line, as received", split, LineStamps::SincePrevious,
+         LineEnds::AsReceived, d0 + "a\r\n" + d15 + "b\r\n" + d0 + "cd\r" + "[+00000.010] e\n"},
+        {"since the previous line's first byte, not its end",
+         {{"ab", kT1}, {"c\n", kT1 + 700}, {"d\n", kT2}},
+         LineStamps::SincePrevious,
+         LineEnds::AsReceived,
+         d0 + "abc\n" + d15 + "d\n"},
+        {"as received keeps zero bytes and CR CR LF",
+         {{std::string("\0\r\r\n", 4), kT1}},
+         LineStamps::Local,
+         LineEnds::AsReceived,
+         kS1 + std::string("\0\r", 2) + kS1 + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StoredAs(c.blocks, c.stamps, c.ends), c.stored);
+    }
+}
+
 }  // namespace
