@@ -1,8 +1,8 @@
 // The capture file: received bytes stored as the desktop program stores them (each LF as
-// CR LF, every other byte unchanged, each line time-stamped on request), handed to the system
-// after each block. Every failure is
-// returned with its reason, so that no byte is lost without a word; a file deleted or moved away
-// while it is written (its folder removed, say) counts as a failed write.
+// CR LF, every other byte unchanged, or all bytes as received; each line time-stamped on request),
+// handed to the system after each block. Every failure is returned with its reason, so that no byte
+// is lost without a word; a file deleted or moved away while it is written (its folder removed,
+// say) counts as a failed write.
 #pragma once
 
 #include <string>
@@ -22,6 +22,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Before the first Write: a local time stamp before each received line.
     void StampLines(bool on) { m_text = CaptureText(on); }
+    // Before the first Write: the stamps (if any) and how line ends are stored.
+    void Format(LineStamps stamps, LineEnds ends) { m_text = CaptureText(stamps, ends); }
     bool Write(std::string_view bytes, std::string& error);
     bool Close(std::string& error);
 

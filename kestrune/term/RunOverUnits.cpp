@@ -222,7 +222,9 @@ void Run::StartUnits(SystemRegistry& registry) {
             const std::string path =
                 m_options.captureDir + "/" + FileNameOfUnit(unit.name) + ".txt";
             std::string error;
-            unit.capture.StampLines(m_options.captureStamps);
+            unit.capture.Format(
+                m_options.captureStamps ? m_options.captureStampKind : LineStamps::None,
+                m_options.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
             if (!unit.capture.Open(path, true, error)) {
                 unit.result = NotReached(unit.name, error, m_script->steps.size());
                 m_progress->Ended(index, ResultText(*unit.result));

@@ -112,8 +112,19 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
             options.list = true;
         } else if (text == "--force") {
             options.force = true;
-        } else if (text == "--timestamps") {
+        } else if (key == "--timestamps") {
             options.captureStamps = true;
+            if (!hasValue || value == "local") {
+                options.captureStampKind = LineStamps::Local;
+            } else if (value == "utc") {
+                options.captureStampKind = LineStamps::Utc;
+            } else if (value == "delta") {
+                options.captureStampKind = LineStamps::SincePrevious;
+            } else {
+                result.error = "--timestamps takes local, utc or delta";
+            }
+        } else if (text == "--raw-capture") {
+            options.rawCapture = true;
         } else if (text == "--no-follow") {
             options.follow = false;
         } else if (text == "--local-echo") {
@@ -229,6 +240,9 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
         if (options.captureStamps && options.captureDir.empty()) {
             result.error = "--timestamps goes with --capture-dir";
         }
+        if (options.rawCapture && options.captureDir.empty()) {
+            result.error = "--raw-capture goes with --capture-dir";
+        }
         return result;
     }
     if (runOnly) {
@@ -249,6 +263,9 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
     }
     if (options.captureStamps && options.captureFile.empty()) {
         result.error = "--timestamps goes with --capture";
+    }
+    if (options.rawCapture && options.captureFile.empty()) {
+        result.error = "--raw-capture goes with --capture";
     }
     if (options.serve && (nameGiven || options.list || !options.captureFile.empty())) {
         result.error = "--serve serves every unit: it takes no NAME, --list or --capture";
@@ -292,8 +309,13 @@ Options:
   --capture=FILE      also write the received bytes to FILE, each LF stored as CR LF,
                       flushed after each block of bytes
   --force             let --capture replace an existing FILE
-  --timestamps        with --capture, write [YYYY-MM-DD HH:MM:SS.mmm] (local time the
-                      line's first byte arrived) before each line in FILE
+  --raw-capture       with --capture, store the bytes exactly as received (no LF made
+                      CR LF)
+  --timestamps[=local|utc|delta]
+                      with --capture, write the time the line's first byte arrived
+                      before each line in FILE: local [YYYY-MM-DD HH:MM:SS.mmm] (the
+                      default), utc [YYYY-MM-DD HH:MM:SS.mmmZ], or delta [+SSSSS.mmm],
+                      the seconds since the previous line's first byte (first +00000.000)
   --no-follow         end with exit status 4 when the unit goes away; by default the
                       program waits for a unit of the same name to come back (a message on
                       standard error at each change) and lines wait meanwhile; lines
@@ -331,7 +353,8 @@ Options:
                       first line not written (else it ends as disconnected)
   --report=FILE       with --run: the results as JSON in FILE
   --junit=FILE        with --run: the results as JUnit XML in FILE
-  --capture-dir=DIR   with --run: each unit's received bytes to DIR/NAME.txt (as --capture)
+  --capture-dir=DIR   with --run: each unit's received bytes to DIR/NAME.txt (as --capture,
+                      with --timestamps and --raw-capture as there)
   --snapshot[=DIR] UNIT...
                       send one listing command (--command, else snapshot-command= in
                       the settings file) to each unit named (or --all) and keep its reply,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/CaptureText.h"
 #include "sites/SiteAddress.h"
 #include "usb/UnitModels.h"
 
@@ -19,7 +20,9 @@ struct TermOptions {
     std::chrono::milliseconds idle{500};
     std::string captureFile;  // empty: no capture
     bool force = false;
-    bool captureStamps = false;  // a local time stamp before each captured line
+    bool captureStamps = false;                       // a time stamp before each captured line
+    LineStamps captureStampKind = LineStamps::Local;  // with captureStamps
+    bool rawCapture = false;  // the captured bytes as received, LF not made CR LF
     bool follow = true;
     bool localEcho = false;  // typed lines stay on the screen, for units that do not echo
     bool list = false;       // print the names of the attached units instead

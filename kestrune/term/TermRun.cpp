@@ -119,7 +119,8 @@ int RunTerm(const TermOptions& options) {
     UnitEvents events;
     if (!ReadyToWait(signals, events.Valid())) return kExitFailed;
     CaptureWriter capture;
-    capture.StampLines(options.captureStamps);
+    capture.Format(options.captureStamps ? options.captureStampKind : LineStamps::None,
+                   options.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
     std::string error;
     if (!options.captureFile.empty() && !capture.Open(options.captureFile, options.force, error)) {
         PrintMessage(error);

@@ -42,4 +42,51 @@ TEST(CaptureStampsTest, EachCapturedLineStartsWithItsStamp) {
     std::filesystem::remove(path);
 }
 
+TEST(CaptureStampsTest, StampKindsAndTheRawModeOnTheCommandLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;  // a part of it; empty: valid
+        LineStamps kind;
+        bool raw;
+    } cases[] = {
+        {{"--capture=x", "--timestamps"}, "", LineStamps::Local, false},
+        {{"--capture=x", "--timestamps=local"}, "", LineStamps::Local, false},
+        {{"--capture=x", "--timestamps=utc"}, "", LineStamps::Utc, false},
+        {{"--capture=x", "--timestamps=delta", "--raw-capture"},
+         "",
+         LineStamps::SincePrevious,
+         true},
+        {{"--capture=x", "--raw-capture"}, "", LineStamps::Local, true},
+        {{"--capture=x", "--timestamps=UTC"},
+         "--timestamps takes local, utc or delta",
+         LineStamps::None,
+         false},
+        {{"--capture=x", "--timestamps="},
+         "--timestamps takes local, utc or delta",
+         LineStamps::None,
+         false},
+        {{"--raw-capture"}, "--raw-capture goes with --capture", LineStamps::None, false},
+        {{"--run", "f", "A", "--raw-capture"},
+         "--raw-capture goes with --capture-dir",
+         LineStamps::None,
+         false},
+        {{"--run", "f", "A", "--capture-dir=d", "--raw-capture", "--timestamps=delta"},
+         "",
+         LineStamps::SincePrevious,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const TermOptionsResult parsed = ParseTermOptions(c.arguments);
+        if (!c.error.empty()) {
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+            continue;
+        }
+        EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+        EXPECT_EQ(parsed.options.captureStampKind, c.kind);
+        EXPECT_EQ(parsed.options.rawCapture, c.raw);
+    }
+    EXPECT_FALSE(ParseTermOptions({"--capture=x"}).options.rawCapture) << "off by default";
+}
+
 }  // namespace
