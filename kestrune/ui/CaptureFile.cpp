@@ -152,7 +152,8 @@ bool CaptureFile::Start(const std::string& path, const CaptureStart& how, std::s
     if (IsOn()) {
         Stop(reason);
     }
-    m_text = CaptureText(how.stampLines);
+    m_text = CaptureText(how.stampLines ? how.stampKind : LineStamps::None,
+                         how.asReceived ? LineEnds::AsReceived : LineEnds::TextMode);
     m_size = 0;
     CaptureFileEnd end;
     if (Opener()) {
@@ -167,7 +168,8 @@ bool CaptureFile::Start(const std::string& path, const CaptureStart& how, std::s
     }
     m_size = end.size;
     if (how.append) {
-        m_buffer = AppendSeparator(how.unitName, NowMs(), end.midLine);
+        m_buffer = AppendSeparator(how.unitName, NowMs(), end.midLine,
+                                   how.stampLines && how.stampKind == LineStamps::Utc);
         return WriteBuffer(reason);
     }
     return true;

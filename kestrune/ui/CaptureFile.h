@@ -1,4 +1,5 @@
-// The capture file of one terminal: received bytes stored in text mode, each line time-stamped
+// The capture file of one terminal: received bytes stored in text mode (or exactly as received),
+// each line time-stamped
 // on request (see capture/CaptureText), one write and one flush per batch. A write or flush that
 // fails ends the capture at once and says why, so nothing is counted as captured that did not reach
 // the file; so does a file that was deleted or moved away (its folder removed, say) meanwhile.
@@ -44,11 +45,19 @@ using CaptureOpener =
     std::function<std::unique_ptr<CaptureStream>(const std::string& path, std::string& reason)>;
 void SetCaptureOpener(CaptureOpener opener);
 
+// The capture dialog's choices beside the file, as a terminal keeps them for its next capture.
+struct CaptureFormatChoice {
+    LineStamps stampKind = LineStamps::Local;  // when lines are time-stamped
+    bool asReceived = false;
+};
+
 // How a capture starts.
 struct CaptureStart {
-    bool append = false;      // keep what the file holds, after a separator line
-    bool stampLines = false;  // a local time stamp before each received line
-    std::string unitName;     // for the separator
+    bool append = false;                       // keep what the file holds, after a separator line
+    bool stampLines = false;                   // a time stamp before each received line
+    LineStamps stampKind = LineStamps::Local;  // with stampLines
+    bool asReceived = false;                   // every byte unchanged, LF not made CR LF
+    std::string unitName;                      // for the separator
 };
 
 class CaptureFile {

@@ -1,9 +1,11 @@
 #include "ui/CaptureFileDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,9 +23,40 @@ CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, tr("Capture to fil
     m_stampLines = new QCheckBox(tr("&Time-stamp each line"), this);
     m_stampLines->setObjectName(QStringLiteral("stampLines"));
     m_stampLines->setToolTip(tr("Writes [YYYY-MM-DD HH:MM:SS.mmm] before each received line"));
+    m_stampKind = new QComboBox(this);
+    m_stampKind->setObjectName(QStringLiteral("stampKind"));
+    m_stampKind->addItem(tr("Local time"), static_cast<int>(LineStamps::Local));
+    m_stampKind->addItem(tr("UTC"), static_cast<int>(LineStamps::Utc));
+    m_stampKind->addItem(tr("Time since the previous line"),
+                         static_cast<int>(LineStamps::SincePrevious));
+    m_stampKind->setAccessibleName(tr("Time stamps"));
+    m_stampKind->setToolTip(
+        tr("Local [YYYY-MM-DD HH:MM:SS.mmm], UTC [YYYY-MM-DD HH:MM:SS.mmmZ], or the seconds "
+           "since the previous line began [+SSSSS.mmm]"));
+    m_stampKind->setEnabled(false);
+    connect(m_stampLines, &QCheckBox::toggled, m_stampKind, &QWidget::setEnabled);
+    m_asReceived = new QCheckBox(tr("Store the bytes e&xactly as received"), this);
+    m_asReceived->setObjectName(QStringLiteral("asReceived"));
+    m_asReceived->setToolTip(
+        tr("Leaves every line feed as it came; otherwise each LF is stored as CR LF"));
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-        grid->addWidget(m_stampLines, grid->rowCount(), 0, 1, grid->columnCount());
+        auto* stamps = new QHBoxLayout;
+        stamps->addWidget(m_stampLines);
+        stamps->addWidget(m_stampKind);
+        stamps->addStretch();
+        grid->addLayout(stamps, grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addWidget(m_asReceived, grid->rowCount(), 0, 1, grid->columnCount());
     }
+}
+
+CaptureFormatChoice CaptureFileDialog::FormatChoice() const {
+    return {static_cast<LineStamps>(m_stampKind->currentData().toInt()), m_asReceived->isChecked()};
+}
+
+void CaptureFileDialog::SetFormatChoice(const CaptureFormatChoice& choice) {
+    const int index = m_stampKind->findData(static_cast<int>(choice.stampKind));
+    m_stampKind->setCurrentIndex(index >= 0 ? index : 0);
+    m_asReceived->setChecked(choice.asReceived);
 }
 
 void CaptureFileDialog::Propose(const QString& folder, const QString& fileName) {

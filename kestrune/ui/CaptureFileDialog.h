@@ -1,4 +1,5 @@
-// The save dialog of "Capture": proposes a file name, offers time stamps per line, and asks
+// The save dialog of "Capture": proposes a file name, offers time stamps per line (local, UTC or
+// since the previous line) and the bytes exactly as received, and asks
 // whether an existing file is replaced or appended to. A path that exists but is not a regular
 // file (a named pipe, a device) is refused while the dialog stays open, before any question.
 #pragma once
@@ -6,7 +7,10 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 
+#include "ui/CaptureFile.h"
+
 class QCheckBox;
+class QComboBox;
 
 class CaptureFileDialog : public QFileDialog {
     Q_DECLARE_TR_FUNCTIONS(CaptureFileDialog)
@@ -19,10 +23,15 @@ public:
     // After acceptance: the chosen file exists and the user chose to add to its end.
     bool Appends() const { return m_appends; }
     bool StampsLines() const;
+    CaptureFormatChoice FormatChoice() const;
+    // What the stamp kind and "exactly as received" show when the dialog opens.
+    void SetFormatChoice(const CaptureFormatChoice& choice);
 
     void accept() override;
 
 private:
     QCheckBox* m_stampLines = nullptr;
+    QComboBox* m_stampKind = nullptr;
+    QCheckBox* m_asReceived = nullptr;
     bool m_appends = false;
 };

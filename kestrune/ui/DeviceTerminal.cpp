@@ -693,6 +693,7 @@ void DeviceTerminal::ToggleCapture() {
 
     const std::string unitName = UnitName();
     CaptureFileDialog dialog;
+    dialog.SetFormatChoice(m_captureFormat);
     const QString folder = !g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()
                                ? g_lastCaptureFolder
                                : QDir::currentPath();
@@ -708,6 +709,9 @@ void DeviceTerminal::ToggleCapture() {
     CaptureStart how;
     how.append = dialog.Appends();
     how.stampLines = dialog.StampsLines();
+    m_captureFormat = dialog.FormatChoice();
+    how.stampKind = m_captureFormat.stampKind;
+    how.asReceived = m_captureFormat.asReceived;
     how.unitName = unitName;
     std::string reason;
     if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), how, reason)) {

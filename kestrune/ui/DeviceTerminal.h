@@ -112,6 +112,7 @@ private:
     QPushButton* m_sendButton = nullptr;
     CaptureFile m_captureFile;
     QString m_capturePath;
+    CaptureFormatChoice m_captureFormat;  // the last choice in this terminal's capture dialog
     QPushButton* m_captureButton = nullptr;
     bool m_capturing = false;
     bool m_registryGone = false;  // after DeliverWaitingBlocks: nothing to release blocks to

@@ -92,6 +92,34 @@ TEST_F(CaptureFileTest, ARegularFileIsEmptiedAndWritten) {
     EXPECT_TRUE(capture.Stop(reason));
 }
 
+// An appended capture as received, stamped in UTC: the separator says UTC, the bytes stay.
+TEST_F(CaptureFileTest, AnAppendedCaptureFollowsItsFormat) {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("old.txt").toStdString();
+    std::ofstream(path) << "previous";
+    CaptureFile capture;
+    CaptureStart how;
+    how.append = true;
+    how.stampLines = true;
+    how.stampKind = LineStamps::Utc;
+    how.asReceived = true;
+    how.unitName = "Alpha";
+    std::string reason;
+    ASSERT_TRUE(capture.Start(path, how, reason)) << reason;
+    // 2026-12-14 22:31:02.007 UTC.
+    ASSERT_TRUE(capture.Append(Blocks({"a\r\nb"}), {1797287462007}, reason)) << reason;
+    EXPECT_TRUE(capture.Stop(reason));
+    const std::string stored = FileBytes(path);
+    const std::string head = "previous\r\n----- Kestrune capture appended ";
+    ASSERT_EQ(stored.substr(0, head.size()), head) << stored;
+    const std::string tail =
+        "Z, unit Alpha -----\r\n"
+        "[2026-12-14 22:31:02.007Z] a\r\n"
+        "[2026-12-14 22:31:02.007Z] b";
+    ASSERT_GE(stored.size(), tail.size());
+    EXPECT_EQ(stored.substr(stored.size() - tail.size()), tail);
+}
+
 // None of these may block or be emptied; each is refused with a reason.
 TEST_F(CaptureFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     QTemporaryDir folder;

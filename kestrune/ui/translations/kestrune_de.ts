@@ -60,6 +60,34 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>Local time</source>
+        <translation>Ortszeit</translation>
+    </message>
+    <message>
+        <source>UTC</source>
+        <translation>UTC</translation>
+    </message>
+    <message>
+        <source>Time since the previous line</source>
+        <translation>Zeit seit der vorigen Zeile</translation>
+    </message>
+    <message>
+        <source>Time stamps</source>
+        <translation>Zeitstempel</translation>
+    </message>
+    <message>
+        <source>Local [YYYY-MM-DD HH:MM:SS.mmm], UTC [YYYY-MM-DD HH:MM:SS.mmmZ], or the seconds since the previous line began [+SSSSS.mmm]</source>
+        <translation>Ortszeit [JJJJ-MM-TT HH:MM:SS.mmm], UTC [JJJJ-MM-TT HH:MM:SS.mmmZ] oder die Sekunden seit dem Beginn der vorigen Zeile [+SSSSS.mmm]</translation>
+    </message>
+    <message>
+        <source>Store the bytes e&amp;xactly as received</source>
+        <translation>Bytes e&amp;xakt wie empfangen speichern</translation>
+    </message>
+    <message>
+        <source>Leaves every line feed as it came; otherwise each LF is stored as CR LF</source>
+        <translation>Lässt jeden Zeilenvorschub, wie er kam; sonst wird jedes LF als CR LF gespeichert</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTerminal</name>
@@ -357,6 +385,22 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>New text is not announced</source>
         <translation>Neuer Text wird nicht angesagt</translation>
+    </message>
+    <message>
+        <source>&amp;Local time</source>
+        <translation>&amp;Ortszeit</translation>
+    </message>
+    <message>
+        <source>&amp;UTC</source>
+        <translation>&amp;UTC</translation>
+    </message>
+    <message>
+        <source>&amp;Since the previous line</source>
+        <translation>Seit der &amp;vorigen Zeile</translation>
+    </message>
+    <message>
+        <source>Ti&amp;me stamps as</source>
+        <translation>&amp;Format der Zeitstempel</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,34 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
+    <message>
+        <source>Local time</source>
+        <translation>Heure locale</translation>
+    </message>
+    <message>
+        <source>UTC</source>
+        <translation>UTC</translation>
+    </message>
+    <message>
+        <source>Time since the previous line</source>
+        <translation>Temps depuis la ligne précédente</translation>
+    </message>
+    <message>
+        <source>Time stamps</source>
+        <translation>Horodatage</translation>
+    </message>
+    <message>
+        <source>Local [YYYY-MM-DD HH:MM:SS.mmm], UTC [YYYY-MM-DD HH:MM:SS.mmmZ], or the seconds since the previous line began [+SSSSS.mmm]</source>
+        <translation>Locale [AAAA-MM-JJ HH:MM:SS.mmm], UTC [AAAA-MM-JJ HH:MM:SS.mmmZ], ou les secondes depuis le début de la ligne précédente [+SSSSS.mmm]</translation>
+    </message>
+    <message>
+        <source>Store the bytes e&amp;xactly as received</source>
+        <translation>Enregistrer les octets e&amp;xactement tels que reçus</translation>
+    </message>
+    <message>
+        <source>Leaves every line feed as it came; otherwise each LF is stored as CR LF</source>
+        <translation>Laisse chaque saut de ligne tel qu&apos;il est arrivé ; sinon chaque LF est enregistré en CR LF</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTerminal</name>
@@ -357,6 +385,22 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>New text is not announced</source>
         <translation>Le nouveau texte n&apos;est plus annoncé</translation>
+    </message>
+    <message>
+        <source>&amp;Local time</source>
+        <translation>Heure &amp;locale</translation>
+    </message>
+    <message>
+        <source>&amp;UTC</source>
+        <translation>&amp;UTC</translation>
+    </message>
+    <message>
+        <source>&amp;Since the previous line</source>
+        <translation>Depuis la ligne &amp;précédente</translation>
+    </message>
+    <message>
+        <source>Ti&amp;me stamps as</source>
+        <translation>H&amp;orodatage en</translation>
     </message>
 </context>
 <context>
