@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QEvent>
@@ -19,6 +20,7 @@
 #include <QTextBlockUserData>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTimeZone>
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -91,19 +93,37 @@ QFont Unshaped(QFont font) {
 }
 
 // When a line of the picture began to arrive.
-class LineStamp : public QTextBlockUserData {
+class ArrivalStamp : public QTextBlockUserData {
 public:
-    explicit LineStamp(qint64 arrivedMs) : m_arrivedMs(arrivedMs) {}
-    QString Text() const {
+    // `previousMs`: when the line before began, -1 for the first.
+    ArrivalStamp(qint64 arrivedMs, qint64 previousMs)
+        : m_arrivedMs(arrivedMs), m_previousMs(previousMs) {}
+    QString Text(LineStamps kind) const {
+        switch (kind) {
+            case LineStamps::Utc:
+                return QDateTime::fromMSecsSinceEpoch(m_arrivedMs, QTimeZone::utc())
+                    .toString(QStringLiteral("HH:mm:ss.zzz'Z'"));
+            case LineStamps::SincePrevious: {
+                // The capture's stamp without its brackets and space.
+                const std::string stamp =
+                    DeltaLineStamp(m_previousMs < 0 ? 0 : m_arrivedMs - m_previousMs);
+                return QString::fromLatin1(stamp.data() + 1,
+                                           static_cast<qsizetype>(stamp.size()) - 3);
+            }
+            case LineStamps::Local:
+            case LineStamps::None:
+                break;
+        }
         return QDateTime::fromMSecsSinceEpoch(m_arrivedMs).toString(QStringLiteral("HH:mm:ss.zzz"));
     }
 
 private:
     qint64 m_arrivedMs;
+    qint64 m_previousMs;
 };
 
-const LineStamp* StampOf(const QTextBlock& block) {
-    return dynamic_cast<const LineStamp*>(block.userData());
+const ArrivalStamp* StampOf(const QTextBlock& block) {
+    return dynamic_cast<const ArrivalStamp*>(block.userData());
 }
 
 class StampGutter : public QWidget {
@@ -169,6 +189,16 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     m_stampsAction->setCheckable(true);
     m_stampsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(m_stampsAction, &QAction::toggled, this, [this](bool shown) { ShowTimeStamps(shown); });
+    auto* kinds = new QActionGroup(this);
+    for (const auto& [kind, text] :
+         {std::pair{LineStamps::Local, tr("&Local time")}, std::pair{LineStamps::Utc, tr("&UTC")},
+          std::pair{LineStamps::SincePrevious, tr("&Since the previous line")}}) {
+        QAction* action = kinds->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(kind == m_stampKind);
+        connect(action, &QAction::triggered, this, [this, kind = kind] { SetStampKind(kind); });
+        m_stampKindActions << action;
+    }
     m_clearAction = new QAction(tr("C&lear output"), this);
     connect(m_clearAction, &QAction::triggered, this, [this] { SetWindowText(QString()); });
     m_saveAction = new QAction(tr("&Save output as..."), this);
@@ -202,6 +232,8 @@ void OutputField::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(m_findAction);
     menu.addAction(m_stampsAction);
+    QMenu* kinds = menu.addMenu(tr("Ti&me stamps as"));
+    kinds->addActions(m_stampKindActions);
     menu.addAction(m_announceAction);
     menu.addSeparator();
     menu.addAction(m_clearAction);
@@ -262,7 +294,22 @@ bool OutputField::SaveHeldText(const QString& path, QString& reason) const {
 }
 
 int OutputField::GutterWidth() const {
-    return fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 2 * kGutterPadding;
+    const QString widest = m_stampKind == LineStamps::Utc ? QStringLiteral("00:00:00.000Z")
+                           : m_stampKind == LineStamps::SincePrevious
+                               ? QStringLiteral("+00000.000")
+                               : QStringLiteral("00:00:00.000");
+    return fontMetrics().horizontalAdvance(widest) + 2 * kGutterPadding;
+}
+
+void OutputField::SetStampKind(LineStamps kind) {
+    m_stampKind = kind;
+    for (qsizetype i = 0; i < m_stampKindActions.size(); ++i) {
+        m_stampKindActions[i]->setChecked(static_cast<int>(i) + 1 == static_cast<int>(kind));
+    }
+    if (TimeStampsShown()) {
+        ShowTimeStamps(true);  // the gutter's width follows the kind
+    }
+    m_gutter->update();
 }
 
 void OutputField::ShowTimeStamps(bool shown) {
@@ -285,8 +332,8 @@ void OutputField::resizeEvent(QResizeEvent* event) {
 QStringList OutputField::ShownTimeStamps() const {
     QStringList stamps;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        const LineStamp* stamp = StampOf(block);
-        stamps << (stamp != nullptr ? stamp->Text() : QString());
+        const ArrivalStamp* stamp = StampOf(block);
+        stamps << (stamp != nullptr ? stamp->Text(m_stampKind) : QString());
     }
     return stamps;
 }
@@ -302,10 +349,10 @@ void OutputField::PaintTimeStamps(QWidget* gutter, const QRect& area) {
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
     while (block.isValid() && top <= area.bottom()) {
         const qreal height = blockBoundingRect(block).height();
-        const LineStamp* stamp = StampOf(block);
+        const ArrivalStamp* stamp = StampOf(block);
         if (stamp != nullptr && block.isVisible() && top + height >= area.top()) {
             painter.drawText(QRectF(0, top, gutter->width() - kGutterPadding, lineHeight),
-                             Qt::AlignRight | Qt::AlignVCenter, stamp->Text());
+                             Qt::AlignRight | Qt::AlignVCenter, stamp->Text(m_stampKind));
         }
         top += height;
         block = block.next();
@@ -715,7 +762,8 @@ void OutputField::ShowHeldText() {
             block = block.next();
         }
         if (block.isValid()) {
-            block.setUserData(new LineStamp(arrived));
+            block.setUserData(new ArrivalStamp(arrived, m_lastLineMs));
+            m_lastLineMs = arrived;
         }
     }
     bar->setValue(atBottom && !m_viewHeld ? bar->maximum() : scrolledTo);

@@ -36,6 +36,8 @@
 #include <utility>
 #include <vector>
 
+#include "capture/CaptureText.h"
+
 class Announcer;
 
 class OutputField : public QPlainTextEdit {
@@ -92,6 +94,10 @@ public:
     // The time stamp gutter: off by default.
     void ShowTimeStamps(bool shown);
     bool TimeStampsShown() const { return m_stampsAction->isChecked(); }
+    // What the gutter shows: local time HH:MM:SS.mmm (the default), UTC HH:MM:SS.mmmZ, or the
+    // seconds since the previous line began, +SSSSS.mmm. Also chosen in the context menu.
+    void SetStampKind(LineStamps kind);
+    LineStamps StampKind() const { return m_stampKind; }
     // The stamps of the lines in the picture, top to bottom, as shown ("" for a line without
     // one, such as a notice).
     QStringList ShownTimeStamps() const;
@@ -182,6 +188,9 @@ private:
     QAction* m_selectAllAction = nullptr;
     QAction* m_findAction = nullptr;
     QAction* m_stampsAction = nullptr;
+    LineStamps m_stampKind = LineStamps::Local;
+    QList<QAction*> m_stampKindActions;  // one per kind, in the menu's "Time stamps as"
+    qint64 m_lastLineMs = -1;            // when the last stamped line began
     QAction* m_clearAction = nullptr;
     QAction* m_saveAction = nullptr;
 };

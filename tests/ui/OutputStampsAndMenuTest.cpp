@@ -15,7 +15,9 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -159,6 +161,42 @@ TEST(OutputStampsTest, NoticesHaveNoStampAndEmptyingStartsAfresh) {
     EXPECT_EQ(field.ShownTimeStamps(), QStringList({Stamp(t0 + 3), ""}));
 }
 
+// The gutter's three kinds, chosen from the menu's "Time stamps as"; the time since the previous
+// line is from the line before's first character, a notice between them left out.
+TEST(OutputStampsTest, TheGutterShowsLocalUtcOrTheTimeSinceThePreviousLine) {
+    const qint64 t0 =
+        QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7, 6), QTimeZone::utc()).toMSecsSinceEpoch();
+    OutputField field;
+    field.LimitText(1000);
+    field.AppendPieces({"a", "b\r\nc\n"}, 100, {t0, t0 + 1500});
+    field.AppendNotice("[Kestrune] note");
+    field.AppendPieces({"d\r\n"}, 100, {t0 + 100'002});
+    field.CatchUp();
+    ASSERT_EQ(field.toPlainText(), "ab\nc\n[Kestrune] note\nd\n");
+    EXPECT_EQ(field.StampKind(), LineStamps::Local) << "local by default";
+    EXPECT_EQ(field.ShownTimeStamps(),
+              QStringList({Stamp(t0), Stamp(t0 + 1500), "", Stamp(t0 + 100'002), ""}));
+
+    const auto choose = [&field](const QString& text) {
+        const QList<QAction*> actions = field.findChildren<QAction*>();
+        const auto found = std::find_if(actions.begin(), actions.end(),
+                                        [&](QAction* action) { return action->text() == text; });
+        ASSERT_NE(found, actions.end()) << text.toStdString();
+        (*found)->trigger();
+        EXPECT_TRUE((*found)->isChecked());
+    };
+    choose("&UTC");
+    EXPECT_EQ(field.StampKind(), LineStamps::Utc);
+    EXPECT_EQ(field.ShownTimeStamps(),
+              QStringList({"09:08:07.006Z", "09:08:08.506Z", "", "09:09:47.008Z", ""}));
+    choose("&Since the previous line");
+    EXPECT_EQ(field.ShownTimeStamps(),
+              QStringList({"+00000.000", "+00001.500", "", "+00098.502", ""}));
+    choose("&Local time");
+    EXPECT_EQ(field.ShownTimeStamps(),
+              QStringList({Stamp(t0), Stamp(t0 + 1500), "", Stamp(t0 + 100'002), ""}));
+}
+
 TEST(OutputStampsTest, TheGutterIsOffByDefaultAndTakesNoTextWhenOn) {
     QWidget window;
     auto* field = new OutputField(&window);
@@ -279,9 +317,10 @@ protected:
 };
 
 TEST_F(OutputMenuTest, OffersItsActionsAndCopyOnlyWithASelection) {
-    EXPECT_EQ(ChooseFromMenu(*m_field, "none"),
-              QStringList({"&Copy", "Select &All", "&Find...", "Show &time stamps",
-                           "Announce &new text", "C&lear output", "&Save output as..."}));
+    EXPECT_EQ(
+        ChooseFromMenu(*m_field, "none"),
+        QStringList({"&Copy", "Select &All", "&Find...", "Show &time stamps", "Ti&me stamps as",
+                     "Announce &new text", "C&lear output", "&Save output as..."}));
     QApplication::clipboard()->setText("before");
     ChooseFromMenu(*m_field, "&Copy");
     EXPECT_EQ(QApplication::clipboard()->text(), "before") << "nothing selected, nothing copied";
