@@ -233,8 +233,8 @@ void RemoteSite::Run() {
         {
             std::lock_guard lock(m_mutex);
             m_connected = false;
-            m_lastEnd = end.reason;
             if (m_stopping) break;
+            m_lastEnd = end.reason;
             if (!end.greeted) m_lastProblem = end.reason;
         }
         if (end.greeted) {
@@ -310,8 +310,10 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 greetingDeadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
+                const long long ms = m_timing.greeting.count();
                 end.reason = "kestrune-term there did not answer within " +
-                             std::to_string(m_timing.greeting.count() / 1000) + " s";
+                             (ms >= 1000 ? std::to_string(ms / 1000) + " s"
+                                         : std::to_string(ms) + " ms");
                 break;
             }
             timeoutMs = static_cast<int>(std::min<long long>(left.count() + 1, 60000));
