@@ -13,6 +13,21 @@ void SetSitesInForce(std::vector<SiteAddress> sites) { Configured() = std::move(
 
 const std::vector<SiteAddress>& SitesInForce() { return Configured(); }
 
+bool SplitSiteUnitName(std::string_view name, std::string_view& unitName,
+                       std::string_view& label) {
+    constexpr std::string_view kAt = " @ ";
+    const std::size_t at = name.rfind(kAt);
+    if (at == std::string_view::npos) return false;
+    const std::string_view after = name.substr(at + kAt.size());
+    for (const SiteAddress& site : SitesInForce()) {
+        if (SiteLabel(site) != after) continue;
+        unitName = name.substr(0, at);
+        label = after;
+        return true;
+    }
+    return false;
+}
+
 RemoteSites::~RemoteSites() { Stop(); }
 
 void RemoteSites::Start(const std::vector<SiteAddress>& sites) {
