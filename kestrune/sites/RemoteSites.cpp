@@ -32,6 +32,8 @@ RemoteSites::~RemoteSites() { Stop(); }
 
 void RemoteSites::Start(const std::vector<SiteAddress>& sites) {
     for (const SiteAddress& address : sites) {
+        // The command line and the settings file refuse more; a thread and an ssh each.
+        if (m_sites.size() >= kMostSites) break;
         m_sites.push_back(std::make_unique<RemoteSite>(address));
         m_sites.back()->Start();
     }
