@@ -33,6 +33,8 @@ namespace {
     QT_TRANSLATE_NOOP("LowerLayerText", "not supported"),
     QT_TRANSLATE_NOOP("LowerLayerText", "out of memory"),
     QT_TRANSLATE_NOOP("LowerLayerText", "unknown error"),
+    // Why a site was not reached, where the words are ours rather than ssh's (sites/RemoteSite).
+    QT_TRANSLATE_NOOP("LowerLayerText", "kestrune-term there did not answer within 30 s"),
 };
 
 }  // namespace

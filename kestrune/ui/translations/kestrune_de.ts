@@ -275,6 +275,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>the transfer failed</source>
         <translation>Die Übertragung ist fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>kestrune-term there did not answer within 30 s</source>
+        <translation>kestrune-term hat dort nicht innerhalb von 30 s geantwortet</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>

@@ -275,6 +275,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>the transfer failed</source>
         <translation>le transfert a échoué</translation>
     </message>
+    <message>
+        <source>kestrune-term there did not answer within 30 s</source>
+        <translation>kestrune-term n&apos;a pas répondu sur place dans les 30 s</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
