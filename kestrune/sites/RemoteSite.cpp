@@ -380,6 +380,7 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
                 }
                 goOn = OnFrame(*frame, end.reason);
             }
+            TellListChanged();
             if (decoder.Broken()) end.reason = "the site's answer is broken: " + decoder.Error();
             if (!end.reason.empty()) break;
         }
@@ -493,7 +494,7 @@ bool RemoteSite::OnUnitFrame(const Frame& frame, std::string& reason) {
             SystemRegistry::Instance()->RenameSystem(RegistryName(old), RegistryName(name))) {
             m_entries.emplace(name, std::move(entry->second));
             m_entries.erase(entry);
-            PostSystemsChanged();
+            m_listChanged = true;
         }
     }
     FarUnit& unit = m_units[frame.unit];
@@ -530,7 +531,7 @@ void RemoteSite::UnitPresent(std::uint32_t number, const std::string& name) {
     Log(LogCategory::Usb, "site %s: unit %u arrived", m_label.c_str(), number);
     // As the arrival callback does; the registry merges a unit it knows by name.
     SystemRegistry::Instance()->AddSystem(system);
-    PostSystemsChanged();
+    m_listChanged = true;
 }
 
 void RemoteSite::UnitAway(const std::string& name) {
@@ -542,11 +543,20 @@ void RemoteSite::UnitAway(const std::string& name) {
     SystemRegistry::Instance()->OnDeviceDetached(&entry.node);
     entry.present = false;
     Log(LogCategory::Usb, "site %s: a unit went away", m_label.c_str());
-    PostSystemsChanged();
+    m_listChanged = true;
 }
 
 void RemoteSite::AllUnitsAway() {
     for (auto& [name, entry] : m_entries) UnitAway(name);
     m_units.clear();
     m_numbers.clear();
+    TellListChanged();
+}
+
+void RemoteSite::TellListChanged() {
+    // Once for all the frames one read brought: a site's whole list comes in a few reads, and
+    // the window lists its units anew once for each.
+    if (!m_listChanged) return;
+    m_listChanged = false;
+    PostSystemsChanged();
 }

@@ -96,6 +96,7 @@ private:
     void UnitPresent(std::uint32_t number, const std::string& name);
     void UnitAway(const std::string& name);
     void AllUnitsAway();
+    void TellListChanged();
     std::string RegistryName(const std::string& name) const;
     bool WaitBeforeRetry(std::chrono::milliseconds delay);  // false once stopping
     void Report(const std::string& reason);
@@ -124,6 +125,7 @@ private:
     std::uint64_t m_session = 0;
     double m_changesLeft = 0;
     std::chrono::steady_clock::time_point m_changesCounted;
+    bool m_listChanged = false;  // since the window was last told
     std::string m_lastReported;
     std::string m_lastLossReported;
     bool m_everConnected = false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PollUntil.h"
@@ -149,6 +150,8 @@ protected:
 TEST_F(HostileSiteTest, BrokenSessionsLeaveNoDescriptorThreadOrDeviceBehind) {
     START_OR_SKIP("bad-frame");
     RemoteSite& hostile = MakeSite(kAtOnce);
+    // A sanitizer starts a thread of its own with the process's second one: not the site's.
+    std::thread([] {}).join();
     const std::size_t descriptors = OpenDescriptors();
     const std::size_t threads = Threads();
     const std::uint64_t made = RemoteUnitDevice::Made();
