@@ -20,9 +20,9 @@
 #include "diagnostics/Log.h"
 #include "sites/PrintableText.h"
 #include "sites/RemoteUnitDevice.h"
+#include "threads/ThreadName.h"
 #include "unit/System.h"
 #include "unit/SystemRegistry.h"
-#include "threads/ThreadName.h"
 #include "usb/DeviceNode.h"
 #include "usb/UnitListWindow.h"
 #include "usblib/DeviceArchive.h"
@@ -311,9 +311,9 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
                 greetingDeadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 const long long ms = m_timing.greeting.count();
-                end.reason = "kestrune-term there did not answer within " +
-                             (ms >= 1000 ? std::to_string(ms / 1000) + " s"
-                                         : std::to_string(ms) + " ms");
+                end.reason =
+                    "kestrune-term there did not answer within " +
+                    (ms >= 1000 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
                 break;
             }
             timeoutMs = static_cast<int>(std::min<long long>(left.count() + 1, 60000));
@@ -458,8 +458,8 @@ bool RemoteSite::OnUnitFrame(const Frame& frame, std::string& reason) {
     const std::string& name = frame.bytes;
     const bool present = frame.value != 0;
     if (name.size() > kMostNameBytes) {
-        reason = "the site sent a unit name longer than " + std::to_string(kMostNameBytes) +
-                 " bytes";
+        reason =
+            "the site sent a unit name longer than " + std::to_string(kMostNameBytes) + " bytes";
         return false;
     }
     const auto known = m_units.find(frame.unit);

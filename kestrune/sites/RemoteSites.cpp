@@ -13,8 +13,7 @@ void SetSitesInForce(std::vector<SiteAddress> sites) { Configured() = std::move(
 
 const std::vector<SiteAddress>& SitesInForce() { return Configured(); }
 
-bool SplitSiteUnitName(std::string_view name, std::string_view& unitName,
-                       std::string_view& label) {
+bool SplitSiteUnitName(std::string_view name, std::string_view& unitName, std::string_view& label) {
     constexpr std::string_view kAt = " @ ";
     const std::size_t at = name.rfind(kAt);
     if (at == std::string_view::npos) return false;

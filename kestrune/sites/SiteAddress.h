@@ -20,9 +20,9 @@ inline constexpr std::size_t kMostSites = 64;
 inline constexpr std::size_t kMostNameLength = 255;
 inline constexpr char kTooManySitesText[] = "more than 64 sites; Kestrune reaches at most 64";
 
-// False with `error` saying what is wrong (with the text's bytes shown safely). A host or user may hold letters, digits and . _ -
-// (a host also : inside [ ] for IPv6) and never begins with '-', so that ssh cannot take it
-// for an option.
+// False with `error` saying what is wrong (with the text's bytes shown safely). A host or user may
+// hold letters, digits and . _ - (a host also : inside [ ] for IPv6) and never begins with '-', so
+// that ssh cannot take it for an option.
 bool ParseSiteAddress(std::string_view text, SiteAddress& address, std::string& error);
 
 // How the site's units are named: "NAME @ LABEL"; LABEL is HOST, or HOST:PORT with a port.

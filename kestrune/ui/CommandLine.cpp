@@ -69,7 +69,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             if (!ParseSiteAddress(argument.mid(9).toStdString(), site, error))
                 return Refused(QStringLiteral("--remote: %1").arg(QString::fromStdString(error)));
             if (result.sites.size() >= kMostSites)
-                return Refused(QStringLiteral("--remote: %1").arg(QLatin1String(kTooManySitesText)));
+                return Refused(
+                    QStringLiteral("--remote: %1").arg(QLatin1String(kTooManySitesText)));
             result.sites.push_back(site);
         } else if (argument == QLatin1String("--udev-rule")) {
             udevRule = true;

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
                 UnitFrame(static_cast<std::uint32_t>(i), true, "Unit " + std::to_string(i)), out);
         }
     } else if (mode == "toggle") {
-        for (long i = 0; i < count; ++i) Remote::AppendFrame(UnitFrame(0, i % 2 == 0, "Toggled"), out);
+        for (long i = 0; i < count; ++i)
+            Remote::AppendFrame(UnitFrame(0, i % 2 == 0, "Toggled"), out);
     } else if (mode == "bad-frame") {
         Remote::AppendFrame(UnitFrame(0, true, "Demo PBX 1"), out);
         out += std::string("\xC8\0\0\0\0", 5);  // type 200, no payload

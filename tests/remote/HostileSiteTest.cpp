@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,8 +100,8 @@ protected:
 
     // The far end runs `hostile_site ARGUMENTS`; false (with servers's failure) without sshd.
     bool StartServer(const std::string& arguments) {
-        server = std::make_unique<SshServer>(folder, std::string(HOSTILE_SITE_PATH) + " " +
-                                                         arguments);
+        server =
+            std::make_unique<SshServer>(folder, std::string(HOSTILE_SITE_PATH) + " " + arguments);
         if (!server->Start()) return false;
         server->TrustHostKey();
         static std::string path;
@@ -142,9 +142,9 @@ protected:
     std::unique_ptr<RemoteSite> site;
 };
 
-#define START_OR_SKIP(arguments)                                                   \
-    if (!StartServer(arguments)) {                                                 \
-        GTEST_SKIP() << "no OpenSSH server here: " << server->Failure();           \
+#define START_OR_SKIP(arguments)                                         \
+    if (!StartServer(arguments)) {                                       \
+        GTEST_SKIP() << "no OpenSSH server here: " << server->Failure(); \
     }
 
 TEST_F(HostileSiteTest, BrokenSessionsLeaveNoDescriptorThreadOrDeviceBehind) {
@@ -210,9 +210,8 @@ TEST_F(HostileSiteTest, ManyUnitsAgainAndAgainAddNothingAfterTheFirstSession) {
 
 TEST_F(HostileSiteTest, ASiteThatNeverGreetsIsReportedOnceAndTriedAgain) {
     START_OR_SKIP("silent");
-    RemoteSite& hostile =
-        MakeSite({std::chrono::milliseconds(1), std::chrono::milliseconds(1),
-                  std::chrono::milliseconds(300)});
+    RemoteSite& hostile = MakeSite({std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+                                    std::chrono::milliseconds(300)});
     hostile.Start();
     ASSERT_TRUE(PollUntil([&] { return hostile.Attempts() >= 3; }, kLimit));
     ASSERT_TRUE(PollUntil([&] { return !hostile.LastProblem().empty(); }, kLimit));
@@ -245,7 +244,8 @@ TEST_F(HostileSiteTest, ASiteSendingBeyondItsCreditEndsTheSessionWithBoundedMemo
     const std::string reason = FirstEnd();
     EXPECT_NE(reason.find("more than the desktop allowed"), std::string::npos) << reason;
     // The terminal took what the reader may hand it before it waits; the site got no further.
-    EXPECT_LE(terminal.Bytes(), USBConnection::kReceiveBacklogBound + RemoteUnitDevice::kPacketSize);
+    EXPECT_LE(terminal.Bytes(),
+              USBConnection::kReceiveBacklogBound + RemoteUnitDevice::kPacketSize);
     registry->CloseSystem(*unit);
 }
 

@@ -32,7 +32,8 @@ TEST(SitesSettingsTest, AtMostSixtyFourSitesAreTaken) {
     list << QStringLiteral("--remote=one-more");
     const CommandLine refused = ParseCommandLine(list);
     EXPECT_FALSE(refused.valid);
-    EXPECT_EQ(refused.error, QStringLiteral("--remote: more than 64 sites; Kestrune reaches at most 64"));
+    EXPECT_EQ(refused.error,
+              QStringLiteral("--remote: more than 64 sites; Kestrune reaches at most 64"));
 }
 
 }  // namespace
