@@ -4,9 +4,11 @@
 // registry entries, devices made, descriptors, threads) and why the session ended.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +94,10 @@ protected:
 
     void TearDown() override {
         site.reset();
+        if (!m_control.empty()) {
+            std::system(
+                ("/usr/bin/ssh -o ControlPath=" + m_control + " -O exit x 2>/dev/null").c_str());
+        }
         SystemRegistry::DestroyInstance();
         g_pMainDialog = nullptr;
         server.reset();
@@ -99,13 +105,26 @@ protected:
     }
 
     // The far end runs `hostile_site ARGUMENTS`; false (with servers's failure) without sshd.
-    bool StartServer(const std::string& arguments) {
+    // `multiplexed`: the sessions share one ssh connection (each still its own ssh and far
+    // end), so that hundreds of them take seconds rather than a login each.
+    bool StartServer(const std::string& arguments, bool multiplexed = false) {
         server =
             std::make_unique<SshServer>(folder, std::string(HOSTILE_SITE_PATH) + " " + arguments);
         if (!server->Start()) return false;
         server->TrustHostKey();
         static std::string path;
         path = SshServer::ClientFolder(folder) + ":" + std::getenv("PATH");
+        if (multiplexed) {
+            const std::string wrapper = folder + "/mux";
+            ::mkdir(wrapper.c_str(), 0755);
+            std::ofstream(wrapper + "/ssh")
+                << "#!/bin/sh\nexec " << SshServer::ClientFolder(folder)
+                << "/ssh -o ControlMaster=auto -o ControlPath=" << folder
+                << "/control -o ControlPersist=yes \"$@\"\n";
+            ::chmod((wrapper + "/ssh").c_str(), 0755);
+            path = wrapper + ":" + path;
+            m_control = folder + "/control";
+        }
         ::setenv("PATH", path.c_str(), 1);
         return true;
     }
@@ -140,15 +159,18 @@ protected:
     SystemRegistry* registry = nullptr;
     std::unique_ptr<SshServer> server;
     std::unique_ptr<RemoteSite> site;
+
+private:
+    std::string m_control;  // the shared connection's socket, if any
 };
 
-#define START_OR_SKIP(arguments)                                         \
-    if (!StartServer(arguments)) {                                       \
+#define START_OR_SKIP(...)                                               \
+    if (!StartServer(__VA_ARGS__)) {                                     \
         GTEST_SKIP() << "no OpenSSH server here: " << server->Failure(); \
     }
 
 TEST_F(HostileSiteTest, BrokenSessionsLeaveNoDescriptorThreadOrDeviceBehind) {
-    START_OR_SKIP("bad-frame");
+    START_OR_SKIP("bad-frame", true);
     RemoteSite& hostile = MakeSite(kAtOnce);
     // A sanitizer starts a thread of its own with the process's second one: not the site's.
     std::thread([] {}).join();
