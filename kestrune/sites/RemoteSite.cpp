@@ -237,12 +237,14 @@ void RemoteSite::Run() {
             m_lastEnd = end.reason;
             if (!end.greeted) m_lastProblem = end.reason;
         }
-        if (end.greeted) {
-            // A site that greets and then breaks the session waits as one that cannot be
-            // reached; only a link that worked for a while is made again at once.
-            if (std::chrono::steady_clock::now() - started >= kSteadySession) {
-                delay = m_timing.firstRetry;
-            }
+        // A site that greets and then breaks the session waits as one that cannot be reached;
+        // only a link that worked for a while is made again at once.
+        if (end.greeted && std::chrono::steady_clock::now() - started >= kSteadySession) {
+            delay = m_timing.firstRetry;
+        }
+        if (end.siteFault) {
+            ReportFault(end.reason);
+        } else if (end.greeted) {
             ReportLoss(end.reason);
         } else {
             Report(end.reason);
@@ -265,9 +267,21 @@ void RemoteSite::Report(const std::string& reason) {
     if (reason == m_lastReported) return;
     m_lastReported = reason;
     // A site that was reached before is a lost link: its terminals already say
-    // "disconnected!", so only a site never reached in this run gets the message box (which
-    // says it on standard error too).
-    if (!m_everConnected && g_pMainDialog != nullptr) {
+    // "disconnected!", so only a site never reached in this run gets the message box.
+    Tell(reason, !m_everConnected);
+}
+
+void RemoteSite::ReportFault(const std::string& reason) {
+    // A site that breaks every session the same way is told of once, not at every attempt.
+    if (reason == m_lastFault) return;
+    m_lastFault = reason;
+    Tell(reason, true);
+}
+
+void RemoteSite::Tell(const std::string& reason, bool box) {
+    // One message box per site and run (it says it on standard error too); then standard error.
+    if (box && !m_boxShown && g_pMainDialog != nullptr) {
+        m_boxShown = true;
         g_pMainDialog->PostSiteUnreachable(m_label, reason);
     } else {
         std::fprintf(stderr, "Kestrune: %s\n", SiteUnreachableText(m_label, reason).c_str());
@@ -275,7 +289,7 @@ void RemoteSite::Report(const std::string& reason) {
 }
 
 void RemoteSite::ReportLoss(const std::string& reason) {
-    // A site that breaks every session the same way is told of once, not at every attempt.
+    // A link that keeps failing the same way is told of once, not at every attempt.
     if (reason == m_lastLossReported) return;
     m_lastLossReported = reason;
     std::fprintf(stderr, "Kestrune: site %s: link lost (%s); connecting again\n", m_label.c_str(),
@@ -379,9 +393,14 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
                     continue;
                 }
                 goOn = OnFrame(*frame, end.reason);
+                // A Goodbye is the site's own end (it restarts, its units' host goes down).
+                end.siteFault = !goOn && frame->type != FrameType::Goodbye;
             }
             TellListChanged();
-            if (decoder.Broken()) end.reason = "the site's answer is broken: " + decoder.Error();
+            if (decoder.Broken()) {
+                end.reason = "the site's answer is broken: " + decoder.Error();
+                end.siteFault = true;
+            }
             if (!end.reason.empty()) break;
         }
     }

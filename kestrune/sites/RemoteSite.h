@@ -83,6 +83,7 @@ private:
     };
     struct SessionEnd {
         bool greeted = false;
+        bool siteFault = false;  // the site broke the protocol or a bound
         std::string reason;
     };
 
@@ -99,8 +100,11 @@ private:
     void TellListChanged();
     std::string RegistryName(const std::string& name) const;
     bool WaitBeforeRetry(std::chrono::milliseconds delay);  // false once stopping
+    // A site not reached, one that broke the session, a link lost: each reason once.
     void Report(const std::string& reason);
+    void ReportFault(const std::string& reason);
     void ReportLoss(const std::string& reason);
+    void Tell(const std::string& reason, bool box);
 
     const SiteAddress m_address;
     const std::string m_label;
@@ -127,6 +131,8 @@ private:
     std::chrono::steady_clock::time_point m_changesCounted;
     bool m_listChanged = false;  // since the window was last told
     std::string m_lastReported;
+    std::string m_lastFault;
     std::string m_lastLossReported;
     bool m_everConnected = false;
+    bool m_boxShown = false;
 };

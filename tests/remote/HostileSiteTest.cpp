@@ -181,6 +181,8 @@ TEST_F(HostileSiteTest, BrokenSessionsLeaveNoDescriptorThreadOrDeviceBehind) {
     ASSERT_TRUE(PollUntil([&] { return hostile.Attempts() >= 200; }, std::chrono::minutes(4)));
     hostile.Stop();
     EXPECT_NE(hostile.LastEnd().find("broken"), std::string::npos) << hostile.LastEnd();
+    // Told once in the run, not at every session.
+    EXPECT_EQ(window.Problems().size(), 1u);
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(Threads(), threads);
     // One unit name, one device for the whole run, one entry.
@@ -204,6 +206,8 @@ TEST_P(SiteBounds, EndTheSessionWithTheReasonAndKeepTheRegistrySmall) {
     MakeSite(kOnce).Start();
     const std::string reason = FirstEnd();
     EXPECT_NE(reason.find(param.reasonHas), std::string::npos) << reason;
+    ASSERT_EQ(window.Problems().size(), 1u);
+    EXPECT_NE(window.Problems()[0].find(param.reasonHas), std::string::npos);
     EXPECT_EQ(Names().size(), param.entries);
     EXPECT_LE(RemoteUnitDevice::Made() - made, param.entries);
     for (const SystemId id : registry->GetSystemIds()) EXPECT_FALSE(registry->IsSystemAttached(id));
