@@ -429,8 +429,7 @@ bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
         case FrameType::WriteResult: {
             const auto found = m_units.find(frame.unit);
             if (found == m_units.end()) {
-                reason = "the site sent a frame for unit " + std::to_string(frame.unit) +
-                         ", which it had not named";
+                reason = "the site sent a frame for a unit it had not named";
                 return false;
             }
             // A unit that has just left: what the site sent before it knew is dropped.
@@ -443,8 +442,7 @@ bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
                 arrival = device.OnWriteResult(static_cast<Remote::WriteResult>(frame.value));
             }
             if (arrival == RemoteUnitDevice::Arrival::NotOpened) {
-                reason = "the site sent a frame for unit " + std::to_string(frame.unit) +
-                         ", which the desktop had not opened";
+                reason = "the site sent a frame for a unit the desktop had not opened";
                 return false;
             }
             if (arrival == RemoteUnitDevice::Arrival::BeyondCredit) {
@@ -473,19 +471,23 @@ bool RemoteSite::TakeChange() {
     return true;
 }
 
+// The reasons below are whole sentences, so that the window can show them in the user's
+// language (ui/LowerLayerText): the bounds they name are written out.
+static_assert(RemoteSite::kMostNameBytes == 256 && RemoteSite::kMostUnits == 1024 &&
+              RemoteSite::kMostNames == 2048 && RemoteSite::kChangesPerSecond == 100);
+
 bool RemoteSite::OnUnitFrame(const Frame& frame, std::string& reason) {
     const std::string& name = frame.bytes;
     const bool present = frame.value != 0;
     if (name.size() > kMostNameBytes) {
-        reason =
-            "the site sent a unit name longer than " + std::to_string(kMostNameBytes) + " bytes";
+        reason = "the site sent a unit name longer than 256 bytes";
         return false;
     }
     const auto known = m_units.find(frame.unit);
     if (known != m_units.end() && known->second.name == name && known->second.present == present)
         return true;  // nothing changes
     if (known == m_units.end() && m_units.size() >= kMostUnits) {
-        reason = "the site named more than " + std::to_string(kMostUnits) + " units";
+        reason = "the site named more than 1024 units";
         return false;
     }
     const auto holder = m_numbers.find(name);
@@ -494,13 +496,11 @@ bool RemoteSite::OnUnitFrame(const Frame& frame, std::string& reason) {
         return false;
     }
     if (m_entries.count(name) == 0 && m_entries.size() >= kMostNames) {
-        reason = "the site named more than " + std::to_string(kMostNames) +
-                 " different units in this run";
+        reason = "the site named more than 2048 different units in this run";
         return false;
     }
     if (!TakeChange()) {
-        reason = "the site's units changed more than " +
-                 std::to_string(static_cast<int>(kChangesPerSecond)) + " times a second";
+        reason = "the site's units changed more than 100 times a second";
         return false;
     }
     if (known != m_units.end() && known->second.name != name) {

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"TenThousandRenames", "renames 10000", "changed more than 100 times", 1},
         BoundCase{"TenThousandUnits", "units 10000", "more than 1024 units", 1024},
         BoundCase{"TwentyThousandToggles", "toggle 20000", "changed more than 100 times", 1},
-        BoundCase{"DataBeforeOpen", "data-first", "which the desktop had not opened", 1}),
+        BoundCase{"DataBeforeOpen", "data-first", "a unit the desktop had not opened", 1}),
     [](const testing::TestParamInfo<BoundCase>& param) { return std::string(param.param.what); });
 
 TEST_F(HostileSiteTest, ManyUnitsAgainAndAgainAddNothingAfterTheFirstSession) {
