@@ -1,6 +1,9 @@
 #include "sites/SiteAddress.h"
 
 #include <charconv>
+#include <string>
+
+#include "sites/PrintableText.h"
 
 namespace {
 
@@ -30,7 +33,15 @@ bool IsIpv6(std::string_view text) {
 
 bool ParseSiteAddress(std::string_view text, SiteAddress& address, std::string& error) {
     address = SiteAddress{};
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    const std::string quoted = "\"" + PrintableText(text, 80) + "\"";
+    if (text.find("://") != std::string_view::npos) {
+        error = "site " + quoted + " must be written [USER@]HOST[:PORT], without \"ssh://\"";
+        return false;
+    }
+    if (text.size() > 2 * kMostNameLength + 8) {
+        error = "site " + quoted + " is too long for a user, a host and a port";
+        return false;
+    }
     const std::size_t at = text.find('@');
     if (at != std::string_view::npos) {
         address.user = std::string(text.substr(0, at));
@@ -71,6 +82,11 @@ bool ParseSiteAddress(std::string_view text, SiteAddress& address, std::string& 
                     " must be letters, digits, '.', '_' or '-', not starting with '-'";
             return false;
         }
+    }
+    if (address.user.size() > kMostNameLength || host.size() > kMostNameLength) {
+        error = "the user or host in site " + quoted + " is longer than " +
+                std::to_string(kMostNameLength) + " characters";
+        return false;
     }
     address.host = std::string(host);
     if (!port.empty()) {

@@ -56,6 +56,7 @@ TEST_F(SettingsFileTest, ABadLineIsRefusedWithTheFileAndItsNumber) {
         {"ids=1234:5678\nids 1234:5678\n", ", line 2: expected ids="},
         {"remote=site-a\nremote=-site\n", ", line 2: "},
         {"ids=\n", ", line 1: "},
+        {"remote=ssh://site-a\n", ", line 1: site \"ssh://site-a\" must be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -65,6 +66,42 @@ TEST_F(SettingsFileTest, ABadLineIsRefusedWithTheFileAndItsNumber) {
         EXPECT_FALSE(ReadSettingsFile(path, settings, error));
         EXPECT_EQ(error.rfind(path + c.said, 0), 0u) << error;
     }
+}
+
+TEST_F(SettingsFileTest, ErrorsShowTheLinesBytesSafelyAndBounded) {
+    const struct {
+        std::string text;
+        const char* said;  // after the path
+    } cases[] = {
+        {std::string("remote=site\0\x1b[2J\n", 18), ", line 1: the host in site \"site??[2J\""},
+        {"remote=" + std::string(60000, 'h') + "\n", ", line 1: site \"hhhh"},
+        {std::string("ids=12\x1b]0;x\a\n"), ", line 1: "},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        SettingsFile settings;
+        std::string error;
+        EXPECT_FALSE(ReadSettingsFile(path, settings, error));
+        EXPECT_EQ(error.rfind(path + c.said, 0), 0u) << error;
+        EXPECT_LT(error.size(), path.size() + 400);
+        for (const char byte : error) {
+            EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) << error;
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, AtMostSixtyFourSitesAreTaken) {
+    std::string text;
+    for (int i = 0; i < 64; ++i) text += "remote=site-" + std::to_string(i) + "\n";
+    Write(text);
+    SettingsFile settings;
+    std::string error;
+    EXPECT_TRUE(ReadSettingsFile(path, settings, error)) << error;
+    EXPECT_EQ(settings.sites.size(), 64u);
+    Write(text + "remote=one-more\n");
+    SettingsFile more;
+    EXPECT_FALSE(ReadSettingsFile(path, more, error));
+    EXPECT_EQ(error, path + ", line 65: more than 64 sites; Kestrune reaches at most 64");
 }
 
 // A part the command line gives is not read: a bad line of it in the file does not matter.

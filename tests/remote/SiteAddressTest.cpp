@@ -58,7 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"site:65536", false, "", "", 0, ""},
         AddressCase{"site:22x", false, "", "", 0, ""}, AddressCase{"[::1", false, "", "", 0, ""},
         AddressCase{"[::1]x", false, "", "", 0, ""},
-        AddressCase{"[not-an-address]", false, "", "", 0, ""}));
+        AddressCase{"[not-an-address]", false, "", "", 0, ""},
+        AddressCase{"ssh://site-a", false, "", "", 0, ""},
+        AddressCase{"ops@ssh://site-a:22", false, "", "", 0, ""}));
+
+TEST(SiteAddressTest, HostsAndUsersHaveAtMost255CharactersAndErrorsQuoteSafely) {
+    SiteAddress address;
+    std::string error;
+    EXPECT_TRUE(ParseSiteAddress(std::string(255, 'h'), address, error)) << error;
+    EXPECT_TRUE(ParseSiteAddress(std::string(255, 'u') + "@h", address, error)) << error;
+    for (const std::string& text :
+         {std::string(256, 'h'), std::string(256, 'u') + "@h", std::string(100000, 'h')}) {
+        EXPECT_FALSE(ParseSiteAddress(text, address, error));
+        EXPECT_LT(error.size(), 200u) << error;
+    }
+    EXPECT_FALSE(ParseSiteAddress("ssh://site-a", address, error));
+    EXPECT_NE(error.find("without \"ssh://\""), std::string::npos) << error;
+    EXPECT_FALSE(ParseSiteAddress(std::string("site\0a", 6), address, error));
+    EXPECT_NE(error.find("\"site?a\""), std::string::npos) << error;
+}
 
 TEST(SshArgumentsTest, NeverPromptsNeverTakesAnUnknownHostAndEndsOptionsBeforeTheHost) {
     SiteAddress address;

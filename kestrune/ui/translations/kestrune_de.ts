@@ -311,6 +311,42 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>the file was deleted or moved away</source>
         <translation>die Datei wurde gelöscht oder verschoben</translation>
     </message>
+    <message>
+        <source>kestrune-term there did not answer within 30 s</source>
+        <translation>kestrune-term hat dort nicht innerhalb von 30 s geantwortet</translation>
+    </message>
+    <message>
+        <source>the site sent a frame for a unit it had not named</source>
+        <translation>der Standort hat einen Rahmen für eine Einheit gesendet, die er nicht genannt hatte</translation>
+    </message>
+    <message>
+        <source>the site sent a frame for a unit the desktop had not opened</source>
+        <translation>der Standort hat einen Rahmen für eine Einheit gesendet, die der Desktop nicht geöffnet hatte</translation>
+    </message>
+    <message>
+        <source>the site sent more than the desktop allowed</source>
+        <translation>der Standort hat mehr gesendet, als der Desktop erlaubt hatte</translation>
+    </message>
+    <message>
+        <source>the site sent a unit name longer than 256 bytes</source>
+        <translation>der Standort hat einen Einheitennamen mit mehr als 256 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>the site named more than 1024 units</source>
+        <translation>der Standort hat mehr als 1024 Einheiten genannt</translation>
+    </message>
+    <message>
+        <source>the site gave two units the same name</source>
+        <translation>der Standort hat zwei Einheiten denselben Namen gegeben</translation>
+    </message>
+    <message>
+        <source>the site named more than 2048 different units in this run</source>
+        <translation>der Standort hat in diesem Lauf mehr als 2048 verschiedene Einheiten genannt</translation>
+    </message>
+    <message>
+        <source>the site&apos;s units changed more than 100 times a second</source>
+        <translation>die Einheiten des Standorts haben sich mehr als 100-mal pro Sekunde geändert</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
