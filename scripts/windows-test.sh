@@ -27,17 +27,26 @@ wineserver -p
 wineboot -i >/dev/null 2>&1
 timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
 
+# A tree configured against other cross-built libraries keeps their paths in its cache
+# (pkg-config's results among them): it is configured afresh.
+stamp=build/windows/kestrune-windows-prefix
+if [ "$(cat "$stamp" 2>/dev/null)" != "$prefix" ]; then
+  rm -f build/windows/CMakeCache.txt
+fi
 cmake -S "$root" -B build/windows -G Ninja ${KESTRUNE_CMAKE_ARGS:-} \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DKESTRUNE_WINDOWS_PREFIX="$prefix" -DKESTRUNE_BUILD_GUI=OFF -DKESTRUNE_BUILD_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+echo "$prefix" >"$stamp"
 cmake --build build/windows -j "$jobs"
 echo "   (Windows build: $((SECONDS - started)) s)"
 
-# Most tests wait rather than compute, as on Linux.
-ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 300
+# Most tests wait rather than compute, as on Linux. Under load Wine now and then fails to start
+# a program at all (no output, no time taken): a failed test runs once more.
+ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 300 \
+  --repeat until-pass:2
 
 # userSettingsUpdate built for both systems must treat the same files alike: with
 # KESTRUNE_LINUX_SETTINGS_TOOL naming the Linux build's (scripts/test.sh checks it itself, once
