@@ -1,21 +1,10 @@
 #include "SystemCalls.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-
-namespace {
-
-int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-
-const SystemCalls kRealSystemCalls{RealOpen, ::read, ::write, ::fsync, ::close, ::rename, ::unlink};
-
-}  // namespace
+#include "Platform.h"
 
 SystemCalls& ActiveSystemCalls() {
-    static SystemCalls calls = kRealSystemCalls;
+    static SystemCalls calls = Platform::Calls();
     return calls;
 }
 
-const SystemCalls& RealSystemCalls() { return kRealSystemCalls; }
+const SystemCalls& RealSystemCalls() { return Platform::Calls(); }
