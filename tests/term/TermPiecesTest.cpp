@@ -255,6 +255,7 @@ TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
+    file.close();  // Windows removes no file that is open
     EXPECT_EQ(text.str(), std::string("a\r\nb\r\r\n\0\r\n\r\n", 12));
 
     CaptureWriter again;
@@ -270,17 +271,28 @@ TEST(CaptureWriterTest, AFileThatCannotBeFoundAnyMoreFailsTheNextWrite) {
         std::filesystem::temp_directory_path() / ("capture-gone-" + std::to_string(::getpid()));
     const struct {
         const char* what;
-        void (*change)(const std::filesystem::path& folder);
+        // False where the system refuses it (Windows removes and moves no file that is open).
+        bool (*change)(const std::filesystem::path& folder);
     } cases[] = {
         {"folder removed",
-         [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); }},
+         [](const std::filesystem::path& folder) {
+             std::error_code error;
+             std::filesystem::remove_all(folder, error);
+             return !error;
+         }},
         {"file deleted",
-         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "c.txt"); }},
+         [](const std::filesystem::path& folder) {
+             std::error_code error;
+             return std::filesystem::remove(folder / "c.txt", error);
+         }},
         {"folder moved",
          [](const std::filesystem::path& folder) {
-             std::filesystem::rename(folder, folder.string() + "-moved");
+             std::error_code error;
+             std::filesystem::rename(folder, folder.string() + "-moved", error);
+             return !error;
          }},
     };
+    bool changed = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(base);
@@ -290,13 +302,16 @@ TEST(CaptureWriterTest, AFileThatCannotBeFoundAnyMoreFailsTheNextWrite) {
         std::string error;
         ASSERT_TRUE(writer.Open((base / "c.txt").string(), false, error)) << error;
         ASSERT_TRUE(writer.Write("before\n", error)) << error;
-        c.change(base);
-        EXPECT_FALSE(writer.Write("after\n", error));
-        EXPECT_EQ(error, "cannot write the capture file: the file was deleted or moved away");
+        if (c.change(base)) {
+            changed = true;
+            EXPECT_FALSE(writer.Write("after\n", error));
+            EXPECT_EQ(error, "cannot write the capture file: the file was deleted or moved away");
+        }
         writer.Close(error);
     }
     std::filesystem::remove_all(base);
     std::filesystem::remove_all(base.string() + "-moved");
+    if (!changed) GTEST_SKIP() << "this system removes and moves no file that is open";
 }
 
 }  // namespace
