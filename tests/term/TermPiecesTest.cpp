@@ -1,9 +1,12 @@
 // The pieces of kestrune-term on their own: command line, unit choice, input lines, the
 // capture file and the keyboard's line (its pacing is tested with the pacing library).
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 
@@ -261,6 +264,55 @@ TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     EXPECT_FALSE(again.Open(path.string(), false, error));
     EXPECT_NE(error.find("exists"), std::string::npos);
     std::filesystem::remove(path);
+}
+
+// A named pipe nobody reads would hold an open for writing up for good: it is refused at once,
+// with or without --force, and so is a folder; a regular file is replaced only with --force.
+TEST(CaptureWriterTest, OnlyARegularFileIsTakenAndNothingBlocks) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("capture-kinds-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "folder");
+    const std::string pipe = (folder / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(folder / "file") << "old";
+
+    const struct {
+        std::string name;
+        bool replace;
+        bool opens;
+        std::string error;
+    } cases[] = {
+        {"pipe", true, false, "is not a regular file"},
+        {"pipe", false, false, "is not a regular file"},
+        {"folder", true, false, "is not a regular file"},
+        {"folder", false, false, "is not a regular file"},
+        {"file", false, false, "exists (--force replaces it)"},
+        {"file", true, true, ""},
+        {"new", false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.replace ? " with --force" : ""));
+        const std::string path = (folder / c.name).string();
+        CaptureWriter writer;
+        std::string error;
+        auto opening =
+            std::async(std::launch::async, [&] { return writer.Open(path, c.replace, error); });
+        if (opening.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Released by a reader, so that the test can end.
+            const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            opening.wait();
+            ::close(reader);
+            ADD_FAILURE() << "the open blocked";
+            continue;
+        }
+        EXPECT_EQ(opening.get(), c.opens) << error;
+        if (!c.opens) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder / "file"), 0u) << "replaced and emptied";
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
