@@ -244,6 +244,17 @@ TEST(KeyboardLineTest, HidingGoesBackToWhereTheTypedLineStarts) {
     }
 }
 
+// Without --ids the program takes the settings file's ids (main.cpp): the manual says so.
+TEST(TermOptionsTest, TheHelpSaysWhereTheIdsComeFrom) {
+    const std::string help = TermUsageText();
+    const std::size_t ids = help.find("  --ids=");
+    ASSERT_NE(ids, std::string::npos);
+    const std::string entry = help.substr(ids, help.find("\n  -", ids + 1) - ids);
+    EXPECT_NE(entry.find("kestrune.conf"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("ids= line"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("not"), std::string::npos) << entry;
+}
+
 TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     const auto path =
         std::filesystem::temp_directory_path() / ("capture-writer-" + std::to_string(::getpid()));
