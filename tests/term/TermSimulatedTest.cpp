@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PollUntil.h"
 #include "TermProcess.h"
 
 namespace {
@@ -185,6 +186,21 @@ TEST(TermRunTable, NoUnitEndsWhenItsOwnWaitEnds) {
 #else
     EXPECT_NE(term.Errors().find("built without libusb"), std::string::npos) << term.Errors();
 #endif
+    EXPECT_EQ(term.Output(), "");
+}
+
+// A name that is not there is waited for, but never in silence: what the wait is for and which
+// units are there is said long before the wait ends.
+TEST(TermRunTable, AWaitForANameThatIsNotThereIsSaidAtOnce) {
+    TermProcess term({{"--simulate=2", "--wait=120", "Other"}, std::nullopt, ""});
+    ASSERT_TRUE(term.Started());
+    const std::string said = "kestrune-term: waiting up to 120 s for a unit named \"Other\" to be "
+                             "attached; attached now: \"Demo PBX 1\", \"Demo PBX 2\"\n";
+    EXPECT_TRUE(PollUntil([&] { return term.Errors().find(said) != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << term.Errors();
+    term.Signal(SIGTERM);
+    EXPECT_EQ(term.Wait(), 143);
     EXPECT_EQ(term.Output(), "");
 }
 
