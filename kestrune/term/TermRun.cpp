@@ -96,8 +96,8 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
         }
         // A silent wait looks like a hang: once the units there at start are known, say so.
         // The USB library's start may itself wait for a first unit; none has come meanwhile.
-        const bool tellWhy = !options.list && !toldWhy &&
-                             choice.outcome == UnitChoice::Outcome::NoneYet;
+        const bool tellWhy =
+            !options.list && !toldWhy && choice.outcome == UnitChoice::Outcome::NoneYet;
         if (tellWhy && now >= lastChange + kSettleTime) {
             PrintMessage(WaitingMessage(attached, options.unitName, options.wait.count()));
             toldWhy = true;

@@ -1,13 +1,13 @@
 // The pieces of kestrune-term on their own: command line, unit choice, input lines, the
 // capture file and the keyboard's line (its pacing is tested with the pacing library).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "demo/DemoUnits.h"

@@ -194,8 +194,9 @@ TEST(TermRunTable, NoUnitEndsWhenItsOwnWaitEnds) {
 TEST(TermRunTable, AWaitForANameThatIsNotThereIsSaidAtOnce) {
     TermProcess term({{"--simulate=2", "--wait=120", "Other"}, std::nullopt, ""});
     ASSERT_TRUE(term.Started());
-    const std::string said = "kestrune-term: waiting up to 120 s for a unit named \"Other\" to be "
-                             "attached; attached now: \"Demo PBX 1\", \"Demo PBX 2\"\n";
+    const std::string said =
+        "kestrune-term: waiting up to 120 s for a unit named \"Other\" to be "
+        "attached; attached now: \"Demo PBX 1\", \"Demo PBX 2\"\n";
     EXPECT_TRUE(PollUntil([&] { return term.Errors().find(said) != std::string::npos; },
                           std::chrono::seconds(60)))
         << term.Errors();
