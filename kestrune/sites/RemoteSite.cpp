@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "diagnostics/Log.h"
@@ -155,7 +156,17 @@ void RemoteSite::Start() {
         std::lock_guard lock(m_mutex);
         m_stopping = false;
     }
-    m_thread = std::thread([this] { Run(); });
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error& error) {
+        // No thread, so no link: said as for a site that cannot be reached.
+        const std::string reason = std::string("no thread for its link: ") + error.what();
+        {
+            std::lock_guard lock(m_mutex);
+            m_lastProblem = reason;
+        }
+        Report(reason);
+    }
 }
 
 void RemoteSite::Stop() {
