@@ -197,7 +197,7 @@ void DeviceTerminal::ArrangeControls() {
     };
     fitLabels(m_sendButton, {m_sendButton->text()});
     fitLabels(m_sendFileButton, {m_sendFileButton->text()});
-    fitLabels(m_captureButton, {m_captureButton->text(), tr("Stop Capture"), tr("Start capture")});
+    fitLabels(m_captureButton, {m_captureButton->text(), tr("Stop capture"), tr("Start capture")});
     auto* closeButton = Item<QPushButton>(IDC_CLOSE);
     fitLabels(closeButton, {closeButton->text()});
 
@@ -654,15 +654,15 @@ void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& 
 }
 
 void DeviceTerminal::OnCapture() {
-    ToggleCapture();
-    // The next thing the user does is type to the unit: left on the button, a space in a command
-    // would press it and stop the capture.
-    if (m_input->isEnabled()) {
+    // After the file dialog the next thing the user does is type to the unit: left on the
+    // button, a space in a command would press it and stop the capture. Without a dialog the
+    // focus stays on the button, where the user's next key is meant to go.
+    if (ToggleCapture() && m_input->isEnabled()) {
         m_input->setFocus();
     }
 }
 
-void DeviceTerminal::ToggleCapture() {
+bool DeviceTerminal::ToggleCapture() {
     if (m_capturing) {
         m_capturing = false;
         m_figures.capturing = false;
@@ -673,7 +673,7 @@ void DeviceTerminal::ToggleCapture() {
         if (!closed) {
             ReportCaptureEnded(m_capturePath, reason);
         }
-        return;
+        return false;
     }
 
     const std::string unitName = UnitName();
@@ -685,10 +685,12 @@ void DeviceTerminal::ToggleCapture() {
         ProposedCaptureFileName(unitName, QDateTime::currentMSecsSinceEpoch());
     dialog.Propose(folder,
                    QString::fromLatin1(proposed.data(), static_cast<qsizetype>(proposed.size())));
+    dialog.SetStampsLines(m_captureStampsLines);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+        return true;
     }
     const QString path = dialog.selectedFiles().constFirst();
+    m_captureStampsLines = dialog.StampsLines();
 
     CaptureStart how;
     how.append = dialog.Appends();
@@ -699,7 +701,7 @@ void DeviceTerminal::ToggleCapture() {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
         QMessageBox::warning(this, QStringLiteral("Kestrune"),
                              tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
-        return;
+        return true;
     }
     g_lastCaptureFolder = QFileInfo(path).absolutePath();
     m_capturePath = path;
@@ -708,7 +710,8 @@ void DeviceTerminal::ToggleCapture() {
     m_figures.captureName = QFileInfo(path).fileName();
     m_figures.captureSize = m_captureFile.Size();
     m_status->Refresh();
-    m_captureButton->setText(tr("Stop Capture"));
+    m_captureButton->setText(tr("Stop capture"));
     qCDebug(lcUi) << "capture started, appending:" << how.append
                   << "stamped lines:" << how.stampLines;
+    return true;
 }

@@ -59,6 +59,7 @@ protected:
             m_proposedName = name->text();
             m_proposedFolder = dialog.directory().absolutePath();
             m_stampsOffered = stamps->isVisible() && !stamps->isChecked();
+            m_stampsShown = stamps->isChecked();
             if (path.isEmpty()) {
                 dialog.reject();
                 return;
@@ -98,6 +99,7 @@ protected:
     QString m_proposedName;
     QString m_proposedFolder;
     bool m_stampsOffered = false;
+    bool m_stampsShown = false;  // what the time-stamp option showed as the dialog opened
     QString m_question;
     QStringList m_questionButtons;
 };
@@ -105,7 +107,7 @@ protected:
 TEST_F(CaptureOptionsTest, TimeStampedCaptureStampsEachLineWhereItsFirstByteArrived) {
     const QString path = PathOf("stamped.txt");
     PressCapture(path, true);
-    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     EXPECT_TRUE(m_stampsOffered) << "offered, and off until the user turns it on";
 
     // Each row is one block; the file is compared after each with stamps masked.
@@ -173,6 +175,34 @@ TEST_F(CaptureOptionsTest, WithoutTheOptionTheCaptureIsRawAsBefore) {
     EXPECT_EQ(FileBytes(PathOf("raw.txt")), "a\r\r\nb\r\n");
 }
 
+// The option is the terminal's last choice: kept from one capture to the next (a cancelled
+// dialog chose nothing), whichever way it was set.
+TEST_F(CaptureOptionsTest, TheTimeStampOptionIsKeptForTheTerminalsNextCapture) {
+    const struct {
+        bool chosen;  // empty path: cancelled
+        const char* file;
+        bool shownNext;
+    } steps[] = {
+        {true, "one.txt", true},
+        {false, "", true},
+        {false, "two.txt", false},
+        {true, "three.txt", true},
+    };
+    PressCapture(QString(), false);
+    EXPECT_FALSE(m_stampsShown) << "off in a new terminal";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.file);
+        const bool capturing = step.file[0] != '\0';
+        PressCapture(capturing ? PathOf(step.file) : QString(), step.chosen);
+        if (capturing) {
+            ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
+            StopCapture();
+        }
+        PressCapture(QString(), false);
+        EXPECT_EQ(m_stampsShown, step.shownNext);
+    }
+}
+
 TEST_F(CaptureOptionsTest, AppendKeepsTheOldBytesAndAddsASeparatorLineWithDateTimeAndUnit) {
     const struct {
         const char* what;
@@ -196,7 +226,7 @@ TEST_F(CaptureOptionsTest, AppendKeepsTheOldBytesAndAddsASeparatorLineWithDateTi
         for (const char* label : {"Replace", "Append", "Cancel"}) {
             EXPECT_TRUE(m_questionButtons.contains(label)) << label;
         }
-        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
         Deliver(m_terminal, "today\n");
         StopCapture();
 

@@ -126,7 +126,7 @@ protected:
 
 TEST_F(CaptureTest, EachBlockIsStoredWithLineFeedsAsCrLfAndFlushedAtOnce) {
     PressCapture(PathOf("capture.txt"));
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     EXPECT_EQ(m_dialogTitle, "Capture to file") << "a save dialog, not an open one";
     EXPECT_EQ(m_acceptText, "Capture");
 
@@ -159,7 +159,7 @@ TEST_F(CaptureTest, ABlockWithAZeroByteShowsWithoutItAndIsCapturedWhole) {
 
 TEST_F(CaptureTest, ANewFileIsCreatedWithoutAQuestion) {
     PressCapture(PathOf("new.txt"), Replace::NotAsked);
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     Receive("fresh");
     EXPECT_EQ(FileBytes(PathOf("new.txt")), "fresh<1>");
 }
@@ -171,7 +171,7 @@ TEST_F(CaptureTest, AnExistingFileIsEmptiedOnlyAfterTheUserConfirmsReplacingIt) 
     }
     PressCapture(PathOf("old.txt"), Replace::Confirm);
     EXPECT_EQ(FileBytes(PathOf("old.txt")), "");
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     Receive("new");
     EXPECT_EQ(FileBytes(PathOf("old.txt")), "new<1>");
 }
@@ -204,7 +204,7 @@ TEST_F(CaptureTest, AFailedWriteOrFlushEndsCaptureAndNamesTheFileAndTheReason) {
         auto record = std::make_shared<CaptureFake::Written>();
         UseCaptureFake(record, c.failure);
         PressCapture(PathOf("failing.txt"));
-        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
         ExpectMessage();
         m_unit->QueueData("0123456789");
         ASSERT_TRUE(HandleEventsUntil([&] { return !m_message.isEmpty(); }));
@@ -242,7 +242,7 @@ TEST_F(CaptureTest, CancellingTheDialogChangesNothing) {
     PressCapture(QString());
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Capture");
     PressCapture(PathOf("after-cancel.txt"));  // still off: the button asks for a file again
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
 }
 
 TEST_F(CaptureTest, StopClosesTheFileAndARestartTakesOnlyLaterBlocks) {
@@ -252,7 +252,7 @@ TEST_F(CaptureTest, StopClosesTheFileAndARestartTakesOnlyLaterBlocks) {
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Start capture");
     Receive("two");
     PressCapture(PathOf("second.txt"));
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     Receive("three");
 
     EXPECT_EQ(FileBytes(PathOf("first.txt")), "one<1>");
@@ -290,7 +290,7 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Capture");
     Receive("lost?");
     PressCapture(PathOf("works.txt"));  // capture was off, so the button opens the dialog again
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
 }
 
 // The unit sends faster than the window takes blocks: they wait in batches, and every byte
@@ -343,7 +343,7 @@ TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheSt
 
     const QString path = disk + QStringLiteral("/capture.txt");
     PressCapture(path);
-    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     ExpectMessage();
     std::string sent;
     for (int line = 0; sent.size() < 132 * 1024; ++line) {

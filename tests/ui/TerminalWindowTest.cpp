@@ -481,7 +481,7 @@ TEST_F(TerminalWindowTest, ButtonLabelsKeepTheirMargins) {
     DeviceTerminal* terminal = ConnectTo("Alpha");
     ASSERT_NE(terminal, nullptr);
     QPushButton* capture = CaptureButton(terminal);
-    for (const QString& label : {QStringLiteral("Capture"), QStringLiteral("Stop Capture"),
+    for (const QString& label : {QStringLiteral("Capture"), QStringLiteral("Stop capture"),
                                  QStringLiteral("Start capture")}) {
         capture->setText(label);
         HandleQueuedEvents();

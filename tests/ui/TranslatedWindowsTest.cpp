@@ -151,7 +151,7 @@ TEST_P(UnclippedWindowsTest, NoButtonOrLabelCutsItsText) {
     // The longest label the capture button takes.
     CaptureButton(terminal)->setText(DeviceTerminal::tr("Start capture"));
     ExpectNoClippedText(*terminal);
-    CaptureButton(terminal)->setText(DeviceTerminal::tr("Stop Capture"));
+    CaptureButton(terminal)->setText(DeviceTerminal::tr("Stop capture"));
     ExpectNoClippedText(*terminal);
 
     CAboutDlg about;

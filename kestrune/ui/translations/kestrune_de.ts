@@ -56,7 +56,7 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
 <context>
     <name>DeviceTerminal</name>
     <message>
-        <source>Stop Capture</source>
+        <source>Stop capture</source>
         <translation>Mitschnitt beenden</translation>
     </message>
     <message>

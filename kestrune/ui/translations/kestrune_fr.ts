@@ -56,7 +56,7 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
 <context>
     <name>DeviceTerminal</name>
     <message>
-        <source>Stop Capture</source>
+        <source>Stop capture</source>
         <translation>Arrêter la capture</translation>
     </message>
     <message>
