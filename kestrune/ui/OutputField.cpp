@@ -88,6 +88,15 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
     m_announce.setSingleShot(true);
     connect(&m_announce, &QTimer::timeout, this, [this] { AnnounceHeld(); });
+    // A view at the bottom stays there when the field is resized (a row shown under it, the
+    // window made smaller): the bar's maximum moves then, its value does not.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { m_followsEnd = value == verticalScrollBar()->maximum(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_followsEnd && !m_viewHeld) {
+            verticalScrollBar()->setValue(maximum);
+        }
+    });
     InstallAccessibleUpdateFilter(&OutputField::TakeAccessibleInsert);
 
     m_gutter = new StampGutter(this);

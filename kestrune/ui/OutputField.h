@@ -126,6 +126,7 @@ private:
     bool m_viewWaitsForSight = false;
     bool m_flooded = false;  // the last picture brought more than a screenful
     bool m_viewHeld = false;
+    bool m_followsEnd = true;  // the view was last left at the bottom
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
     int m_announceIntervalMs = 1000;
