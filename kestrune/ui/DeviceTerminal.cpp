@@ -141,6 +141,11 @@ bool DeviceTerminal::OnInitDialog() {
     hooks.lineSent = [this](const std::string& line) { m_history.Add(line); };
     hooks.progressed = [this] { ShowSendProgress(); };
     hooks.notice = [this](const QString& notice) { m_output->AppendNotice(notice); };
+    m_output->ProposeSaveName([this] {
+        const std::string name =
+            ProposedCaptureFileName(UnitName(), QDateTime::currentMSecsSinceEpoch());
+        return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    });
     hooks.ended = [this] { OnLinesSendEnded(); };
     m_sending = std::make_unique<LineSending>(m_systemId, std::move(hooks));
     m_progressCatchUp.setSingleShot(true);

@@ -158,6 +158,9 @@ void OutputField::AskWhereToSave() {
     QFileDialog dialog(this, tr("Save output as"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (m_saveName) {
+        dialog.selectFile(m_saveName());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }

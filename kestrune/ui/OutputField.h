@@ -88,6 +88,8 @@ public:
     QAction* TimeStampsAction() const { return m_stampsAction; }
     QAction* ClearAction() const { return m_clearAction; }
     QAction* SaveAction() const { return m_saveAction; }
+    // The file name "Save output as..." proposes, asked for each time the dialog opens.
+    void ProposeSaveName(std::function<QString()> name) { m_saveName = std::move(name); }
     // Writes the held text to `path`, as received; false and a reason when it could not.
     bool SaveHeldText(const QString& path, QString& reason) const;
 
@@ -138,6 +140,7 @@ private:
     // Lines of the held text not yet in the picture: where each begins, and when it arrived.
     std::deque<std::pair<qsizetype, qint64>> m_unshownLineStarts;
     std::function<void()> m_pictureChanged;
+    std::function<QString()> m_saveName;
     QWidget* m_gutter = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_selectAllAction = nullptr;

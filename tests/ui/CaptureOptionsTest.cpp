@@ -266,6 +266,25 @@ TEST_F(CaptureOptionsTest, TheDialogProposesTheUnitsNameWithDateAndTimeInTheFold
     EXPECT_EQ(m_proposedFolder, QDir(m_folder.path()).absolutePath());
 }
 
+// "Save output as..." proposes a name of the same kind.
+TEST_F(CaptureOptionsTest, SaveOutputAsProposesTheUnitsNameWithDateAndTime) {
+    QString proposed;
+    bool shown = false;
+    OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
+        shown = true;
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        proposed = name->text();
+        dialog.reject();
+    });
+    Output(m_terminal)->SaveAction()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Alpha_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$)"))
+                    .match(proposed)
+                    .hasMatch())
+        << proposed.toStdString();
+}
+
 // The file name the dialog proposes for names that cannot be file names as they are.
 class ProposedNameTest : public KestruneFixture {};
 
