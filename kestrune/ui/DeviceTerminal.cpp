@@ -480,8 +480,17 @@ std::size_t DeviceTerminal::TakeReceived() {
 
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     const QString title = TitleBase();
-    if (m_connected != (wParam != 0)) {
+    const bool changed = m_connected != (wParam != 0);
+    if (changed) {
         m_figures.since = QDateTime::currentDateTime();
+        const QString at = m_figures.since.toString(QStringLiteral("HH:mm:ss"));
+        if (wParam == 0) {
+            // What the unit sent before it went comes first.
+            TakeAllWaiting();
+            m_output->AppendNotice(tr("[Kestrune] Unit disconnected at %1.").arg(at));
+        } else {
+            m_output->AppendNotice(tr("[Kestrune] Unit connected again at %1.").arg(at));
+        }
     }
     m_connected = wParam != 0;
     m_figures.connected = m_connected;

@@ -451,7 +451,7 @@ void OutputField::AppendNotice(const QString& notice) {
     inserted += notice + u'\n';
     HoldInsert(noticeAt, inserted);
     m_lastShownEndsLine = true;
-    m_lastShownWasCarriageReturn = false;
+    // A CR shown last keeps its LF, should it come after the notice: one line end, not two.
     if (atBottom && !m_viewHeld) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }

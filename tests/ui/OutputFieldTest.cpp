@@ -166,14 +166,27 @@ TEST(OutputFieldTest, AViewAtTheBottomKeepsFollowingWhenTheFieldIsResized) {
 }
 
 TEST(OutputFieldTest, ANoticeShowsOnALineOfItsOwnAndIsNotHeldText) {
-    OutputField field;
-    field.ReplaceSel("prompt>");
-    field.AppendNotice("[Kestrune] note");
-    field.ReplaceSel("after");
-    EXPECT_EQ(field.GetWindowText(), "prompt>after");
-    EXPECT_TRUE(HandleEventsUntil([&] {
-        return field.toPlainText() == "prompt>\n[Kestrune] note\nafter";
-    })) << field.toPlainText().toStdString();
+    const struct {
+        QString before;
+        QString after;
+        QString shown;
+    } cases[] = {
+        {"prompt>", "after", "prompt>\n[Kestrune] note\nafter"},
+        {"line\r\n", "after", "line\n[Kestrune] note\nafter"},
+        // A CR LF pair the notice came between is still one line end.
+        {"line\r", "\nafter", "line\n[Kestrune] note\nafter"},
+        {"line\r", "after", "line\n[Kestrune] note\nafter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        OutputField field;
+        field.ReplaceSel(c.before);
+        field.AppendNotice("[Kestrune] note");
+        field.ReplaceSel(c.after);
+        EXPECT_EQ(field.GetWindowText(), c.before + c.after);
+        EXPECT_TRUE(HandleEventsUntil([&] { return field.toPlainText() == c.shown; }))
+            << field.toPlainText().toStdString();
+    }
 }
 
 // Laying out text nobody can see is wasted: while the window is minimized or closed the picture

@@ -91,6 +91,14 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>[Kestrune] Line not sent: %1.</source>
         <translation>[Kestrune] Zeile nicht gesendet: %1.</translation>
     </message>
+    <message>
+        <source>[Kestrune] Unit disconnected at %1.</source>
+        <translation>[Kestrune] Einheit getrennt um %1.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Unit connected again at %1.</source>
+        <translation>[Kestrune] Einheit wieder verbunden um %1.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>

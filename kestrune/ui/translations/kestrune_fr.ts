@@ -91,6 +91,14 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>[Kestrune] Line not sent: %1.</source>
         <translation>[Kestrune] Ligne non envoyée : %1.</translation>
     </message>
+    <message>
+        <source>[Kestrune] Unit disconnected at %1.</source>
+        <translation>[Kestrune] Unité déconnectée à %1.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Unit connected again at %1.</source>
+        <translation>[Kestrune] Unité reconnectée à %1.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
