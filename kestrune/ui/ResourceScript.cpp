@@ -109,7 +109,7 @@ constexpr std::array kAccessibleTexts{
 QString ResourceText(const char* text) {
     QString shown = QCoreApplication::translate("ResourceScript", text);
     if (std::string_view(text) == kAboutVersion) {
-        shown = shown.arg(QStringLiteral(KESTRUNE_VERSION_SHORT));
+        shown = shown.arg(QStringLiteral(KESTRUNE_VERSION));
     }
     return shown;
 }
