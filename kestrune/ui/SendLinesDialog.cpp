@@ -114,6 +114,9 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
         buttons->addButton(count == 1 ? tr("Send 1 line") : tr("Send %1 lines").arg(count),
                            QDialogButtonBox::AcceptRole);
     send->setObjectName(QStringLiteral("send"));
+    // A label that fills its button edge to edge reads as cut off.
+    send->setMinimumWidth(send->fontMetrics().horizontalAdvance(send->text()) +
+                          3 * send->fontMetrics().averageCharWidth());
     buttons->addButton(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

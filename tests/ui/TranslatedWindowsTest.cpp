@@ -119,14 +119,16 @@ TEST(UsbProblemMessagesTest, EnglishReadsAsOnStderrOtherLanguagesAreTranslated) 
 
 namespace {
 
-// Every button's and one-line label's text fits in it, laid out as the window shows.
+// Every button's and one-line label's text fits in it, laid out as the window shows; a button
+// keeps about a character's room on either side of its text, or it reads as cut off.
 void ExpectNoClippedText(QWidget& window) {
     window.show();
     QCoreApplication::sendPostedEvents();
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (!button->isVisible()) continue;
         const QString text = QString(button->text()).remove(QLatin1Char('&'));
-        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 6, button->width())
+        const int room = 2 * button->fontMetrics().averageCharWidth();
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + room, button->width())
             << '"' << text.toStdString() << "\" in " << window.windowTitle().toStdString();
     }
     for (const QLabel* label : window.findChildren<QLabel*>()) {
