@@ -138,10 +138,6 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <translation>%1 von %2</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
-    </message>
-    <message>
         <source>Escape</source>
         <translation>Esc</translation>
     </message>
@@ -152,6 +148,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>%1 matches</source>
         <translation>%1 Treffer</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Suchleiste schließen</translation>
     </message>
 </context>
 <context>

@@ -138,10 +138,6 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <translation>%1 sur %2</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
-    </message>
-    <message>
         <source>Escape</source>
         <translation>Échap</translation>
     </message>
@@ -152,6 +148,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>%1 matches</source>
         <translation>%1 résultats</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Fermer la barre de recherche</translation>
     </message>
 </context>
 <context>
