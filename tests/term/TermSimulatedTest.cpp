@@ -232,10 +232,14 @@ TEST_F(TermSimulatedTest, AnExistingCaptureFileIsReplacedOnlyWithForce) {
 }
 
 TEST_F(TermSimulatedTest, WriteFailuresEndTheRunWithAMessage) {
+    // A device is no capture file: refused before anything is written to it.
     const TermResult capture =
         RunTerm({"--simulate=1", "--force", "--capture=/dev/full"}, "status\n");
     EXPECT_EQ(capture.status, 1);
-    EXPECT_NE(capture.errors.find("cannot write the capture file"), std::string::npos);
+    EXPECT_NE(capture.errors.find("capture file /dev/full is not a regular file"),
+              std::string::npos)
+        << capture.errors;
+    EXPECT_EQ(capture.output, "") << "the run ended before it began";
 
     TermProcess process({{"--simulate=1"}, std::nullopt, "/dev/full"});
     process.Write("status\n");

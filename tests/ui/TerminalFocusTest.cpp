@@ -123,7 +123,7 @@ TEST_F(TerminalFocusTest, AMouseClickOnAButtonWorksWhileBlocksArrive) {
 TEST_F(TerminalFocusTest, AfterTheCaptureDialogTypingGoesToTheUnitAfterStopTheButtonKeepsTheFocus) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("typed.txt"));
+    int files = 0;  // a new file each time: no question about replacing one
     const struct {
         const char* press;
         bool byKey;  // Space on the focused button, else a mouse click
@@ -142,7 +142,8 @@ TEST_F(TerminalFocusTest, AfterTheCaptureDialogTypingGoesToTheUnitAfterStopTheBu
         if (step.dialog) {
             OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
                 dialogShown = true;
-                EXPECT_TRUE(ChooseFile(dialog, path));
+                EXPECT_TRUE(ChooseFile(
+                    dialog, folder.filePath(QStringLiteral("typed-%1.txt").arg(++files))));
             });
         }
         if (step.byKey) {
