@@ -45,7 +45,7 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     for (QPushButton* button : {m_plugIn, m_pullOut, add, m_addSameName}) {
         const QFontMetrics metrics = button->fontMetrics();
         button->setMinimumWidth(metrics.horizontalAdvance(button->text()) +
-                                3 * metrics.averageCharWidth());
+                                4 * metrics.averageCharWidth());
     }
     m_rate = new QComboBox(this);
     for (const StreamChoice& choice : kStreamChoices) {
