@@ -115,8 +115,9 @@ std::vector<std::string> SshArguments(const SiteAddress& address) {
         // Never a password, passphrase or host-key question: a site that wants one fails with
         // ssh's reason, which the program reports.
         "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=yes",
-        // A link that has died without a word is noticed within about 15 s.
-        "-o", "ServerAliveInterval=5", "-o", "ServerAliveCountMax=3", "-o", "ConnectTimeout=10"};
+        // A link that has died without a word is noticed within about 15 s: ssh gives up at the
+        // (ServerAliveCountMax + 1)th unanswered check.
+        "-o", "ServerAliveInterval=5", "-o", "ServerAliveCountMax=2", "-o", "ConnectTimeout=10"};
     if (!address.user.empty()) {
         arguments.emplace_back("-l");
         arguments.push_back(address.user);

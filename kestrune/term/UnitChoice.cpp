@@ -54,3 +54,11 @@ std::string NoUnitMessage(const std::vector<AttachedUnit>& attached, const std::
     }
     return "no unit named \"" + wanted + "\" is attached; attached: " + NameList(attached);
 }
+
+std::string WaitingMessage(const std::vector<AttachedUnit>& attached, const std::string& wanted,
+                           long long seconds) {
+    const std::string what = wanted.empty() ? "a unit" : "a unit named \"" + wanted + "\"";
+    return "waiting up to " + std::to_string(seconds) + " s for " + what + " to be attached; " +
+           (attached.empty() ? std::string("none is attached now")
+                             : "attached now: " + NameList(attached));
+}

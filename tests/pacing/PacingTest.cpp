@@ -70,15 +70,20 @@ TEST(LinePacerTest, EchoOfTheLineInOneBlockOrAcrossBlocks) {
         bool found;
     } cases[] = {
         {"status", {"status\r\n"}, true},
-        {"status", {"sta", "tus"}, true},
-        {"status", {"s", "t", "a", "t", "u", "s"}, true},
+        {"status", {"sta", "tus\r"}, true},
+        {"status", {"s", "t", "a", "t", "u", "s", "\r"}, true},
         {"status", {"\r\nPBX> stat", "us\r\nAll lines idle"}, true},
+        {"status", {"status\n"}, true},
         {"status", {"statu", "\r\ns"}, false},
-        {"status", {"STATUS"}, false},
+        {"status", {"STATUS\r\n"}, false},
         {"status", {}, false},
-        {"", {"\r\n"}, true},  // an empty line's echo is whatever comes first
+        // Without its line end the line's words are no echo: the last reply may name them.
+        {"status", {"  status     status report of the unit"}, false},
+        {"status", {"sta", "tus"}, false},
+        {"", {"\r\n"}, true},  // an empty line's echo is its line end
+        {"", {"x"}, false},
         {"", {}, false},
-        {"a\xe9z", {"a\xe9", "z"}, true},
+        {"a\xe9z", {"a\xe9", "z\r\n"}, true},
     };
     for (const auto& c : cases) {
         LinePacer pacer(PacingRule{0ms, std::nullopt, true, 3000ms});

@@ -103,4 +103,24 @@ TEST(SshArgumentsTest, NeverPromptsNeverTakesAnUnknownHostAndEndsOptionsBeforeTh
     EXPECT_EQ(arguments[count - 1], "kestrune-term --serve");
 }
 
+// ssh gives up on a silent server at its (ServerAliveCountMax + 1)th unanswered check, one
+// ServerAliveInterval apart: that is the "about 15 s" the README promises for a hung link.
+TEST(SshArgumentsTest, AHungLinkIsNoticedWithinAboutFifteenSeconds) {
+    SiteAddress address;
+    address.host = "site-a";
+    const std::vector<std::string> arguments = SshArguments(address);
+    const auto value = [&](const std::string& option) {
+        for (const std::string& argument : arguments) {
+            if (argument.rfind(option + "=", 0) == 0)
+                return std::stoi(argument.substr(option.size() + 1));
+        }
+        return -1;
+    };
+    const int interval = value("ServerAliveInterval");
+    const int countMax = value("ServerAliveCountMax");
+    ASSERT_GT(interval, 0);
+    ASSERT_GE(countMax, 0);
+    EXPECT_EQ(interval * (countMax + 1), 15);
+}
+
 }  // namespace

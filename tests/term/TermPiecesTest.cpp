@@ -1,13 +1,18 @@
 // The pieces of kestrune-term on their own: command line, unit choice, input lines, the
 // capture file and the keyboard's line (its pacing is tested with the pacing library).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
+#include "TemporaryFolder.h"
 #include "demo/DemoUnits.h"
+#include "platform/OpenFlags.h"
 #include "term/CaptureWriter.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
@@ -241,6 +246,17 @@ TEST(KeyboardLineTest, HidingGoesBackToWhereTheTypedLineStarts) {
     }
 }
 
+// Without --ids the program takes the settings file's ids (main.cpp): the manual says so.
+TEST(TermOptionsTest, TheHelpSaysWhereTheIdsComeFrom) {
+    const std::string help = TermUsageText();
+    const std::size_t ids = help.find("  --ids=");
+    ASSERT_NE(ids, std::string::npos);
+    const std::string entry = help.substr(ids, help.find("\n  -", ids + 1) - ids);
+    EXPECT_NE(entry.find("kestrune.conf"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("ids= line"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("not"), std::string::npos) << entry;
+}
+
 TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     const auto path =
         std::filesystem::temp_directory_path() / ("capture-writer-" + std::to_string(::getpid()));
@@ -312,6 +328,57 @@ TEST(CaptureWriterTest, AFileThatCannotBeFoundAnyMoreFailsTheNextWrite) {
     std::filesystem::remove_all(base);
     std::filesystem::remove_all(base.string() + "-moved");
     if (!changed) GTEST_SKIP() << "this system removes and moves no file that is open";
+}
+
+// A named pipe nobody reads would hold an open for writing up for good: it is refused at once,
+// with or without --force, and so is a folder; a regular file is replaced only with --force.
+TEST(CaptureWriterTest, OnlyARegularFileIsTakenAndNothingBlocks) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("capture-kinds-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "folder");
+    const std::string pipe = (folder / "pipe").string();
+    const bool havePipe = MakeFifo(pipe);
+    ASSERT_TRUE(havePipe || !kHaveFifos);
+    std::ofstream(folder / "file") << "old";
+
+    const struct {
+        std::string name;
+        bool replace;
+        bool opens;
+        std::string error;
+    } cases[] = {
+        {"pipe", true, false, "is not a regular file"},
+        {"pipe", false, false, "is not a regular file"},
+        {"folder", true, false, "is not a regular file"},
+        {"folder", false, false, "is not a regular file"},
+        {"file", false, false, "exists (--force replaces it)"},
+        {"file", true, true, ""},
+        {"new", false, true, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.name == "pipe" && !havePipe) continue;
+        SCOPED_TRACE(c.name + (c.replace ? " with --force" : ""));
+        const std::string path = (folder / c.name).string();
+        CaptureWriter writer;
+        std::string error;
+        auto opening =
+            std::async(std::launch::async, [&] { return writer.Open(path, c.replace, error); });
+        if (opening.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Released by a reader, so that the test can end.
+            const int reader = ::open(pipe.c_str(), O_RDONLY | Platform::kOpenNoWait);
+            opening.wait();
+            ::close(reader);
+            ADD_FAILURE() << "the open blocked";
+            continue;
+        }
+        EXPECT_EQ(opening.get(), c.opens) << error;
+        if (!c.opens) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder / "file"), 0u) << "replaced and emptied";
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
 <context>
     <name>DeviceTerminal</name>
     <message>
-        <source>Stop Capture</source>
+        <source>Stop capture</source>
         <translation>Mitschnitt beenden</translation>
     </message>
     <message>
@@ -107,6 +107,14 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>Unit %1 connected again</source>
         <translation>Anlage %1 wieder verbunden</translation>
     </message>
+    <message>
+        <source>[Kestrune] Unit disconnected at %1.</source>
+        <translation>[Kestrune] Einheit getrennt um %1.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Unit connected again at %1.</source>
+        <translation>[Kestrune] Einheit wieder verbunden um %1.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
@@ -146,10 +154,6 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <translation>%1 von %2</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
-    </message>
-    <message>
         <source>Escape</source>
         <translation>Esc</translation>
     </message>
@@ -162,10 +166,6 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <translation>%1 Treffer</translation>
     </message>
     <message>
-        <source>Close find bar</source>
-        <translation>Suchleiste schließen</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
@@ -176,6 +176,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>Finds only text in the same case</source>
         <translation>Findet nur Text in derselben Groß- und Kleinschreibung</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Suchleiste schließen</translation>
     </message>
 </context>
 <context>

@@ -64,7 +64,7 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
 <context>
     <name>DeviceTerminal</name>
     <message>
-        <source>Stop Capture</source>
+        <source>Stop capture</source>
         <translation>Arrêter la capture</translation>
     </message>
     <message>
@@ -107,6 +107,14 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>Unit %1 connected again</source>
         <translation>Unité %1 de nouveau connectée</translation>
     </message>
+    <message>
+        <source>[Kestrune] Unit disconnected at %1.</source>
+        <translation>[Kestrune] Unité déconnectée à %1.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Unit connected again at %1.</source>
+        <translation>[Kestrune] Unité reconnectée à %1.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
@@ -146,10 +154,6 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <translation>%1 sur %2</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
-    </message>
-    <message>
         <source>Escape</source>
         <translation>Échap</translation>
     </message>
@@ -162,10 +166,6 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <translation>%1 résultats</translation>
     </message>
     <message>
-        <source>Close find bar</source>
-        <translation>Fermer la barre de recherche</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
     </message>
@@ -176,6 +176,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>Finds only text in the same case</source>
         <translation>Ne trouve que le texte de même casse</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Fermer la barre de recherche</translation>
     </message>
 </context>
 <context>
