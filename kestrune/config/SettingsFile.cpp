@@ -10,6 +10,7 @@
 
 #include "files/RegularFile.h"
 #include "platform/SettingsPlace.h"
+#include "sites/PrintableText.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 std::string LineError(const std::string& path, std::size_t number, const std::string& why) {
-    return path + ", line " + std::to_string(number) + ": " + why;
+    // `why` may quote the line, whose bytes can be anything.
+    return path + ", line " + std::to_string(number) + ": " + PrintableText(why, 300);
 }
 
 bool ReadLine(std::string_view line, const std::string& path, std::size_t number, unsigned parts,
@@ -66,6 +68,10 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
         SiteAddress site;
         if (!ParseSiteAddress(value, site, why)) {
             error = LineError(path, number, why);
+            return false;
+        }
+        if (settings.sites.size() >= kMostSites) {
+            error = LineError(path, number, kTooManySitesText);
             return false;
         }
         settings.sites.push_back(site);

@@ -1,20 +1,5 @@
 #include "files/StillAtPath.h"
 
-#include <sys/stat.h>
+#include "platform/FileIdentity.h"
 
-#include <cerrno>
-
-bool StillAtPath(int fd, const std::string& path) {
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0) {
-        return true;
-    }
-    if (opened.st_nlink == 0) {
-        return false;
-    }
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
-        return errno != ENOENT && errno != ENOTDIR;
-    }
-    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-}
+bool StillAtPath(int fd, const std::string& path) { return Platform::StillAtPath(fd, path); }

@@ -1,6 +1,6 @@
 // When the next line may go to the unit: a fixed delay after each line, and, when asked for,
-// only once the prompt text or the unit's echo of the line has arrived since the line went
-// (searched across block boundaries). Waiting for a reply has a time-out.
+// only once the prompt text or the unit's echo of the line (with its line end) has arrived since
+// the line went (searched across block boundaries). Waiting for a reply has a time-out.
 #pragma once
 
 #include <chrono>
@@ -36,9 +36,10 @@ public:
     std::optional<Clock::time_point> ReadyAt() const;
     // While a reply is awaited: when waiting for it fails.
     std::optional<Clock::time_point> PromptDeadline() const;
-    bool AwaitingPrompt() const { return m_prompt.Watching() || m_echo.Watching(); }
-    // Waiting for the echo (as opposed to the prompt) when a reply is awaited.
-    bool AwaitingEcho() const { return m_echo.Watching(); }
+    bool AwaitingPrompt() const { return m_prompt.Watching() || AwaitingEcho(); }
+    // Waiting for the echo (as opposed to the prompt) when a reply is awaited: the line followed
+    // by its line end (CR, or LF alone).
+    bool AwaitingEcho() const { return m_echo.Watching() || m_echoLineFeed.Watching(); }
     const PacingRule& Rule() const { return m_rule; }
 
 private:
@@ -46,5 +47,6 @@ private:
     Clock::time_point m_lastSent{};
     bool m_anySent = false;
     TextWatch m_prompt;
-    TextWatch m_echo;
+    TextWatch m_echo;          // the line and CR
+    TextWatch m_echoLineFeed;  // the line and LF
 };

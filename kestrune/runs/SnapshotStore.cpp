@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "capture/CaptureNames.h"
+#include "platform/OpenFlags.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ bool SaveSnapshot(const std::string& folder, std::string_view bytes, std::int64_
         const std::string name =
             stamp + (n == 1 ? "" : "_" + std::to_string(n)) + std::string(kSuffix);
         path = (std::filesystem::path(folder) / name).string();
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | Platform::kOpenPrivate, 0644);
         if (fd < 0 && errno != EEXIST) {
             reason = std::strerror(errno);
             return false;

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/Log.h"
 #include "platform/ChildProcess.h"
 #include "platform/WaitReady.h"
+#include "sites/PrintableText.h"
 #include "sites/RemoteUnitDevice.h"
+#include "threads/ThreadName.h"
 #include "unit/System.h"
 #include "unit/SystemRegistry.h"
 #include "usb/DeviceNode.h"
@@ -46,19 +49,45 @@ std::string LastLine(const std::string& text) {
 
 }  // namespace
 
-RemoteSite::RemoteSite(SiteAddress address)
+RemoteSite::RemoteSite(SiteAddress address, SiteTiming timing)
     : m_address(std::move(address)),
-      m_label(SiteLabel(m_address)) {}
+      m_label(SiteLabel(m_address)),
+      m_timing(timing) {}
 
-RemoteSite::~RemoteSite() { Stop(); }
+RemoteSite::~RemoteSite() {
+    Stop();
+    // A connection may keep a device's handle after its unit went (until its terminal closes,
+    // or at exit), so the objects stay; each has let go of everything it held.
+    for (auto& [name, entry] : m_entries) {
+        entry->device->Retire();
+        DeviceArchive::Keep(std::move(entry->device));
+    }
+}
 
-void RemoteSite::Start() {
-    if (m_thread.joinable()) return;
+bool RemoteSite::Start() {
+    if (m_threadStarted) return true;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = false;
     }
-    m_thread = std::thread([this] { Run(); });
+    const int failure = ::pthread_create(&m_thread, nullptr, &RemoteSite::ThreadMain, this);
+    if (failure != 0) {
+        const std::string reason = std::string("no thread for the site: ") + std::strerror(failure);
+        {
+            std::lock_guard lock(m_mutex);
+            m_lastProblem = reason;
+        }
+        Report(reason);
+        return false;
+    }
+    m_threadStarted = true;
+    return true;
+}
+
+void* RemoteSite::ThreadMain(void* site) {
+    NameThisThread("site");
+    static_cast<RemoteSite*>(site)->Run();
+    return nullptr;
 }
 
 void RemoteSite::Stop() {
@@ -68,7 +97,10 @@ void RemoteSite::Stop() {
     }
     m_wake.notify_all();
     m_stop.Signal();
-    if (m_thread.joinable()) m_thread.join();
+    if (m_threadStarted) {
+        ::pthread_join(m_thread, nullptr);
+        m_threadStarted = false;
+    }
 }
 
 bool RemoteSite::Connected() const {
@@ -86,44 +118,52 @@ std::string RemoteSite::LastProblem() const {
     return m_lastProblem;
 }
 
+std::string RemoteSite::LastEnd() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastEnd;
+}
+
 void RemoteSite::Run() {
-    int retrySeconds = kFirstRetrySeconds;
+    std::chrono::milliseconds delay = m_timing.firstRetry;
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping) break;
             ++m_attempts;
         }
+        const auto started = std::chrono::steady_clock::now();
         const SessionEnd end = RunSession();
         AllUnitsAway();
         {
             std::lock_guard lock(m_mutex);
             m_connected = false;
             if (m_stopping) break;
+            m_lastEnd = end.reason;
+            if (!end.greeted) m_lastProblem = end.reason;
         }
-        if (end.greeted) {
-            retrySeconds = kFirstRetrySeconds;
-            if (!m_quiet) {
-                std::fprintf(stderr, "Kestrune: site %s: link lost (%s); connecting again\n",
-                             m_label.c_str(), end.reason.c_str());
-            }
+        // A site that greets and then breaks the session waits as one that cannot be reached;
+        // only a link that worked for a while is made again at once.
+        if (end.greeted && std::chrono::steady_clock::now() - started >= kSteadySession) {
+            delay = m_timing.firstRetry;
+        }
+        if (end.siteFault) {
+            ReportFault(end.reason);
+        } else if (end.greeted) {
+            ReportLoss(end.reason);
         } else {
-            {
-                std::lock_guard lock(m_mutex);
-                m_lastProblem = end.reason;
-            }
             Report(end.reason);
         }
-        Log(LogCategory::Usb, "site %s: next attempt in %d s", m_label.c_str(), retrySeconds);
-        if (!WaitBeforeRetry(retrySeconds)) break;
-        retrySeconds = std::min(retrySeconds * 2, kLastRetrySeconds);
+        Log(LogCategory::Usb, "site %s: next attempt in %lld ms", m_label.c_str(),
+            static_cast<long long>(delay.count()));
+        if (!WaitBeforeRetry(delay)) break;
+        delay = std::min(delay * 2, m_timing.lastRetry);
     }
     AllUnitsAway();
 }
 
-bool RemoteSite::WaitBeforeRetry(int seconds) {
+bool RemoteSite::WaitBeforeRetry(std::chrono::milliseconds delay) {
     std::unique_lock lock(m_mutex);
-    return !m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stopping; });
+    return !m_wake.wait_for(lock, delay, [this] { return m_stopping; });
 }
 
 void RemoteSite::Report(const std::string& reason) {
@@ -131,26 +171,51 @@ void RemoteSite::Report(const std::string& reason) {
     if (m_quiet || reason == m_lastReported) return;
     m_lastReported = reason;
     // A site that was reached before is a lost link: its terminals already say
-    // "disconnected!", so only a site never reached in this run gets the message box (which
-    // says it on standard error too).
-    if (!m_everConnected && g_pMainDialog != nullptr) {
+    // "disconnected!", so only a site never reached in this run gets the message box.
+    Tell(reason, !m_everConnected);
+}
+
+void RemoteSite::ReportFault(const std::string& reason) {
+    // A site that breaks every session the same way is told of once, not at every attempt.
+    if (m_quiet || reason == m_lastFault) return;
+    m_lastFault = reason;
+    Tell(reason, true);
+}
+
+void RemoteSite::Tell(const std::string& reason, bool box) {
+    // One message box per site and run (it says it on standard error too); then standard error.
+    if (box && !m_boxShown && g_pMainDialog != nullptr) {
+        m_boxShown = true;
         g_pMainDialog->PostSiteUnreachable(m_label, reason);
     } else {
         std::fprintf(stderr, "Kestrune: %s\n", SiteUnreachableText(m_label, reason).c_str());
     }
 }
 
+void RemoteSite::ReportLoss(const std::string& reason) {
+    // A link that keeps failing the same way is told of once, not at every attempt.
+    if (m_quiet || reason == m_lastLossReported) return;
+    m_lastLossReported = reason;
+    std::fprintf(stderr, "Kestrune: site %s: link lost (%s); connecting again\n", m_label.c_str(),
+                 reason.c_str());
+}
+
 RemoteSite::SessionEnd RemoteSite::RunSession() {
     SessionEnd end;
+    ++m_session;
+    m_changesLeft = kChangesAtOnce;
+    m_changesCounted = std::chrono::steady_clock::now();
     m_outbox = std::make_shared<FrameOutbox>();
     // ssh as a child with three pipes; no shell.
     Platform::ChildProcess ssh;
     if (!m_outbox->Valid() || !m_stop.Valid() || !ssh.Start(SshArguments(m_address), end.reason)) {
         if (end.reason.empty()) end.reason = "no wake-up descriptor";
+        m_outbox.reset();
         return end;
     }
     Log(LogCategory::Usb, "site %s: ssh started", m_label.c_str());
     m_outbox->Queue(Remote::HelloFrame());
+    const auto greetingDeadline = std::chrono::steady_clock::now() + m_timing.greeting;
     Remote::FrameDecoder decoder;
     std::string pending;  // bytes for ssh's standard input not yet taken
     std::string errors;   // ssh's standard error, for its reason
@@ -159,13 +224,33 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
     bool errorsOpen = true;
     while (outputOpen || errorsOpen) {
         m_outbox->TakeAll(pending);
+        timespec wait{};
+        const timespec* timeout = nullptr;
+        if (!end.greeted) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                greetingDeadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                const long long ms = m_timing.greeting.count();
+                end.reason =
+                    "kestrune-term there did not answer within " +
+                    (ms >= 1000 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+                break;
+            }
+            const long long waitMs = std::min<long long>(left.count() + 1, 60000);
+            wait.tv_sec = static_cast<time_t>(waitMs / 1000);
+            wait.tv_nsec = static_cast<long>(waitMs % 1000) * 1'000'000;
+            timeout = &wait;
+        }
         const Platform::Waitable watched[5] = {
             outputOpen ? ssh.WatchOutput() : Platform::Waitable{},
             errorsOpen ? ssh.WatchErrors() : Platform::Waitable{}, m_outbox->Wake(), m_stop.Watch(),
             pending.empty() ? Platform::Waitable{} : ssh.WatchInput()};
         bool ready[5] = {};
-        const Platform::WaitOutcome outcome = Platform::WaitReady(watched, 5, ready, nullptr, nullptr);
-        if (outcome == Platform::WaitOutcome::Ended) continue;
+        const Platform::WaitOutcome outcome =
+            Platform::WaitReady(watched, 5, ready, timeout, nullptr);
+        if (outcome == Platform::WaitOutcome::Ended || outcome == Platform::WaitOutcome::TimedOut) {
+            continue;
+        }
         if (outcome == Platform::WaitOutcome::Failed) {
             end.reason = "poll failed";
             break;
@@ -221,18 +306,29 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
                     continue;
                 }
                 goOn = OnFrame(*frame, end.reason);
+                // A Goodbye is the site's own end (it restarts, its units' host goes down).
+                end.siteFault = !goOn && frame->type != FrameType::Goodbye;
             }
-            if (decoder.Broken()) end.reason = "the site's answer is broken: " + decoder.Error();
+            TellListChanged();
+            if (decoder.Broken()) {
+                end.reason = "the site's answer is broken: " + decoder.Error();
+                end.siteFault = true;
+            }
             if (!end.reason.empty()) break;
         }
     }
     const int status = ssh.End();
+    // Every unit lets go of the session's outbox here, so its descriptor closes with it.
+    AllUnitsAway();
+    m_outbox.reset();
     if (end.reason.empty()) {
         end.reason = LastLine(errors);
         if (end.reason.empty()) end.reason = "ssh ended with status " + std::to_string(status);
         // The site's shell found no such command.
         if (status == 127 && !end.greeted) end.reason += "; is kestrune-term installed there?";
     }
+    // The site has a say in it (its Goodbye, its standard error): it is shown, never obeyed.
+    end.reason = PrintableText(end.reason);
     Log(LogCategory::Usb, "site %s: link ended (ssh status %d)", m_label.c_str(), status);
     return end;
 }
@@ -240,29 +336,31 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
 bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
     switch (frame.type) {
         case FrameType::Unit:
-            if (m_units.size() >= kMostUnits && m_units.count(frame.unit) == 0) {
-                reason = "the site named more than " + std::to_string(kMostUnits) + " units";
-                return false;
-            }
-            if (frame.value != 0) {
-                UnitPresent(frame.unit, frame.bytes);
-            } else {
-                UnitAway(frame.unit);
-            }
-            return true;
+            return OnUnitFrame(frame, reason);
         case FrameType::Data:
         case FrameType::State:
         case FrameType::WriteResult: {
             const auto found = m_units.find(frame.unit);
-            if (found == m_units.end() || found->second.device == nullptr) return true;
-            RemoteUnitDevice& device = *found->second.device;
-            if (frame.type == FrameType::Data && !device.OnData(frame.bytes)) {
-                reason = "the site sent more than the desktop allowed";
+            if (found == m_units.end()) {
+                reason = "the site sent a frame for a unit it had not named";
                 return false;
             }
-            if (frame.type == FrameType::State) device.OnState();
+            // A unit that has just left: what the site sent before it knew is dropped.
+            if (!found->second.present) return true;
+            RemoteUnitDevice& device = *m_entries.at(found->second.name)->device;
+            RemoteUnitDevice::Arrival arrival = RemoteUnitDevice::Arrival::Taken;
+            if (frame.type == FrameType::Data) arrival = device.OnData(frame.bytes);
+            if (frame.type == FrameType::State) arrival = device.OnState();
             if (frame.type == FrameType::WriteResult) {
-                device.OnWriteResult(static_cast<Remote::WriteResult>(frame.value));
+                arrival = device.OnWriteResult(static_cast<Remote::WriteResult>(frame.value));
+            }
+            if (arrival == RemoteUnitDevice::Arrival::NotOpened) {
+                reason = "the site sent a frame for a unit the desktop had not opened";
+                return false;
+            }
+            if (arrival == RemoteUnitDevice::Arrival::BeyondCredit) {
+                reason = "the site sent more than the desktop allowed";
+                return false;
             }
             return true;
         }
@@ -276,48 +374,121 @@ bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
     }
 }
 
-void RemoteSite::UnitPresent(std::uint32_t number, const std::string& name) {
-    FarUnit& unit = m_units[number];
-    if (unit.device != nullptr && unit.name == name) return;
-    if (unit.device != nullptr) UnitAway(number);
-    unit.name = name;
-    auto* device = static_cast<RemoteUnitDevice*>(
-        DeviceArchive::Keep(std::make_unique<RemoteUnitDevice>(number, m_outbox)));
-    auto* node = new (std::nothrow) DeviceNode{nullptr, device};
-    auto* system = new (std::nothrow) System;
-    if (node == nullptr || system == nullptr) {
-        delete node;
-        delete system;
-        device->Disconnect();
-        device->DropLayerReference();
-        return;
+bool RemoteSite::TakeChange() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_changesCounted).count();
+    m_changesCounted = now;
+    m_changesLeft = std::min(kChangesAtOnce, m_changesLeft + seconds * kChangesPerSecond);
+    if (m_changesLeft < 1) return false;
+    m_changesLeft -= 1;
+    return true;
+}
+
+// The reasons below are whole sentences, so that the window can show them in the user's
+// language (ui/LowerLayerText): the bounds they name are written out.
+static_assert(RemoteSite::kMostNameBytes == 256 && RemoteSite::kMostUnits == 1024 &&
+              RemoteSite::kMostNames == 2048 && RemoteSite::kChangesPerSecond == 100);
+
+bool RemoteSite::OnUnitFrame(const Frame& frame, std::string& reason) {
+    const std::string& name = frame.bytes;
+    const bool present = frame.value != 0;
+    if (name.size() > kMostNameBytes) {
+        reason = "the site sent a unit name longer than 256 bytes";
+        return false;
     }
-    unit.device = device;
-    unit.node = node;
-    system->device = node;
-    system->name = name + " @ " + m_label;
+    const auto known = m_units.find(frame.unit);
+    if (known != m_units.end() && known->second.name == name && known->second.present == present)
+        return true;  // nothing changes
+    if (known == m_units.end() && m_units.size() >= kMostUnits) {
+        reason = "the site named more than 1024 units";
+        return false;
+    }
+    const auto holder = m_numbers.find(name);
+    if (holder != m_numbers.end() && holder->second != frame.unit) {
+        reason = "the site gave two units the same name";
+        return false;
+    }
+    if (m_entries.count(name) == 0 && m_entries.size() >= kMostNames) {
+        reason = "the site named more than 2048 different units in this run";
+        return false;
+    }
+    if (!TakeChange()) {
+        reason = "the site's units changed more than 100 times a second";
+        return false;
+    }
+    if (known != m_units.end() && known->second.name != name) {
+        // A rename replaces the unit's entry rather than adding one beside it.
+        const std::string old = known->second.name;
+        if (known->second.present) UnitAway(old);
+        m_numbers.erase(old);
+        const auto entry = m_entries.find(old);
+        if (entry != m_entries.end() && m_entries.count(name) == 0 &&
+            SystemRegistry::Instance()->RenameSystem(RegistryName(old), RegistryName(name))) {
+            m_entries.emplace(name, std::move(entry->second));
+            m_entries.erase(entry);
+            m_listChanged = true;
+        }
+    }
+    FarUnit& unit = m_units[frame.unit];
+    unit.name = name;
+    m_numbers[name] = frame.unit;
+    if (present) {
+        UnitPresent(frame.unit, name);
+    } else {
+        UnitAway(name);
+    }
+    unit.present = present;
+    return true;
+}
+
+std::string RemoteSite::RegistryName(const std::string& name) const {
+    return name + " @ " + m_label;
+}
+
+void RemoteSite::UnitPresent(std::uint32_t number, const std::string& name) {
+    std::unique_ptr<Entry>& slot = m_entries[name];
+    if (!slot) {
+        slot = std::make_unique<Entry>();
+        slot->device = std::make_unique<RemoteUnitDevice>();
+        slot->node.handle = slot->device.get();
+    }
+    Entry& entry = *slot;
+    if (entry.present) return;
+    auto* system = new (std::nothrow) System;
+    if (system == nullptr) return;
+    entry.device->Attach(number, m_outbox, m_session);
+    entry.present = true;
+    system->device = &entry.node;
+    system->name = RegistryName(name);
     Log(LogCategory::Usb, "site %s: unit %u arrived", m_label.c_str(), number);
     // As the arrival callback does; the registry merges a unit it knows by name.
     SystemRegistry::Instance()->AddSystem(system);
-    PostSystemsChanged();
+    m_listChanged = true;
 }
 
-void RemoteSite::UnitAway(std::uint32_t number) {
-    const auto found = m_units.find(number);
-    if (found == m_units.end() || found->second.device == nullptr) return;
-    FarUnit& unit = found->second;
+void RemoteSite::UnitAway(const std::string& name) {
+    const auto found = m_entries.find(name);
+    if (found == m_entries.end() || !found->second->present) return;
+    Entry& entry = *found->second;
     // Gone first, so that the removal's wait for a write in flight ends at once.
-    unit.device->Disconnect();
-    SystemRegistry::Instance()->OnDeviceDetached(unit.node);
-    delete unit.node;
-    unit.device->DropLayerReference();
-    unit.device = nullptr;
-    unit.node = nullptr;
-    Log(LogCategory::Usb, "site %s: unit %u away", m_label.c_str(), number);
-    PostSystemsChanged();
+    entry.device->Disconnect();
+    SystemRegistry::Instance()->OnDeviceDetached(&entry.node);
+    entry.present = false;
+    Log(LogCategory::Usb, "site %s: a unit went away", m_label.c_str());
+    m_listChanged = true;
 }
 
 void RemoteSite::AllUnitsAway() {
-    for (auto& [number, unit] : m_units) UnitAway(number);
+    for (auto& [name, entry] : m_entries) UnitAway(name);
     m_units.clear();
+    m_numbers.clear();
+    TellListChanged();
+}
+
+void RemoteSite::TellListChanged() {
+    // Once for all the frames one read brought: a site's whole list comes in a few reads, and
+    // the window lists its units anew once for each.
+    if (!m_listChanged) return;
+    m_listChanged = false;
+    PostSystemsChanged();
 }

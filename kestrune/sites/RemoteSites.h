@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "sites/RemoteSite.h"
@@ -11,6 +12,11 @@
 
 void SetSitesInForce(std::vector<SiteAddress> sites);
 const std::vector<SiteAddress>& SitesInForce();
+
+// Whether `name` is a registry name a site in force gives its units ("NAME @ LABEL"); then
+// `unitName` is the unit's own name at the site (any bytes, a zero byte among them) and `label`
+// the site's. A label never holds " @ ", so the last one splits the two.
+bool SplitSiteUnitName(std::string_view name, std::string_view& unitName, std::string_view& label);
 
 class RemoteSites {
 public:

@@ -1,12 +1,15 @@
 #include "sites/RemoteUnitDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
 #include "protocol/UnitProtocol.h"
 
 namespace {
+
+std::atomic<std::uint64_t> g_made{0};
 
 UsbStatus StatusOf(Remote::WriteResult result) {
     switch (result) {
@@ -34,8 +37,27 @@ Remote::Frame UnitFrame(Remote::FrameType type, std::uint32_t unit, std::uint32_
 
 }  // namespace
 
-RemoteUnitDevice::RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox)
-    : m_unit(unit), m_outbox(std::move(outbox)) {}
+RemoteUnitDevice::RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox) {
+    Attach(unit, std::move(outbox), 1);
+}
+
+std::uint64_t RemoteUnitDevice::Made() { return g_made.load(); }
+
+void RemoteUnitDevice::Attach(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox,
+                              std::uint64_t session) {
+    std::lock_guard lock(m_mutex);
+    if (m_epoch == 0) g_made.fetch_add(1);
+    ++m_epoch;
+    m_unit = unit;
+    m_outbox = std::move(outbox);
+    m_session = session;
+    m_open = false;
+    m_awaitingState = false;
+    m_disconnected = false;
+    m_received.clear();
+    m_pending.clear();
+    m_changed.notify_all();
+}
 
 UsbStatus RemoteUnitDevice::DoGetDeviceInfo(UsbDeviceDescription* description) {
     *description = UsbDeviceDescription{};
@@ -62,8 +84,9 @@ void RemoteUnitDevice::OpenLocked() {
     if (m_open) return;
     m_open = true;
     m_awaitingState = true;
+    m_openedInSession = m_session;
     m_received.clear();
-    m_outbox->Queue(UnitFrame(Remote::FrameType::Open, m_unit));
+    if (m_outbox) m_outbox->Queue(UnitFrame(Remote::FrameType::Open, m_unit));
 }
 
 void RemoteUnitDevice::CloseLocked() {
@@ -75,7 +98,7 @@ void RemoteUnitDevice::CloseLocked() {
     // here: a close aborts them without report right after (a report now would reach the
     // closing terminal), a removal ends them as gone.
     m_pending.clear();
-    m_outbox->Queue(UnitFrame(Remote::FrameType::Close, m_unit));
+    if (m_outbox) m_outbox->Queue(UnitFrame(Remote::FrameType::Close, m_unit));
     m_changed.notify_all();
 }
 
@@ -85,13 +108,17 @@ UsbStatus RemoteUnitDevice::Read(char* buffer, std::uint32_t size, std::uint32_t
     if (m_disconnected) return kUsbDeviceGone;
     if (m_readAborted) return kUsbAborted;
     OpenLocked();
-    const auto ready = [&] { return !m_received.empty() || m_readAborted || m_disconnected; };
+    const std::uint64_t epoch = m_epoch;
+    const auto ready = [&] {
+        return !m_received.empty() || m_readAborted || m_disconnected || m_epoch != epoch;
+    };
     if (timeoutMs == 0) {
         m_changed.wait(lock, ready);
     } else {
         m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     }
-    if (m_disconnected) return kUsbDeviceGone;
+    // The unit left (and may be back already): this read belonged to its earlier presence.
+    if (m_disconnected || m_epoch != epoch) return kUsbDeviceGone;
     if (m_readAborted) return kUsbAborted;
     if (m_received.empty()) return kUsbTimeout;
     const std::size_t count = std::min<std::size_t>(size, m_received.size());
@@ -112,10 +139,13 @@ UsbStatus RemoteUnitDevice::Write(const char* buffer, std::uint32_t size,
     if (m_disconnected) return kUsbDeviceGone;
     if (m_writeAborted) return kUsbAborted;
     OpenLocked();
+    const std::uint64_t epoch = m_epoch;
     auto pending = std::make_shared<PendingWrite>();
     m_pending.push_back(pending);
     m_outbox->QueueData(m_unit, std::string_view(buffer, size));
-    const auto done = [&] { return pending->answered || m_writeAborted || m_disconnected; };
+    const auto done = [&] {
+        return pending->answered || m_writeAborted || m_disconnected || m_epoch != epoch;
+    };
     const auto limit = std::chrono::milliseconds(std::uint64_t{timeoutMs} + kAnswerMarginMs);
     if (!m_changed.wait_for(lock, limit, done)) return kUsbTimeout;
     if (pending->answered) {
@@ -123,7 +153,7 @@ UsbStatus RemoteUnitDevice::Write(const char* buffer, std::uint32_t size,
         if (status == kUsbSuccess) *transferred = size;
         return status;
     }
-    return m_disconnected ? kUsbDeviceGone : kUsbAborted;
+    return m_disconnected || m_epoch != epoch ? kUsbDeviceGone : kUsbAborted;
 }
 
 UsbStatus RemoteUnitDevice::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
@@ -141,34 +171,57 @@ UsbStatus RemoteUnitDevice::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
     return kUsbSuccess;
 }
 
-bool RemoteUnitDevice::OnData(const std::string& bytes) {
+RemoteUnitDevice::Arrival RemoteUnitDevice::OnData(const std::string& bytes) {
     std::lock_guard lock(m_mutex);
-    if (!m_open || m_awaitingState) return true;
+    if (m_openedInSession != m_session) return Arrival::NotOpened;
+    if (!m_open || m_awaitingState || m_disconnected) return Arrival::Dropped;
     // Credit is granted only for bytes taken from here, so what waits never exceeds the first.
-    if (m_received.size() + bytes.size() > Remote::kInitialCredit) return false;
+    if (m_received.size() + bytes.size() > Remote::kInitialCredit) return Arrival::BeyondCredit;
     m_received += bytes;
     m_changed.notify_all();
-    return true;
+    return Arrival::Taken;
 }
 
-void RemoteUnitDevice::OnState() {
+RemoteUnitDevice::Arrival RemoteUnitDevice::OnState() {
     std::lock_guard lock(m_mutex);
-    if (m_open) m_awaitingState = false;
+    if (m_openedInSession != m_session) return Arrival::NotOpened;
+    if (!m_open || m_disconnected) return Arrival::Dropped;
+    m_awaitingState = false;
+    return Arrival::Taken;
 }
 
-void RemoteUnitDevice::OnWriteResult(Remote::WriteResult result) {
+RemoteUnitDevice::Arrival RemoteUnitDevice::OnWriteResult(Remote::WriteResult result) {
     std::lock_guard lock(m_mutex);
-    if (!m_open || m_awaitingState || m_pending.empty()) return;
+    if (m_openedInSession != m_session) return Arrival::NotOpened;
+    if (!m_open || m_awaitingState || m_pending.empty() || m_disconnected) return Arrival::Dropped;
     m_pending.front()->answered = true;
     m_pending.front()->result = result;
     m_pending.pop_front();
+    m_changed.notify_all();
+    return Arrival::Taken;
+}
+
+void RemoteUnitDevice::DisconnectLocked() {
+    CloseLocked();
+    m_disconnected = true;
+    ++m_epoch;
+    // Nothing of the session stays with a unit that has gone: the outbox holds its descriptor.
+    m_outbox.reset();
+    std::string().swap(m_received);
+    m_pending.clear();
     m_changed.notify_all();
 }
 
 void RemoteUnitDevice::Disconnect() {
     std::lock_guard lock(m_mutex);
-    CloseLocked();
-    m_disconnected = true;
-    MarkGone();
-    m_changed.notify_all();
+    DisconnectLocked();
+}
+
+void RemoteUnitDevice::Retire() {
+    {
+        std::lock_guard lock(m_mutex);
+        DisconnectLocked();
+        MarkGone();
+    }
+    DropLayerReference();
 }

@@ -2,7 +2,9 @@
 // USBConnection (reader, writer, backlog, reconnection) works on it exactly as on a local unit.
 // A read takes what the site has sent and grants the site that much credit again; a write sends
 // the line and waits for the site's answer for it. The first read or write opens the unit at the
-// site; aborting the read pipe (a close) closes it there.
+// site; aborting the read pipe (a close) closes it there. A site keeps one device per unit name
+// for its whole run: the unit's arrivals attach it to the session of the day, and its departures
+// let go of that session (its outbox, its buffers), so nothing per session outlives it.
 #pragma once
 
 #include <condition_variable>
@@ -23,16 +25,36 @@ public:
     // A line's answer may take the site's own write time-out and the link's delay.
     static constexpr std::uint32_t kAnswerMarginMs = 10000;
 
-    RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox);
+    // What became of a frame for the unit that the site sent.
+    enum class Arrival {
+        Taken,
+        Dropped,       // for an earlier opening: a Close or a new Open crossed it
+        NotOpened,     // the desktop has not opened the unit in this session (hostile)
+        BeyondCredit,  // more than the desktop allowed (hostile)
+    };
 
-    // The site's thread, as frames for this unit arrive. False when the site sent more than its
-    // credit allows (a broken or hostile site: the session ends).
-    bool OnData(const std::string& bytes);
-    void OnState();
-    void OnWriteResult(Remote::WriteResult result);
+    // Present at once, as after Attach(unit, outbox).
+    RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox);
+    // Absent until Attach.
+    RemoteUnitDevice() = default;
+
+    // The unit is present in session `session` (counted from 1 by the site), under the number
+    // the site gave it there.
+    void Attach(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox, std::uint64_t session);
+    // The site's thread, as frames for this unit arrive; anything but Taken and Dropped ends
+    // the session.
+    Arrival OnData(const std::string& bytes);
+    Arrival OnState();
+    Arrival OnWriteResult(Remote::WriteResult result);
     // The unit has left the site, or the link has gone: every call ends, and later ones get
-    // kUsbDeviceGone. An open unit is closed at the site first (when the link still carries it).
+    // kUsbDeviceGone until the next Attach. An open unit is closed at the site first (when the
+    // link still carries it); the session's outbox and the unit's buffers are let go.
     void Disconnect();
+    // For good: the device is gone for the USB library layer too. The object itself must stay
+    // (DeviceArchive), as a connection may still hold its handle.
+    void Retire();
+    // Devices made in this process (a witness for the tests that a site reuses them).
+    static std::uint64_t Made();
 
 protected:
     UsbStatus DoSetInterface(std::uint32_t, std::uint32_t) override { return kUsbSuccess; }
@@ -60,12 +82,16 @@ private:
                     std::uint32_t timeoutMs);
     void OpenLocked();
     void CloseLocked();
-
-    const std::uint32_t m_unit;
-    const std::shared_ptr<FrameOutbox> m_outbox;
+    void DisconnectLocked();
 
     std::mutex m_mutex;  // guards what follows
     std::condition_variable m_changed;
+    std::uint32_t m_unit = 0;
+    std::shared_ptr<FrameOutbox> m_outbox;  // null while absent
+    // Counts attachments and departures, so that a call that began before one ends with it.
+    std::uint64_t m_epoch = 0;
+    std::uint64_t m_session = 0;
+    std::uint64_t m_openedInSession = 0;  // the last session in which the desktop opened it
     std::string m_received;
     bool m_open = false;
     // After an Open, the site's State frame marks where this opening's frames begin: data and
@@ -73,6 +99,6 @@ private:
     bool m_awaitingState = false;
     bool m_readAborted = false;
     bool m_writeAborted = false;
-    bool m_disconnected = false;
+    bool m_disconnected = true;
     std::deque<std::shared_ptr<PendingWrite>> m_pending;  // in the order sent
 };

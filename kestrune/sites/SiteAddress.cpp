@@ -1,6 +1,9 @@
 #include "sites/SiteAddress.h"
 
 #include <charconv>
+#include <string>
+
+#include "sites/PrintableText.h"
 
 namespace {
 
@@ -30,7 +33,15 @@ bool IsIpv6(std::string_view text) {
 
 bool ParseSiteAddress(std::string_view text, SiteAddress& address, std::string& error) {
     address = SiteAddress{};
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    const std::string quoted = "\"" + PrintableText(text, 80) + "\"";
+    if (text.find("://") != std::string_view::npos) {
+        error = "site " + quoted + " must be written [USER@]HOST[:PORT], without \"ssh://\"";
+        return false;
+    }
+    if (text.size() > 2 * kMostNameLength + 8) {
+        error = "site " + quoted + " is too long for a user, a host and a port";
+        return false;
+    }
     const std::size_t at = text.find('@');
     if (at != std::string_view::npos) {
         address.user = std::string(text.substr(0, at));
@@ -72,6 +83,11 @@ bool ParseSiteAddress(std::string_view text, SiteAddress& address, std::string& 
             return false;
         }
     }
+    if (address.user.size() > kMostNameLength || host.size() > kMostNameLength) {
+        error = "the user or host in site " + quoted + " is longer than " +
+                std::to_string(kMostNameLength) + " characters";
+        return false;
+    }
     address.host = std::string(host);
     if (!port.empty()) {
         unsigned value = 0;
@@ -99,8 +115,9 @@ std::vector<std::string> SshArguments(const SiteAddress& address) {
         // Never a password, passphrase or host-key question: a site that wants one fails with
         // ssh's reason, which the program reports.
         "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=yes",
-        // A link that has died without a word is noticed within about 15 s.
-        "-o", "ServerAliveInterval=5", "-o", "ServerAliveCountMax=3", "-o", "ConnectTimeout=10"};
+        // A link that has died without a word is noticed within about 15 s: ssh gives up at the
+        // (ServerAliveCountMax + 1)th unanswered check.
+        "-o", "ServerAliveInterval=5", "-o", "ServerAliveCountMax=2", "-o", "ConnectTimeout=10"};
     if (!address.user.empty()) {
         arguments.emplace_back("-l");
         arguments.push_back(address.user);

@@ -5,6 +5,7 @@
 
 #include "sites/RemoteSites.h"
 #include "unit/SystemRegistry.h"
+#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ int ListSiteUnits(const std::vector<SiteAddress>& sites, std::chrono::millisecon
     for (const SystemId id : registry->GetSystemIds()) {
         std::string name;
         if (!registry->GetSystemName(id, name) || !registry->IsSystemAttached(id)) continue;
-        lines += "\"" + std::string(name.c_str()) + "\" at a site: attached\n";
+        // The site chose the name: its bytes never reach the console as they are.
+        lines += "\"" + PrintableUnitName(name) + "\" at a site: attached\n";
         ++listed;
     }
     for (const auto& site : links.Sites()) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "files/RegularFile.h"
 #include "files/StillAtPath.h"
 #include "platform/OpenFlags.h"
 
@@ -27,15 +28,41 @@ CaptureWriter::~CaptureWriter() {
 }
 
 bool CaptureWriter::Open(const std::string& path, bool replace, std::string& error) {
-    const int flags = O_WRONLY | O_CREAT | Platform::kOpenPrivate | (replace ? O_TRUNC : O_EXCL);
-    m_fd = ::open(path.c_str(), flags, 0666);
-    if (m_fd < 0) {
-        error = errno == EEXIST ? "capture file " + path + " exists (--force replaces it)"
-                                : "cannot open capture file " + path + ": " + std::strerror(errno);
+    if (!replace) {
+        // O_EXCL makes a new file or opens nothing, so a pipe or a device already there cannot
+        // hold the open up.
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | Platform::kOpenPrivate, 0666);
+        if (m_fd >= 0) {
+            m_path = path;
+            return true;
+        }
+        const int openError = errno;
+        if (openError != EEXIST) {
+            error = "cannot open capture file " + path + ": " + std::strerror(openError);
+        } else if (KindOfPath(path) == PathKind::RegularFile) {
+            error = "capture file " + path + " exists (--force replaces it)";
+        } else {
+            error = "capture file " + path + " is not a regular file";
+        }
         return false;
     }
-    m_path = path;
-    return true;
+    // Emptied only once it has proved a regular file; a pipe without a reader would block.
+    const RegularFileOpen opened = OpenRegularFile(path, RegularFileAccess::Replace);
+    switch (opened.result) {
+        case RegularFileOpen::Result::Opened:
+            m_fd = opened.fd;
+            m_path = path;
+            return true;
+        case RegularFileOpen::Result::Folder:
+        case RegularFileOpen::Result::NotRegular:
+            error = "capture file " + path + " is not a regular file";
+            return false;
+        case RegularFileOpen::Result::Missing:
+        case RegularFileOpen::Result::Failed:
+            break;
+    }
+    error = "cannot open capture file " + path + ": " + std::strerror(opened.error);
+    return false;
 }
 
 bool CaptureWriter::Write(std::string_view bytes, std::string& error) {

@@ -4,3 +4,5 @@
 #include <string>
 
 void PrintMessage(const std::string& message);
+// The same after `before` (a line break that ends another's unfinished line).
+void PrintMessage(const char* before, const std::string& message);

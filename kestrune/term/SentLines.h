@@ -1,5 +1,6 @@
-// The lines handed to the unit whose fate is still open. The transport reports only the lines
-// it could not write, in the order they were queued; a written line gets no word. So:
+// The lines handed to the unit whose fate is still open. The transport reports each line as
+// written or not written, in the order they were queued; only the lines not written reach this
+// class, so it still reckons as follows:
 // - the lines that fail as NotConnected when the unit goes away are the newest ones handed
 //   over (everything queued then fails, and so does each line sent before the program sees the
 //   unit gone), which makes them the ones to send again;

@@ -335,8 +335,9 @@ Options:
                       unit logged here cannot be opened by another process meanwhile
   --ids=VID:PID[,VID:PID...]
                       serve the unit models with these USB vendor and product ids (hex)
-                      instead of the build's; the desktop program's settings file is not
-                      read, so give the ids here
+                      instead of the build's; without it, the ids= line of the desktop
+                      program's settings file ($XDG_CONFIG_HOME/kestrune/kestrune.conf,
+                      else ~/.config/kestrune/kestrune.conf) is taken when it has one
   --run FILE UNIT...  send the command file FILE to each unit named (NAME as the unit
                       reports it), several at once, each on its own with --line-delay,
                       --prompt and --timeout; in FILE a line "#expect REGEX" after a

@@ -59,6 +59,7 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
     const Clock::time_point deadline = Clock::now() + options.wait;
     Clock::time_point lastChange = Clock::now();
     UnitEvents::Taken taken;
+    bool toldWhy = false;
     for (;;) {
         const Clock::time_point now = Clock::now();
         const std::vector<AttachedUnit> attached = AttachedUnits(registry);
@@ -92,8 +93,16 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
             PrintMessage(NoUnitMessage(attached, options.unitName));
             return result;
         }
+        // A silent wait looks like a hang: once the units there at start are known, say so.
+        // The USB library's start may itself wait for a first unit; none has come meanwhile.
+        const bool tellWhy =
+            !options.list && !toldWhy && choice.outcome == UnitChoice::Outcome::NoneYet;
+        if (tellWhy && now >= lastChange + kSettleTime) {
+            PrintMessage(WaitingMessage(attached, options.unitName, options.wait.count()));
+            toldWhy = true;
+        }
         Clock::time_point until = deadline;
-        if (choice.outcome != UnitChoice::Outcome::NoneYet) {
+        if (choice.outcome != UnitChoice::Outcome::NoneYet || (tellWhy && !toldWhy)) {
             until = std::min(until, lastChange + kSettleTime);
         }
         const timespec wait = TimeLeft(now, until);

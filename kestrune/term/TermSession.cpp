@@ -1,5 +1,6 @@
 #include "term/TermSession.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,8 +40,20 @@ TermSession::~TermSession() {
     if (m_keyboard && !m_keyboard->AtLineStart()) ToScreen("\r\n");
 }
 
+namespace {
+
+bool SameFile(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
 int TermSession::Run() {
     m_connected = m_registry.IsSystemAttached(m_id);
+    m_messagesJoinOutput = SameFile(STDOUT_FILENO, STDERR_FILENO);
     if (Platform::IsTerminal(STDIN_FILENO)) BeginTyping();
     for (;;) {
         if (const std::optional<int> status = Step()) return *status;
@@ -78,13 +91,17 @@ void TermSession::ToScreen(const std::string& bytes) const {
 // Messages while a line is being typed: the line is taken off the screen and drawn again below.
 void TermSession::Tell(const std::string& message) {
     if (!m_keyboard || !m_messagesOnScreen) {
-        PrintMessage(message);
+        PrintMessage(m_messagesJoinOutput && m_outputMidLine ? "\n" : "", message);
+        m_outputMidLine = false;
         return;
     }
     MeasureScreen();
     std::string screen;
     m_keyboard->Hide(screen);
+    // The unit's unfinished line (its prompt, say) stays as it is, above the message.
+    if (!m_keyboard->AtLineStart()) screen += "\r\n";
     ToScreen(screen);
+    m_outputMidLine = false;
     PrintMessage(message);
     m_keyboard->Track("\n");
     screen.clear();
@@ -180,6 +197,7 @@ bool TermSession::WriteReceived(const std::string& bytes) {
         ToScreen(screen);
     }
     const bool written = WriteAll(STDOUT_FILENO, bytes);
+    if (!bytes.empty()) m_outputMidLine = bytes.back() != '\n' && bytes.back() != '\r';
     if (aroundTyping) {
         m_keyboard->Track(bytes);
         screen.clear();

@@ -71,6 +71,10 @@ private:
     std::optional<KeyboardLine> m_keyboard;
     int m_screen = -1;  // where the typed line is drawn; -1: nowhere
     bool m_messagesOnScreen = false;
+    // Standard output and error are one file (a terminal, `2>&1`), and the unit's last line there
+    // is unfinished: a message starts on a line of its own.
+    bool m_messagesJoinOutput = false;
+    bool m_outputMidLine = false;
     InputLines m_lines;
     LinePacer m_pacer;
     SentLines m_sent;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/UnitAccess.h"
+
 namespace {
 
 // In name order, whatever order the units arrived in.
@@ -43,12 +45,20 @@ UnitChoice ChooseUnit(const std::vector<AttachedUnit>& attached, const std::stri
 }
 
 std::string NoUnitMessage(const std::vector<AttachedUnit>& attached, const std::string& wanted) {
-    const std::string hint =
-        " (a unit this user may not open is not seen: see the udev rule in the README)";
+    const std::string hint = std::string(" (a unit this user may not open is not seen: ") +
+                             Platform::UnitAccessHint() + ")";
     if (attached.empty()) {
         return (wanted.empty() ? std::string("no unit is attached")
                                : "no unit named \"" + wanted + "\" is attached") +
                hint;
     }
     return "no unit named \"" + wanted + "\" is attached; attached: " + NameList(attached);
+}
+
+std::string WaitingMessage(const std::vector<AttachedUnit>& attached, const std::string& wanted,
+                           long long seconds) {
+    const std::string what = wanted.empty() ? "a unit" : "a unit named \"" + wanted + "\"";
+    return "waiting up to " + std::to_string(seconds) + " s for " + what + " to be attached; " +
+           (attached.empty() ? std::string("none is attached now")
+                             : "attached now: " + NameList(attached));
 }

@@ -22,3 +22,6 @@ struct UnitChoice {
 UnitChoice ChooseUnit(const std::vector<AttachedUnit>& attached, const std::string& wanted);
 // The final word once waiting is over and ChooseUnit still says NoneYet.
 std::string NoUnitMessage(const std::vector<AttachedUnit>& attached, const std::string& wanted);
+// Said once the units present at start are known and none fits: what the wait is for.
+std::string WaitingMessage(const std::vector<AttachedUnit>& attached, const std::string& wanted,
+                           long long seconds);

@@ -55,8 +55,12 @@ int main(int argc, char** argv) {
     if (options.simulatedUnits > 0) {
         demoUnits = PlugInDemoUnits(options.simulatedUnits);
     } else if (!UsbBackendAvailable(UsbBackendKind::Libusb)) {
-        PrintMessage("built without libusb, so no real unit can be reached; try --simulate");
-        return kExitFailed;
+        if (!manyUnits || options.sites.empty()) {
+            PrintMessage("built without libusb, so no real unit can be reached; try --simulate");
+            return kExitFailed;
+        }
+        // A run over sites' units only: no local unit, and none missed.
+        UsbSelectBackend(UsbBackendKind::Simulated);
     }
     if (options.serve) return RunServe(options);
     if (snapshot && options.snapshotDir.empty()) options.snapshotDir = DefaultSnapshotFolder();

@@ -66,6 +66,8 @@ void CaptureFileDialog::Propose(const QString& folder, const QString& fileName) 
 
 bool CaptureFileDialog::StampsLines() const { return m_stampLines->isChecked(); }
 
+void CaptureFileDialog::SetStampsLines(bool stamped) { m_stampLines->setChecked(stamped); }
+
 void CaptureFileDialog::accept() {
     m_appends = false;
     const QStringList chosen = selectedFiles();

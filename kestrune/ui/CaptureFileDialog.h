@@ -23,6 +23,8 @@ public:
     // After acceptance: the chosen file exists and the user chose to add to its end.
     bool Appends() const { return m_appends; }
     bool StampsLines() const;
+    // What the time-stamp option shows when the dialog opens.
+    void SetStampsLines(bool stamped);
     CaptureFormatChoice FormatChoice() const;
     // What the stamp kind and "exactly as received" show when the dialog opens.
     void SetFormatChoice(const CaptureFormatChoice& choice);

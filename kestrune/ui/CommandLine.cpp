@@ -68,6 +68,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             std::string error;
             if (!ParseSiteAddress(argument.mid(9).toStdString(), site, error))
                 return Refused(QStringLiteral("--remote: %1").arg(QString::fromStdString(error)));
+            if (result.sites.size() >= kMostSites)
+                return Refused(
+                    QStringLiteral("--remote: %1").arg(QLatin1String(kTooManySitesText)));
             result.sites.push_back(site);
         } else if (argument == QLatin1String("--udev-rule")) {
             udevRule = true;

@@ -142,6 +142,11 @@ bool DeviceTerminal::OnInitDialog() {
     hooks.lineSent = [this](const std::string& line) { m_history.Add(line); };
     hooks.progressed = [this] { ShowSendProgress(); };
     hooks.notice = [this](const QString& notice) { m_output->AppendNotice(notice); };
+    m_output->ProposeSaveName([this] {
+        const std::string name =
+            ProposedCaptureFileName(UnitName(), QDateTime::currentMSecsSinceEpoch());
+        return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    });
     hooks.ended = [this] { OnLinesSendEnded(); };
     m_sending = std::make_unique<LineSending>(m_systemId, std::move(hooks));
     m_progressCatchUp.setSingleShot(true);
@@ -198,7 +203,7 @@ void DeviceTerminal::ArrangeControls() {
     };
     fitLabels(m_sendButton, {m_sendButton->text()});
     fitLabels(m_sendFileButton, {m_sendFileButton->text()});
-    fitLabels(m_captureButton, {m_captureButton->text(), tr("Stop Capture"), tr("Start capture")});
+    fitLabels(m_captureButton, {m_captureButton->text(), tr("Stop capture"), tr("Start capture")});
     auto* closeButton = Item<QPushButton>(IDC_CLOSE);
     fitLabels(closeButton, {closeButton->text()});
 
@@ -486,6 +491,14 @@ LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     const bool changed = m_connected != (wParam != 0);
     if (changed) {
         m_figures.since = QDateTime::currentDateTime();
+        const QString at = m_figures.since.toString(QStringLiteral("HH:mm:ss"));
+        if (wParam == 0) {
+            // What the unit sent before it went comes first.
+            TakeAllWaiting();
+            m_output->AppendNotice(tr("[Kestrune] Unit disconnected at %1.").arg(at));
+        } else {
+            m_output->AppendNotice(tr("[Kestrune] Unit connected again at %1.").arg(at));
+        }
     }
     m_connected = wParam != 0;
     m_figures.connected = m_connected;
@@ -669,15 +682,15 @@ void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& 
 }
 
 void DeviceTerminal::OnCapture() {
-    ToggleCapture();
-    // The next thing the user does is type to the unit: left on the button, a space in a command
-    // would press it and stop the capture.
-    if (m_input->isEnabled()) {
+    // After the file dialog the next thing the user does is type to the unit: left on the
+    // button, a space in a command would press it and stop the capture. Without a dialog the
+    // focus stays on the button, where the user's next key is meant to go.
+    if (ToggleCapture() && m_input->isEnabled()) {
         m_input->setFocus();
     }
 }
 
-void DeviceTerminal::ToggleCapture() {
+bool DeviceTerminal::ToggleCapture() {
     if (m_capturing) {
         m_capturing = false;
         m_figures.capturing = false;
@@ -688,7 +701,7 @@ void DeviceTerminal::ToggleCapture() {
         if (!closed) {
             ReportCaptureEnded(m_capturePath, reason);
         }
-        return;
+        return false;
     }
 
     const std::string unitName = UnitName();
@@ -701,10 +714,12 @@ void DeviceTerminal::ToggleCapture() {
         ProposedCaptureFileName(unitName, QDateTime::currentMSecsSinceEpoch());
     dialog.Propose(folder,
                    QString::fromLatin1(proposed.data(), static_cast<qsizetype>(proposed.size())));
+    dialog.SetStampsLines(m_captureStampsLines);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+        return true;
     }
     const QString path = dialog.selectedFiles().constFirst();
+    m_captureStampsLines = dialog.StampsLines();
 
     CaptureStart how;
     how.append = dialog.Appends();
@@ -717,7 +732,7 @@ void DeviceTerminal::ToggleCapture() {
     if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), how, reason)) {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
         WarnPlainly(this, tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
-        return;
+        return true;
     }
     g_lastCaptureFolder = QFileInfo(path).absolutePath();
     m_capturePath = path;
@@ -726,7 +741,8 @@ void DeviceTerminal::ToggleCapture() {
     m_figures.captureName = QFileInfo(path).fileName();
     m_figures.captureSize = m_captureFile.Size();
     m_status->Refresh();
-    m_captureButton->setText(tr("Stop Capture"));
+    m_captureButton->setText(tr("Stop capture"));
     qCDebug(lcUi) << "capture started, appending:" << how.append
                   << "stamped lines:" << how.stampLines;
+    return true;
 }

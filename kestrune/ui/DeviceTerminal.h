@@ -84,8 +84,8 @@ private:
     LRESULT OnSendFailedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnLineWrittenMessage(WPARAM wParam, LPARAM lParam);
     void OnCapture();
-    // Stops capture, or asks for a file and starts it.
-    void ToggleCapture();
+    // Stops capture, or asks for a file and starts it; true when a dialog was shown.
+    bool ToggleCapture();
     void OnSendFile();
 
     // The send of many lines sees every received byte (echo and prompt pacing).
@@ -115,7 +115,8 @@ private:
     CaptureFormatChoice m_captureFormat;  // the last choice in this terminal's capture dialog
     QPushButton* m_captureButton = nullptr;
     bool m_capturing = false;
-    bool m_registryGone = false;  // after DeliverWaitingBlocks: nothing to release blocks to
+    bool m_captureStampsLines = false;  // the last choice in this terminal's capture dialog
+    bool m_registryGone = false;        // after DeliverWaitingBlocks: nothing to release blocks to
     PendingBatch m_pending;
     QTimer m_receiveTimer;  // runs while the batch is awake
     QElapsedTimer m_intakeSince;

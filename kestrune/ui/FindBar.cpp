@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -36,8 +37,9 @@ FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* pare
     // Named by its label, without the shortcut mark and the colon.
     QString name = label->text().remove(u'&');
     m_term->setAccessibleName(name.endsWith(u':') ? name.chopped(1).trimmed() : name);
-    // Longer labels in other languages widen the window rather than squeeze the term away.
-    m_term->setMinimumWidth(m_term->fontMetrics().averageCharWidth() * 10);
+    // Room for a short term at least; the bar fits the window as it is, in every language, so
+    // that opening it never widens the window.
+    m_term->setMinimumWidth(m_term->fontMetrics().averageCharWidth() * 6);
     QToolButton* previous = Button(tr("Previous"), tr("Shift+Enter, Shift+F3"), this);
     QToolButton* next = Button(tr("Next"), tr("Enter, F3"), this);
     m_matchCase = new QCheckBox(tr("Match &case"), this);
@@ -49,19 +51,23 @@ FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* pare
     m_position->setObjectName(QStringLiteral("findPosition"));
     m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance(
         tr("%1 of %2").arg(QStringLiteral("00000"), QStringLiteral("00000"))));
-    QToolButton* close = Button(tr("Close"), tr("Escape"), this);
-    // The terminal has a "Close" of its own.
-    close->setAccessibleName(tr("Close find bar"));
+    // At the bar's start, as a small cross: a second "Close" right above the terminal's own
+    // read as one button stacked on the other.
+    QToolButton* close = Button(QString(), tr("Escape"), this);
+    close->setObjectName(QStringLiteral("findClose"));
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setAutoRaise(true);
+    close->setAccessibleName(tr("Close the find bar"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(close);
     row->addWidget(label);
     row->addWidget(m_term, 1);
     row->addWidget(previous);
     row->addWidget(next);
     row->addWidget(m_matchCase);
     row->addWidget(m_position);
-    row->addWidget(close);
 
     connect(m_term, &QLineEdit::textChanged, this, [this] { OnTermChanged(); });
     connect(m_matchCase, &QCheckBox::toggled, this, [this] { OnTermChanged(); });

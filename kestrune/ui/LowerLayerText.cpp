@@ -35,6 +35,19 @@ namespace {
     QT_TRANSLATE_NOOP("LowerLayerText", "not supported"),
     QT_TRANSLATE_NOOP("LowerLayerText", "out of memory"),
     QT_TRANSLATE_NOOP("LowerLayerText", "unknown error"),
+    // Why a site was not reached, where the words are ours rather than ssh's (sites/RemoteSite).
+    QT_TRANSLATE_NOOP("LowerLayerText", "kestrune-term there did not answer within 30 s"),
+    // Why a site's session was ended: it broke the protocol or a bound (sites/RemoteSite).
+    QT_TRANSLATE_NOOP("LowerLayerText", "the site sent a frame for a unit it had not named"),
+    QT_TRANSLATE_NOOP("LowerLayerText",
+                      "the site sent a frame for a unit the desktop had not opened"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "the site sent more than the desktop allowed"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "the site sent a unit name longer than 256 bytes"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "the site named more than 1024 units"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "the site gave two units the same name"),
+    QT_TRANSLATE_NOOP("LowerLayerText",
+                      "the site named more than 2048 different units in this run"),
+    QT_TRANSLATE_NOOP("LowerLayerText", "the site's units changed more than 100 times a second"),
 };
 
 }  // namespace

@@ -155,6 +155,15 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
     m_announce.setSingleShot(true);
     connect(&m_announce, &QTimer::timeout, this, [this] { ReportChanges(true); });
+    // A view at the bottom stays there when the field is resized (a row shown under it, the
+    // window made smaller): the bar's maximum moves then, its value does not.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { m_followsEnd = value == verticalScrollBar()->maximum(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_followsEnd && !m_viewHeld) {
+            verticalScrollBar()->setValue(maximum);
+        }
+    });
     InstallAccessibleUpdateFilter(&OutputField::TakeAccessibleUpdate);
     for (auto& announcer : m_announcers) {
         announcer = std::make_unique<Announcer>();
@@ -255,6 +264,9 @@ void OutputField::AskWhereToSave() {
     QFileDialog dialog(this, tr("Save output as"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (m_saveName) {
+        dialog.selectFile(m_saveName());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
@@ -665,7 +677,7 @@ void OutputField::AppendNotice(const QString& notice) {
     inserted += notice + u'\n';
     NotePictureChange(inserted, false);
     m_lastShownEndsLine = true;
-    m_lastShownWasCarriageReturn = false;
+    // A CR shown last keeps its LF, should it come after the notice: one line end, not two.
     if (atBottom && !m_viewHeld) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }

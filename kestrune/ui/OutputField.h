@@ -113,6 +113,8 @@ public:
     // Actions of the window's own, at the context menu's end; `beforeShow` runs each time the
     // menu opens (to show them or not).
     void AddMenuActions(QList<QAction*> actions, std::function<void()> beforeShow);
+    // The file name "Save output as..." proposes, asked for each time the dialog opens.
+    void ProposeSaveName(std::function<QString()> name) { m_saveName = std::move(name); }
     // Writes the held text to `path`, as received; false and a reason when it could not.
     bool SaveHeldText(const QString& path, QString& reason) const;
 
@@ -164,6 +166,7 @@ private:
     bool m_viewWaitsForSight = false;
     bool m_flooded = false;  // the last picture brought more than a screenful
     bool m_viewHeld = false;
+    bool m_followsEnd = true;  // the view was last left at the bottom
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
     int m_announceIntervalMs = 1000;
@@ -183,6 +186,7 @@ private:
     // Lines of the held text not yet in the picture: where each begins, and when it arrived.
     std::deque<std::pair<qsizetype, qint64>> m_unshownLineStarts;
     std::function<void()> m_pictureChanged;
+    std::function<QString()> m_saveName;
     QWidget* m_gutter = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_selectAllAction = nullptr;

@@ -75,7 +75,7 @@ const std::array kDialogs{
                    false, false, kTerminalControls},
 };
 
-// Buttons are named by their labels (which may change, "Capture" to "Stop Capture"); the
+// Buttons are named by their labels (which may change, "Capture" to "Stop capture"); the
 // other controls have no label of their own to be named by.
 constexpr std::array kAccessibleTexts{
     AccessibleText{IDC_UNIT_LIST, QT_TRANSLATE_NOOP("ResourceScript", "Units"),
@@ -111,7 +111,7 @@ constexpr std::array kAccessibleTexts{
 QString ResourceText(const char* text) {
     QString shown = QCoreApplication::translate("ResourceScript", text);
     if (std::string_view(text) == kAboutVersion) {
-        shown = shown.arg(QStringLiteral(KESTRUNE_VERSION_SHORT));
+        shown = shown.arg(QStringLiteral(KESTRUNE_VERSION));
     }
     return shown;
 }

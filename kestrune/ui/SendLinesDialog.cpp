@@ -118,6 +118,9 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
     send->setObjectName(QStringLiteral("send"));
     send->setAccessibleDescription(
         tr("Sends the lines to the unit one by one, at the pace chosen"));
+    // A label that fills its button edge to edge reads as cut off.
+    send->setMinimumWidth(send->fontMetrics().horizontalAdvance(send->text()) +
+                          3 * send->fontMetrics().averageCharWidth());
     buttons->addButton(QDialogButtonBox::Cancel)
         ->setAccessibleDescription(tr("Sends nothing; the input keeps its text"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -86,6 +86,18 @@ void SystemRegistry::AddSystem(System* system) {
     systems.emplace(system->id, system);
 }
 
+bool SystemRegistry::RenameSystem(const std::string& from, const std::string& to) {
+    PthreadLock lock(mutex);
+    System* renamed = nullptr;
+    for (auto& [id, system] : systems) {
+        if (system->name == to) return false;
+        if (system->name == from) renamed = system;
+    }
+    if (renamed == nullptr || renamed->attached || renamed->open) return false;
+    renamed->name = to;
+    return true;
+}
+
 std::vector<SystemId> SystemRegistry::GetSystemIds() {
     PthreadLock lock(mutex);
     std::vector<SystemId> ids;

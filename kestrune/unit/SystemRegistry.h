@@ -38,6 +38,10 @@ public:
 
     // Takes ownership: registers the unit, or merges it into the registered unit of its name.
     void AddSystem(System* system);
+    // A site's unit renamed at the site: the entry named `from` takes the name `to` and keeps its
+    // id, so that a rename replaces an entry instead of adding one. Only an entry that is neither
+    // attached nor open is renamed, and only to a name no entry has; false otherwise.
+    bool RenameSystem(const std::string& from, const std::string& to);
     std::vector<SystemId> GetSystemIds();
     // Every unit, in id order, under one lock: a list of thousands that asked per unit would
     // queue behind each arrival once per question.

@@ -32,6 +32,8 @@ protected:
     ~UnitListWindow() = default;
 };
 
-// Set once by the unit list window while it initialises, before the USB library starts;
-// never cleared.
+// Set once by the unit list window while it initialises, before the USB library starts. The
+// desktop program never clears it: its window outlives the USB layer. kestrune-term's stand-in
+// (UsbUnits) lives shorter than the process and clears it once the USB library has stopped, when
+// no callback can read it any more.
 extern UnitListWindow* g_pMainDialog;

@@ -1,13 +1,13 @@
 // kestrune.conf as both programs read it: unit models and sites, in file order, and a refusal
 // that names the file and the line.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "TemporaryFolder.h"
 #include "config/SettingsFile.h"
 
 namespace {
@@ -15,9 +15,8 @@ namespace {
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/kestrune-settings.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
+        folder = MakeTemporaryFolder("kestrune-settings.");
+        ASSERT_FALSE(folder.empty());
         path = (folder / "kestrune.conf").string();
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -56,6 +55,7 @@ TEST_F(SettingsFileTest, ABadLineIsRefusedWithTheFileAndItsNumber) {
         {"ids=1234:5678\nids 1234:5678\n", ", line 2: expected ids="},
         {"remote=site-a\nremote=-site\n", ", line 2: "},
         {"ids=\n", ", line 1: "},
+        {"remote=ssh://site-a\n", ", line 1: site \"ssh://site-a\" must be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -65,6 +65,42 @@ TEST_F(SettingsFileTest, ABadLineIsRefusedWithTheFileAndItsNumber) {
         EXPECT_FALSE(ReadSettingsFile(path, settings, error));
         EXPECT_EQ(error.rfind(path + c.said, 0), 0u) << error;
     }
+}
+
+TEST_F(SettingsFileTest, ErrorsShowTheLinesBytesSafelyAndBounded) {
+    const struct {
+        std::string text;
+        const char* said;  // after the path
+    } cases[] = {
+        {std::string("remote=site\0\x1b[2J\n", 18), ", line 1: the host in site \"site??[2J\""},
+        {"remote=" + std::string(60000, 'h') + "\n", ", line 1: site \"hhhh"},
+        {std::string("ids=12\x1b]0;x\a\n"), ", line 1: "},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        SettingsFile settings;
+        std::string error;
+        EXPECT_FALSE(ReadSettingsFile(path, settings, error));
+        EXPECT_EQ(error.rfind(path + c.said, 0), 0u) << error;
+        EXPECT_LT(error.size(), path.size() + 400);
+        for (const char byte : error) {
+            EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) << error;
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, AtMostSixtyFourSitesAreTaken) {
+    std::string text;
+    for (int i = 0; i < 64; ++i) text += "remote=site-" + std::to_string(i) + "\n";
+    Write(text);
+    SettingsFile settings;
+    std::string error;
+    EXPECT_TRUE(ReadSettingsFile(path, settings, error)) << error;
+    EXPECT_EQ(settings.sites.size(), 64u);
+    Write(text + "remote=one-more\n");
+    SettingsFile more;
+    EXPECT_FALSE(ReadSettingsFile(path, more, error));
+    EXPECT_EQ(error, path + ", line 65: more than 64 sites; Kestrune reaches at most 64");
 }
 
 // A part the command line gives is not read: a bad line of it in the file does not matter.
@@ -133,51 +169,16 @@ TEST_F(SettingsFileTest, NoFileSetsNothingAndWhatIsNoSettingsFileIsRefusedWithou
     std::filesystem::remove(path);
 
     // A pipe without a writer would hold a blocking open for ever.
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadSettingsFile(path, settings, error));
-    EXPECT_EQ(error, path + ": not a regular file");
-    std::filesystem::remove(path);
+    if (kHaveFifos) {
+        ASSERT_TRUE(MakeFifo(path));
+        EXPECT_FALSE(ReadSettingsFile(path, settings, error));
+        EXPECT_EQ(error, path + ": not a regular file");
+        std::filesystem::remove(path);
+    }
 
     Write(std::string(64 * 1024 + 1, '#'));
     EXPECT_FALSE(ReadSettingsFile(path, settings, error));
     EXPECT_EQ(error, path + ": too large for a settings file");
-}
-
-TEST(SettingsFilePathTest, TheConfigurationFolderAsTheToolkitFindsIt) {
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const char* savedHome = std::getenv("HOME");
-    const std::string config = savedConfig != nullptr ? savedConfig : "";
-    const std::string home = savedHome != nullptr ? savedHome : "";
-    const struct {
-        const char* config;  // nullptr: unset
-        const char* home;
-        std::string path;
-    } cases[] = {
-        {"/cfg", "/home/u", "/cfg/kestrune/kestrune.conf"},
-        {nullptr, "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
-        {"relative", "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
-        {"", "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
-        {nullptr, nullptr, ""},
-    };
-    for (const auto& c : cases) {
-        if (c.config != nullptr)
-            setenv("XDG_CONFIG_HOME", c.config, 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        if (c.home != nullptr)
-            setenv("HOME", c.home, 1);
-        else
-            unsetenv("HOME");
-        EXPECT_EQ(SettingsFilePath(), c.path);
-    }
-    if (savedConfig != nullptr)
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
-    if (savedHome != nullptr)
-        setenv("HOME", home.c_str(), 1);
-    else
-        unsetenv("HOME");
 }
 
 }  // namespace

@@ -175,6 +175,32 @@ TEST_F(SystemRegistryTest, CloseClearsTheStateObserverButKeepsTheSystemObserver)
     EXPECT_EQ(unit->connectionStateObserver, nullptr);
 }
 
+TEST_F(SystemRegistryTest, RenameKeepsTheIdAndOnlyTakesAnAbsentClosedUnitToAFreeName) {
+    System* away = Add("A @ site", &deviceA);
+    System* present = Add("B @ site", &deviceB);
+    System* open = Add("C @ site", &deviceC);
+    registry->OnDeviceDetached(&deviceA);
+    registry->OnDeviceDetached(&deviceC);
+    ASSERT_EQ(registry->OpenSystem(open->id), kUsbSuccess);
+
+    EXPECT_FALSE(registry->RenameSystem("A @ site", "B @ site"));  // the name is taken
+    EXPECT_FALSE(registry->RenameSystem("B @ site", "D @ site"));  // present
+    EXPECT_FALSE(registry->RenameSystem("C @ site", "D @ site"));  // a terminal has it
+    EXPECT_FALSE(registry->RenameSystem("X @ site", "D @ site"));  // no such unit
+    EXPECT_TRUE(registry->RenameSystem("A @ site", "D @ site"));
+    std::string name;
+    ASSERT_TRUE(registry->GetSystemName(away->id, name));
+    EXPECT_EQ(name, "D @ site");
+    EXPECT_EQ(registry->GetSystemIds().size(), 3u);
+    // The renamed unit is the one its new name brings back.
+    Add("D @ site", &deviceA);
+    EXPECT_EQ(registry->GetSystemIds().size(), 3u);
+    EXPECT_TRUE(registry->IsSystemAttached(away->id));
+    ASSERT_TRUE(registry->GetSystemName(present->id, name));
+    EXPECT_EQ(name, "B @ site");
+    registry->CloseSystem(open->id);
+}
+
 TEST_F(SystemRegistryTest, DestroyedRegistryComesBackEmpty) {
     const SystemId id = Add("PBX-1", &deviceA)->id;
     SystemRegistry::DestroyInstance();

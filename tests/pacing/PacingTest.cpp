@@ -1,12 +1,12 @@
 // When the next line may go (delay, prompt, echo; kestrune-term's rules and the terminal
 // window's), and the lines of a pasted block or a command file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "TemporaryFolder.h"
 #include "pacing/CommandFile.h"
 #include "pacing/LinePacer.h"
 #include "pacing/SplitLines.h"
@@ -70,15 +70,20 @@ TEST(LinePacerTest, EchoOfTheLineInOneBlockOrAcrossBlocks) {
         bool found;
     } cases[] = {
         {"status", {"status\r\n"}, true},
-        {"status", {"sta", "tus"}, true},
-        {"status", {"s", "t", "a", "t", "u", "s"}, true},
+        {"status", {"sta", "tus\r"}, true},
+        {"status", {"s", "t", "a", "t", "u", "s", "\r"}, true},
         {"status", {"\r\nPBX> stat", "us\r\nAll lines idle"}, true},
+        {"status", {"status\n"}, true},
         {"status", {"statu", "\r\ns"}, false},
-        {"status", {"STATUS"}, false},
+        {"status", {"STATUS\r\n"}, false},
         {"status", {}, false},
-        {"", {"\r\n"}, true},  // an empty line's echo is whatever comes first
+        // Without its line end the line's words are no echo: the last reply may name them.
+        {"status", {"  status     status report of the unit"}, false},
+        {"status", {"sta", "tus"}, false},
+        {"", {"\r\n"}, true},  // an empty line's echo is its line end
+        {"", {"x"}, false},
         {"", {}, false},
-        {"a\xe9z", {"a\xe9", "z"}, true},
+        {"a\xe9z", {"a\xe9", "z\r\n"}, true},
     };
     for (const auto& c : cases) {
         LinePacer pacer(PacingRule{0ms, std::nullopt, true, 3000ms});
@@ -173,10 +178,12 @@ TEST_F(CommandFileTest, TextIsTakenBinaryHugeEmptyAndMissingAreRefused) {
     EXPECT_FALSE(ReadCommandFile(m_folder.string(), lines, reason));
     EXPECT_EQ(reason, "it is not a regular file");
     // Nobody writes to it: reading it as a file would wait for ever.
-    const std::string pipe = (m_folder / "pipe").string();
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadCommandFile(pipe, lines, reason));
-    EXPECT_EQ(reason, "it is not a regular file");
+    if (kHaveFifos) {
+        const std::string pipe = (m_folder / "pipe").string();
+        ASSERT_TRUE(MakeFifo(pipe));
+        EXPECT_FALSE(ReadCommandFile(pipe, lines, reason));
+        EXPECT_EQ(reason, "it is not a regular file");
+    }
 }
 
 }  // namespace

@@ -69,7 +69,13 @@ protected:
     RemoteUnitDevice* device = nullptr;
 };
 
+using Arrival = RemoteUnitDevice::Arrival;
+
 TEST_F(RemoteUnitDeviceTest, TheFirstReadOpensAndEachReadGrantsWhatItTook) {
+    // Before the desktop opens the unit, a site has nothing to send for it.
+    EXPECT_EQ(device->OnData("early"), Arrival::NotOpened);
+    EXPECT_EQ(device->OnState(), Arrival::NotOpened);
+    EXPECT_EQ(device->OnWriteResult(Remote::WriteResult::Written), Arrival::NotOpened);
     std::string read;
     EXPECT_EQ(Read(read, 1), kUsbTimeout);
     auto frames = Sent();
@@ -78,11 +84,11 @@ TEST_F(RemoteUnitDeviceTest, TheFirstReadOpensAndEachReadGrantsWhatItTook) {
     EXPECT_EQ(frames[0].unit, 7u);
 
     // Data before the site's State belongs to an earlier opening.
-    EXPECT_TRUE(device->OnData("stale"));
+    EXPECT_EQ(device->OnData("stale"), Arrival::Dropped);
     device->OnState();
     std::string everyByte;
     for (int value = 0; value < 256; ++value) everyByte.push_back(static_cast<char>(value));
-    EXPECT_TRUE(device->OnData(everyByte));
+    EXPECT_EQ(device->OnData(everyByte), Arrival::Taken);
     ASSERT_EQ(Read(read, 1000), kUsbSuccess);
     EXPECT_EQ(read, everyByte);
     frames = Sent();
@@ -95,12 +101,12 @@ TEST_F(RemoteUnitDeviceTest, ASiteSendingBeyondItsCreditIsCaught) {
     std::string read;
     Read(read, 1);
     device->OnState();
-    EXPECT_TRUE(device->OnData(std::string(Remote::kInitialCredit, 'x')));
-    EXPECT_FALSE(device->OnData("y"));
+    EXPECT_EQ(device->OnData(std::string(Remote::kInitialCredit, 'x')), Arrival::Taken);
+    EXPECT_EQ(device->OnData("y"), Arrival::BeyondCredit);
     // Once some is taken (and granted again), that much more fits.
     ASSERT_EQ(Read(read, 1000), kUsbSuccess);
-    EXPECT_TRUE(device->OnData(std::string(read.size(), 'z')));
-    EXPECT_FALSE(device->OnData("y"));
+    EXPECT_EQ(device->OnData(std::string(read.size(), 'z')), Arrival::Taken);
+    EXPECT_EQ(device->OnData("y"), Arrival::BeyondCredit);
 }
 
 TEST_F(RemoteUnitDeviceTest, AWriteSendsItsLineAndEndsWithTheSitesAnswer) {
@@ -138,6 +144,34 @@ TEST_F(RemoteUnitDeviceTest, DisconnectEndsAWriteWaitingForItsAnswer) {
     ASSERT_TRUE(PollUntil([&] { return !Sent().empty(); }));
     device->Disconnect();
     EXPECT_EQ(write.get(), kUsbDeviceGone);
+}
+
+TEST_F(RemoteUnitDeviceTest, AfterLeavingItHoldsNothingOfTheSessionAndComesBackInTheNext) {
+    std::string read;
+    Read(read, 1);
+    device->OnState();
+    EXPECT_EQ(device->OnData("before"), Arrival::Taken);
+    device->Disconnect();
+    Sent();  // the Close
+    // The outbox is the session's: the device holds it no more.
+    EXPECT_EQ(outbox.use_count(), 1);
+    EXPECT_EQ(Read(read, 1), kUsbDeviceGone);
+
+    auto next = std::make_shared<FrameOutbox>();
+    device->Attach(9, next, 2);
+    EXPECT_EQ(outbox.use_count(), 1);
+    // Not yet opened in this session, though it was in the last.
+    EXPECT_EQ(device->OnData("early"), Arrival::NotOpened);
+    outbox = next;
+    EXPECT_EQ(Read(read, 1), kUsbTimeout);
+    const auto frames = Sent();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type, FrameType::Open);
+    EXPECT_EQ(frames[0].unit, 9u);
+    device->OnState();
+    EXPECT_EQ(device->OnData("after"), Arrival::Taken);
+    ASSERT_EQ(Read(read, 1000), kUsbSuccess);
+    EXPECT_EQ(read, "after");
 }
 
 }  // namespace

@@ -58,7 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"site:65536", false, "", "", 0, ""},
         AddressCase{"site:22x", false, "", "", 0, ""}, AddressCase{"[::1", false, "", "", 0, ""},
         AddressCase{"[::1]x", false, "", "", 0, ""},
-        AddressCase{"[not-an-address]", false, "", "", 0, ""}));
+        AddressCase{"[not-an-address]", false, "", "", 0, ""},
+        AddressCase{"ssh://site-a", false, "", "", 0, ""},
+        AddressCase{"ops@ssh://site-a:22", false, "", "", 0, ""}));
+
+TEST(SiteAddressTest, HostsAndUsersHaveAtMost255CharactersAndErrorsQuoteSafely) {
+    SiteAddress address;
+    std::string error;
+    EXPECT_TRUE(ParseSiteAddress(std::string(255, 'h'), address, error)) << error;
+    EXPECT_TRUE(ParseSiteAddress(std::string(255, 'u') + "@h", address, error)) << error;
+    for (const std::string& text :
+         {std::string(256, 'h'), std::string(256, 'u') + "@h", std::string(100000, 'h')}) {
+        EXPECT_FALSE(ParseSiteAddress(text, address, error));
+        EXPECT_LT(error.size(), 200u) << error;
+    }
+    EXPECT_FALSE(ParseSiteAddress("ssh://site-a", address, error));
+    EXPECT_NE(error.find("without \"ssh://\""), std::string::npos) << error;
+    EXPECT_FALSE(ParseSiteAddress(std::string("site\0a", 6), address, error));
+    EXPECT_NE(error.find("\"site?a\""), std::string::npos) << error;
+}
 
 TEST(SshArgumentsTest, NeverPromptsNeverTakesAnUnknownHostAndEndsOptionsBeforeTheHost) {
     SiteAddress address;
@@ -83,6 +101,26 @@ TEST(SshArgumentsTest, NeverPromptsNeverTakesAnUnknownHostAndEndsOptionsBeforeTh
     EXPECT_EQ(arguments[count - 3], "--");
     EXPECT_EQ(arguments[count - 2], "site-a");
     EXPECT_EQ(arguments[count - 1], "kestrune-term --serve");
+}
+
+// ssh gives up on a silent server at its (ServerAliveCountMax + 1)th unanswered check, one
+// ServerAliveInterval apart: that is the "about 15 s" the README promises for a hung link.
+TEST(SshArgumentsTest, AHungLinkIsNoticedWithinAboutFifteenSeconds) {
+    SiteAddress address;
+    address.host = "site-a";
+    const std::vector<std::string> arguments = SshArguments(address);
+    const auto value = [&](const std::string& option) {
+        for (const std::string& argument : arguments) {
+            if (argument.rfind(option + "=", 0) == 0)
+                return std::stoi(argument.substr(option.size() + 1));
+        }
+        return -1;
+    };
+    const int interval = value("ServerAliveInterval");
+    const int countMax = value("ServerAliveCountMax");
+    ASSERT_GT(interval, 0);
+    ASSERT_GE(countMax, 0);
+    EXPECT_EQ(interval * (countMax + 1), 15);
 }
 
 }  // namespace

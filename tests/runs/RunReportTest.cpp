@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PythonReadBack.h"
 #include "runs/RunReport.h"
 
 namespace {
@@ -74,24 +75,14 @@ TEST(RunReportTest, OneLinePerUnitNamesWhatCameInstead) {
     EXPECT_LT(ResultText(Finished("u", longReply + "\r\n")).size(), 120u);
 }
 
-// Runs a Python program on a file the report was written to; its standard output.
+// The report in a file of its own, read back by Python.
 std::string Python(const std::string& program, const std::string& report) {
     char folder[] = "/tmp/kestrune-run-report.XXXXXX";
     if (mkdtemp(folder) == nullptr) return "no folder";
     const std::string file = std::string(folder) + "/report";
-    const std::string script = std::string(folder) + "/check.py";
     std::ofstream(file, std::ios::binary) << report;
-    std::ofstream(script) << program;
-    const std::string command = "/usr/bin/python3 " + script + " " + file;
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-        if (pclose(pipe) != 0) output += "(python failed)";
-    }
+    const std::string output = PythonReadBack(program, file);
     std::remove(file.c_str());
-    std::remove(script.c_str());
     rmdir(folder);
     return output;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PythonReadBack.h"
 #include "TermProcess.h"
 
 namespace {
@@ -19,19 +20,8 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Python's own parsers on a report; their standard output.
 std::string Python(const std::string& program, const std::filesystem::path& report) {
-    const std::filesystem::path script = report.string() + ".py";
-    std::ofstream(script) << program;
-    const std::string command = "/usr/bin/python3 " + script.string() + " " + report.string();
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-        if (pclose(pipe) != 0) output += "(python failed)";
-    }
-    return output;
+    return PythonReadBack(program, report.string());
 }
 
 class TermRunTest : public ::testing::Test {

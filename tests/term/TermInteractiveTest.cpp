@@ -102,6 +102,31 @@ TEST(TermInteractiveTest, OutputWhileTypingLeavesTheTypedLineWholeBelowIt) {
     EXPECT_TRUE(run.Wait().has_value());
 }
 
+// The unit goes away right after its prompt: the message starts a line of its own, and the
+// prompt stays as the unit left it.
+TEST(TermInteractiveTest, AMessageStartsOnALineOfItsOwn) {
+    TypedRun run({"--simulate=1"}, FreshSettings());
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil("PBX> ")) << run.Seen();
+    ASSERT_TRUE(run.Type("restart\n"));
+    ASSERT_TRUE(run.ReadUntil("went away; waiting for it to come back")) << run.Seen();
+    ASSERT_TRUE(run.ReadUntil("is back")) << run.Seen();
+    const std::vector<std::string> rows = run.Screen();
+    const auto away = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.find("went away") != std::string::npos ||
+               row.find("kestrune-term: unit") != std::string::npos;
+    });
+    ASSERT_NE(away, rows.end()) << Shown(rows);
+    EXPECT_EQ(away->rfind("kestrune-term: unit \"Demo PBX 1\"", 0), 0u) << Shown(rows);
+    ASSERT_NE(away, rows.begin());
+    EXPECT_EQ(*(away - 1), "PBX>") << Shown(rows);
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.find("PBX> kestrune-term"), std::string::npos) << Shown(rows);
+    }
+    ASSERT_TRUE(run.Type("\x1dq"));
+    EXPECT_TRUE(run.Wait().has_value());
+}
+
 TEST(TermInteractiveTest, LocalEchoKeepsTheTypedLine) {
     TypedRun run({"--simulate=1", "--local-echo"}, FreshSettings());
     ASSERT_TRUE(run.Started());

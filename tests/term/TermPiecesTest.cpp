@@ -1,13 +1,18 @@
 // The pieces of kestrune-term on their own: command line, unit choice, input lines, the
 // capture file and the keyboard's line (its pacing is tested with the pacing library).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
+#include "TemporaryFolder.h"
 #include "demo/DemoUnits.h"
+#include "platform/OpenFlags.h"
 #include "term/CaptureWriter.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
@@ -241,6 +246,17 @@ TEST(KeyboardLineTest, HidingGoesBackToWhereTheTypedLineStarts) {
     }
 }
 
+// Without --ids the program takes the settings file's ids (main.cpp): the manual says so.
+TEST(TermOptionsTest, TheHelpSaysWhereTheIdsComeFrom) {
+    const std::string help = TermUsageText();
+    const std::size_t ids = help.find("  --ids=");
+    ASSERT_NE(ids, std::string::npos);
+    const std::string entry = help.substr(ids, help.find("\n  -", ids + 1) - ids);
+    EXPECT_NE(entry.find("kestrune.conf"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("ids= line"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("not"), std::string::npos) << entry;
+}
+
 TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     const auto path =
         std::filesystem::temp_directory_path() / ("capture-writer-" + std::to_string(::getpid()));
@@ -255,6 +271,7 @@ TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
+    file.close();  // Windows removes no file that is open
     EXPECT_EQ(text.str(), std::string("a\r\nb\r\r\n\0\r\n\r\n", 12));
 
     CaptureWriter again;
@@ -270,17 +287,28 @@ TEST(CaptureWriterTest, AFileThatCannotBeFoundAnyMoreFailsTheNextWrite) {
         std::filesystem::temp_directory_path() / ("capture-gone-" + std::to_string(::getpid()));
     const struct {
         const char* what;
-        void (*change)(const std::filesystem::path& folder);
+        // False where the system refuses it (Windows removes and moves no file that is open).
+        bool (*change)(const std::filesystem::path& folder);
     } cases[] = {
         {"folder removed",
-         [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); }},
+         [](const std::filesystem::path& folder) {
+             std::error_code error;
+             std::filesystem::remove_all(folder, error);
+             return !error;
+         }},
         {"file deleted",
-         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "c.txt"); }},
+         [](const std::filesystem::path& folder) {
+             std::error_code error;
+             return std::filesystem::remove(folder / "c.txt", error);
+         }},
         {"folder moved",
          [](const std::filesystem::path& folder) {
-             std::filesystem::rename(folder, folder.string() + "-moved");
+             std::error_code error;
+             std::filesystem::rename(folder, folder.string() + "-moved", error);
+             return !error;
          }},
     };
+    bool changed = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(base);
@@ -290,13 +318,67 @@ TEST(CaptureWriterTest, AFileThatCannotBeFoundAnyMoreFailsTheNextWrite) {
         std::string error;
         ASSERT_TRUE(writer.Open((base / "c.txt").string(), false, error)) << error;
         ASSERT_TRUE(writer.Write("before\n", error)) << error;
-        c.change(base);
-        EXPECT_FALSE(writer.Write("after\n", error));
-        EXPECT_EQ(error, "cannot write the capture file: the file was deleted or moved away");
+        if (c.change(base)) {
+            changed = true;
+            EXPECT_FALSE(writer.Write("after\n", error));
+            EXPECT_EQ(error, "cannot write the capture file: the file was deleted or moved away");
+        }
         writer.Close(error);
     }
     std::filesystem::remove_all(base);
     std::filesystem::remove_all(base.string() + "-moved");
+    if (!changed) GTEST_SKIP() << "this system removes and moves no file that is open";
+}
+
+// A named pipe nobody reads would hold an open for writing up for good: it is refused at once,
+// with or without --force, and so is a folder; a regular file is replaced only with --force.
+TEST(CaptureWriterTest, OnlyARegularFileIsTakenAndNothingBlocks) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("capture-kinds-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "folder");
+    const std::string pipe = (folder / "pipe").string();
+    const bool havePipe = MakeFifo(pipe);
+    ASSERT_TRUE(havePipe || !kHaveFifos);
+    std::ofstream(folder / "file") << "old";
+
+    const struct {
+        std::string name;
+        bool replace;
+        bool opens;
+        std::string error;
+    } cases[] = {
+        {"pipe", true, false, "is not a regular file"},
+        {"pipe", false, false, "is not a regular file"},
+        {"folder", true, false, "is not a regular file"},
+        {"folder", false, false, "is not a regular file"},
+        {"file", false, false, "exists (--force replaces it)"},
+        {"file", true, true, ""},
+        {"new", false, true, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.name == "pipe" && !havePipe) continue;
+        SCOPED_TRACE(c.name + (c.replace ? " with --force" : ""));
+        const std::string path = (folder / c.name).string();
+        CaptureWriter writer;
+        std::string error;
+        auto opening =
+            std::async(std::launch::async, [&] { return writer.Open(path, c.replace, error); });
+        if (opening.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Released by a reader, so that the test can end.
+            const int reader = ::open(pipe.c_str(), O_RDONLY | Platform::kOpenNoWait);
+            opening.wait();
+            ::close(reader);
+            ADD_FAILURE() << "the open blocked";
+            continue;
+        }
+        EXPECT_EQ(opening.get(), c.opens) << error;
+        if (!c.opens) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder / "file"), 0u) << "replaced and emptied";
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PollUntil.h"
 #include "TermProcess.h"
 
 namespace {
@@ -188,6 +189,22 @@ TEST(TermRunTable, NoUnitEndsWhenItsOwnWaitEnds) {
     EXPECT_EQ(term.Output(), "");
 }
 
+// A name that is not there is waited for, but never in silence: what the wait is for and which
+// units are there is said long before the wait ends.
+TEST(TermRunTable, AWaitForANameThatIsNotThereIsSaidAtOnce) {
+    TermProcess term({{"--simulate=2", "--wait=120", "Other"}, std::nullopt, ""});
+    ASSERT_TRUE(term.Started());
+    const std::string said =
+        "kestrune-term: waiting up to 120 s for a unit named \"Other\" to be "
+        "attached; attached now: \"Demo PBX 1\", \"Demo PBX 2\"\n";
+    EXPECT_TRUE(PollUntil([&] { return term.Errors().find(said) != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << term.Errors();
+    term.Signal(SIGTERM);
+    EXPECT_EQ(term.Wait(), 143);
+    EXPECT_EQ(term.Output(), "");
+}
+
 TEST_F(TermSimulatedTest, CaptureStoresEachLineFeedAsCrLf) {
     const auto capture = folder / "capture.txt";
     const TermResult result =
@@ -215,10 +232,14 @@ TEST_F(TermSimulatedTest, AnExistingCaptureFileIsReplacedOnlyWithForce) {
 }
 
 TEST_F(TermSimulatedTest, WriteFailuresEndTheRunWithAMessage) {
+    // A device is no capture file: refused before anything is written to it.
     const TermResult capture =
         RunTerm({"--simulate=1", "--force", "--capture=/dev/full"}, "status\n");
     EXPECT_EQ(capture.status, 1);
-    EXPECT_NE(capture.errors.find("cannot write the capture file"), std::string::npos);
+    EXPECT_NE(capture.errors.find("capture file /dev/full is not a regular file"),
+              std::string::npos)
+        << capture.errors;
+    EXPECT_EQ(capture.output, "") << "the run ended before it began";
 
     TermProcess process({{"--simulate=1"}, std::nullopt, "/dev/full"});
     process.Write("status\n");

@@ -155,8 +155,8 @@ TEST_F(AccessibilityTest, TheUnitListAndTheTerminalNameEachControlWithItsRole) {
 
     // A button's name follows its label.
     QAccessibleInterface* capture = QAccessible::queryAccessibleInterface(CaptureButton(terminal));
-    CaptureButton(terminal)->setText("Stop Capture");
-    EXPECT_EQ(capture->text(QAccessible::Name), "Stop Capture");
+    CaptureButton(terminal)->setText("Stop capture");
+    EXPECT_EQ(capture->text(QAccessible::Name), "Stop capture");
 }
 
 TEST_F(AccessibilityTest, TheOutputIsReadableAsTextWithWhatTheUnitSent) {

@@ -46,7 +46,7 @@ void CaptureAtEndFixture::StartCapture(DeviceTerminal* terminal, const QString& 
     OnNextModal<QFileDialog>([&](QFileDialog& dialog) { chosen = ChooseFile(dialog, path); });
     QTest::mouseClick(CaptureButton(terminal), Qt::LeftButton);
     ASSERT_TRUE(chosen);
-    ASSERT_EQ(CaptureButton(terminal)->text(), "Stop Capture");
+    ASSERT_EQ(CaptureButton(terminal)->text(), "Stop capture");
 }
 
 void CaptureAtEndFixture::End(Ending ending, DeviceTerminal* terminal,

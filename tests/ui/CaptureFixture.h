@@ -18,7 +18,7 @@ protected:
 
     // `name` in the test's own folder.
     QString PathOf(const char* name) const;
-    // Presses "Stop Capture".
+    // Presses "Stop capture".
     void StopCapture();
 
     QTemporaryDir m_folder;

@@ -89,7 +89,7 @@ TEST_F(CaptureFormatTest, EachChoiceWritesItsFormat) {
         SCOPED_TRACE(c.what);
         const QString path = PathOf(("format-" + std::to_string(index++) + ".txt").c_str());
         PressCapture(m_terminal, path, c.stampLines, QString::fromLatin1(c.kind), c.asReceived);
-        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
         Deliver(m_terminal, "a\r");
         Deliver(m_terminal, "\nb\nc\r");
         StopCapture();
@@ -107,6 +107,8 @@ TEST_F(CaptureFormatTest, EachTerminalOffersItsOwnLastChoice) {
     StopCapture();
 
     const Offered again = PressCapture(m_terminal, QString(), false, "", false);
+    EXPECT_TRUE(again.stampLines);
+    EXPECT_TRUE(again.stampKindEnabled) << "with the check box remembered on";
     EXPECT_EQ(again.stampKind, "UTC");
     EXPECT_TRUE(again.asReceived);
 

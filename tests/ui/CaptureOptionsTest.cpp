@@ -60,6 +60,7 @@ protected:
             m_proposedName = name->text();
             m_proposedFolder = dialog.directory().absolutePath();
             m_stampsOffered = stamps->isVisible() && !stamps->isChecked();
+            m_stampsShown = stamps->isChecked();
             if (path.isEmpty()) {
                 dialog.reject();
                 return;
@@ -99,6 +100,7 @@ protected:
     QString m_proposedName;
     QString m_proposedFolder;
     bool m_stampsOffered = false;
+    bool m_stampsShown = false;  // what the time-stamp option showed as the dialog opened
     QString m_question;
     QStringList m_questionButtons;
 };
@@ -106,7 +108,7 @@ protected:
 TEST_F(CaptureOptionsTest, TimeStampedCaptureStampsEachLineWhereItsFirstByteArrived) {
     const QString path = PathOf("stamped.txt");
     PressCapture(path, true);
-    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     EXPECT_TRUE(m_stampsOffered) << "offered, and off until the user turns it on";
 
     // Each row is one block; the file is compared after each with stamps masked.
@@ -174,6 +176,34 @@ TEST_F(CaptureOptionsTest, WithoutTheOptionTheCaptureIsRawAsBefore) {
     EXPECT_EQ(FileBytes(PathOf("raw.txt")), "a\r\r\nb\r\n");
 }
 
+// The option is the terminal's last choice: kept from one capture to the next (a cancelled
+// dialog chose nothing), whichever way it was set.
+TEST_F(CaptureOptionsTest, TheTimeStampOptionIsKeptForTheTerminalsNextCapture) {
+    const struct {
+        bool chosen;  // empty path: cancelled
+        const char* file;
+        bool shownNext;
+    } steps[] = {
+        {true, "one.txt", true},
+        {false, "", true},
+        {false, "two.txt", false},
+        {true, "three.txt", true},
+    };
+    PressCapture(QString(), false);
+    EXPECT_FALSE(m_stampsShown) << "off in a new terminal";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.file);
+        const bool capturing = step.file[0] != '\0';
+        PressCapture(capturing ? PathOf(step.file) : QString(), step.chosen);
+        if (capturing) {
+            ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
+            StopCapture();
+        }
+        PressCapture(QString(), false);
+        EXPECT_EQ(m_stampsShown, step.shownNext);
+    }
+}
+
 TEST_F(CaptureOptionsTest, AppendKeepsTheOldBytesAndAddsASeparatorLineWithDateTimeAndUnit) {
     const struct {
         const char* what;
@@ -197,7 +227,7 @@ TEST_F(CaptureOptionsTest, AppendKeepsTheOldBytesAndAddsASeparatorLineWithDateTi
         for (const char* label : {"Replace", "Append", "Cancel"}) {
             EXPECT_TRUE(m_questionButtons.contains(label)) << label;
         }
-        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
         Deliver(m_terminal, "today\n");
         StopCapture();
 
@@ -235,6 +265,25 @@ TEST_F(CaptureOptionsTest, TheDialogProposesTheUnitsNameWithDateAndTimeInTheFold
     StopCapture();
     PressCapture(QString(), false);
     EXPECT_EQ(m_proposedFolder, QDir(m_folder.path()).absolutePath());
+}
+
+// "Save output as..." proposes a name of the same kind.
+TEST_F(CaptureOptionsTest, SaveOutputAsProposesTheUnitsNameWithDateAndTime) {
+    QString proposed;
+    bool shown = false;
+    OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
+        shown = true;
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        proposed = name->text();
+        dialog.reject();
+    });
+    Output(m_terminal)->SaveAction()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Alpha_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$)"))
+                    .match(proposed)
+                    .hasMatch())
+        << proposed.toStdString();
 }
 
 // The file name the dialog proposes for names that cannot be file names as they are.

@@ -130,7 +130,7 @@ protected:
 
 TEST_F(CaptureTest, EachBlockIsStoredWithLineFeedsAsCrLfAndFlushedAtOnce) {
     PressCapture(PathOf("capture.txt"));
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     EXPECT_EQ(m_dialogTitle, "Capture to file") << "a save dialog, not an open one";
     EXPECT_EQ(m_acceptText, "Capture");
 
@@ -163,7 +163,7 @@ TEST_F(CaptureTest, ABlockWithAZeroByteShowsWithoutItAndIsCapturedWhole) {
 
 TEST_F(CaptureTest, ANewFileIsCreatedWithoutAQuestion) {
     PressCapture(PathOf("new.txt"), Replace::NotAsked);
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     Receive("fresh");
     EXPECT_EQ(FileBytes(PathOf("new.txt")), "fresh<1>");
 }
@@ -175,7 +175,7 @@ TEST_F(CaptureTest, AnExistingFileIsEmptiedOnlyAfterTheUserConfirmsReplacingIt) 
     }
     PressCapture(PathOf("old.txt"), Replace::Confirm);
     EXPECT_EQ(FileBytes(PathOf("old.txt")), "");
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     Receive("new");
     EXPECT_EQ(FileBytes(PathOf("old.txt")), "new<1>");
 }
@@ -208,7 +208,7 @@ TEST_F(CaptureTest, AFailedWriteOrFlushEndsCaptureAndNamesTheFileAndTheReason) {
         auto record = std::make_shared<CaptureFake::Written>();
         UseCaptureFake(record, c.failure);
         PressCapture(PathOf("failing.txt"));
-        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
         ExpectMessage();
         m_unit->QueueData("0123456789");
         ASSERT_TRUE(HandleEventsUntil([&] { return !m_message.isEmpty(); }));
@@ -246,7 +246,7 @@ TEST_F(CaptureTest, CancellingTheDialogChangesNothing) {
     PressCapture(QString());
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Capture");
     PressCapture(PathOf("after-cancel.txt"));  // still off: the button asks for a file again
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
 }
 
 TEST_F(CaptureTest, StopClosesTheFileAndARestartTakesOnlyLaterBlocks) {
@@ -256,7 +256,7 @@ TEST_F(CaptureTest, StopClosesTheFileAndARestartTakesOnlyLaterBlocks) {
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Start capture");
     Receive("two");
     PressCapture(PathOf("second.txt"));
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     Receive("three");
 
     EXPECT_EQ(FileBytes(PathOf("first.txt")), "one<1>");
@@ -294,7 +294,7 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Capture");
     Receive("lost?");
     PressCapture(PathOf("works.txt"));  // capture was off, so the button opens the dialog again
-    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
 }
 
 // Written into a file nobody can find any more, the bytes would be lost at its close without a
@@ -318,7 +318,7 @@ TEST_F(CaptureTest, AFileThatCannotBeFoundAnyMoreEndsCaptureAndSaysWhy) {
         ASSERT_TRUE(QDir().mkdir(folder));
         const QString path = folder + QStringLiteral("/c.txt");
         PressCapture(path);
-        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
         Receive("kept");
         EXPECT_EQ(FileBytes(path), "kept<" + std::to_string(m_blocks) + ">");
         c.change(folder);
@@ -402,7 +402,7 @@ TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheSt
 
     const QString path = disk + QStringLiteral("/capture.txt");
     PressCapture(path);
-    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+    ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
     ExpectMessage();
     std::string sent;
     for (int line = 0; sent.size() < 132 * 1024; ++line) {

@@ -120,15 +120,73 @@ TEST(OutputFieldTest, AppendingKeepsTheSelectionAndFollowsOnlyAtTheBottom) {
     EXPECT_EQ(field.textCursor().selectedText(), selected);
 }
 
+// A row shown under the output (the progress of a send of many lines) or a smaller window
+// shrinks the field: a view at the bottom keeps following, one scrolled up stays where it is.
+TEST(OutputFieldTest, AViewAtTheBottomKeepsFollowingWhenTheFieldIsResized) {
+    const struct {
+        const char* what;
+        bool scrolledUp;
+        int newHeight;
+    } cases[] = {
+        {"shrunk at the bottom", false, 70},
+        {"grown at the bottom", false, 200},
+        {"shrunk and grown back at the bottom", false, 0},
+        {"shrunk while scrolled up", true, 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputField field;
+        field.LimitText(64000);
+        field.resize(300, 120);
+        field.show();  // a hidden field is laid out only when it shows
+        QString lines;
+        for (int i = 0; i < 100; ++i) {
+            lines += QStringLiteral("line %1\r\n").arg(i);
+        }
+        field.ReplaceSel(lines);
+        ASSERT_TRUE(HandleEventsUntil([&] { return field.document()->blockCount() > 90; }));
+        QScrollBar* bar = field.verticalScrollBar();
+        ASSERT_EQ(bar->value(), bar->maximum());
+        if (c.scrolledUp) {
+            bar->setValue(10);
+        }
+        if (c.newHeight == 0) {
+            field.resize(300, 70);
+            QCoreApplication::processEvents();
+            field.resize(300, 120);
+        } else {
+            field.resize(300, c.newHeight);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), c.scrolledUp ? 10 : bar->maximum()) << bar->maximum();
+        field.ReplaceSel("later\r\n");
+        ASSERT_TRUE(HandleEventsUntil([&] { return field.toPlainText().endsWith("later\n"); }));
+        EXPECT_EQ(bar->value(), c.scrolledUp ? 10 : bar->maximum()) << bar->maximum();
+    }
+}
+
 TEST(OutputFieldTest, ANoticeShowsOnALineOfItsOwnAndIsNotHeldText) {
-    OutputField field;
-    field.ReplaceSel("prompt>");
-    field.AppendNotice("[Kestrune] note");
-    field.ReplaceSel("after");
-    EXPECT_EQ(field.GetWindowText(), "prompt>after");
-    EXPECT_TRUE(HandleEventsUntil([&] {
-        return field.toPlainText() == "prompt>\n[Kestrune] note\nafter";
-    })) << field.toPlainText().toStdString();
+    const struct {
+        QString before;
+        QString after;
+        QString shown;
+    } cases[] = {
+        {"prompt>", "after", "prompt>\n[Kestrune] note\nafter"},
+        {"line\r\n", "after", "line\n[Kestrune] note\nafter"},
+        // A CR LF pair the notice came between is still one line end.
+        {"line\r", "\nafter", "line\n[Kestrune] note\nafter"},
+        {"line\r", "after", "line\n[Kestrune] note\nafter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        OutputField field;
+        field.ReplaceSel(c.before);
+        field.AppendNotice("[Kestrune] note");
+        field.ReplaceSel(c.after);
+        EXPECT_EQ(field.GetWindowText(), c.before + c.after);
+        EXPECT_TRUE(HandleEventsUntil([&] { return field.toPlainText() == c.shown; }))
+            << field.toPlainText().toStdString();
+    }
 }
 
 // Laying out text nobody can see is wasted: while the window is minimized or closed the picture

@@ -21,4 +21,19 @@ TEST(SitesSettingsTest, RemoteArgumentsAreTakenInOrderAndABadOneIsRefused) {
     }
 }
 
+TEST(SitesSettingsTest, AtMostSixtyFourSitesAreTaken) {
+    std::vector<std::string> arguments = {"Kestrune"};
+    for (int i = 0; i < 64; ++i) arguments.push_back("--remote=site-" + std::to_string(i));
+    QStringList list;
+    for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+    const CommandLine taken = ParseCommandLine(list);
+    ASSERT_TRUE(taken.valid) << taken.error.toStdString();
+    EXPECT_EQ(taken.sites.size(), 64u);
+    list << QStringLiteral("--remote=one-more");
+    const CommandLine refused = ParseCommandLine(list);
+    EXPECT_FALSE(refused.valid);
+    EXPECT_EQ(refused.error,
+              QStringLiteral("--remote: more than 64 sites; Kestrune reaches at most 64"));
+}
+
 }  // namespace

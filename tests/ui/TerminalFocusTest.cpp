@@ -117,38 +117,66 @@ TEST_F(TerminalFocusTest, AMouseClickOnAButtonWorksWhileBlocksArrive) {
 }
 
 // A user starts capture with the mouse and types the next command: it goes to the unit, and its
-// spaces do not press the capture button (which would stop the capture).
-TEST_F(TerminalFocusTest, AfterTheCaptureButtonTypingGoesToTheUnitAndLeavesCaptureAsItWas) {
+// spaces do not press the capture button (which would stop the capture). Stopping opens no
+// dialog: the focus stays on the button, so that a Space meant for it (to start again) never
+// becomes a line to the unit.
+TEST_F(TerminalFocusTest, AfterTheCaptureDialogTypingGoesToTheUnitAfterStopTheButtonKeepsTheFocus) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("typed.txt"));
+    int files = 0;  // a new file each time: no question about replacing one
     const struct {
         const char* press;
-        const char* typed;
-        const char* buttonAfter;
+        bool byKey;  // Space on the focused button, else a mouse click
+        bool dialog;
+        const char* typed;  // then typed, where the focus is
     } steps[] = {
-        {"start", "show all units", "Stop Capture"},
-        {"stop", "list a b", "Start capture"},
+        {"start", false, true, "show all units"},
+        {"stop", false, false, ""},
+        {"start again by key", true, true, "list a b"},
+        {"stop by key", true, false, ""},
     };
     std::string written;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.press);
-        if (std::string_view(step.press) == "start") {
-            OnNextModal<QFileDialog>(
-                [&](QFileDialog& dialog) { EXPECT_TRUE(ChooseFile(dialog, path)); });
+        bool dialogShown = false;
+        if (step.dialog) {
+            OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
+                dialogShown = true;
+                EXPECT_TRUE(ChooseFile(
+                    dialog, folder.filePath(QStringLiteral("typed-%1.txt").arg(++files))));
+            });
         }
-        QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
-        ASSERT_EQ(CaptureButton(m_terminal)->text(), QString::fromLatin1(step.buttonAfter));
-        QApplication::setActiveWindow(
-            m_terminal);  // back from the dialog, as a window manager does
-        EXPECT_EQ(QApplication::focusWidget(), Input(m_terminal));
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        written += std::string(step.typed) + '\r';
-        ASSERT_TRUE(HandleEventsUntil([&] { return m_unit->Written() == written; }))
-            << "the unit got \"" << m_unit->Written() << '"';
-        EXPECT_EQ(CaptureButton(m_terminal)->text(), QString::fromLatin1(step.buttonAfter));
+        if (step.byKey) {
+            CaptureButton(m_terminal)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(CaptureButton(m_terminal), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
+        }
+        EXPECT_EQ(dialogShown, step.dialog);
+        QApplication::setActiveWindow(m_terminal);  // back from a dialog, as a window manager does
+        EXPECT_EQ(CaptureButton(m_terminal)->text(),
+                  step.dialog ? QStringLiteral("Stop capture") : QStringLiteral("Start capture"));
+        EXPECT_EQ(QApplication::focusWidget(),
+                  step.dialog ? static_cast<QWidget*>(Input(m_terminal))
+                              : static_cast<QWidget*>(CaptureButton(m_terminal)));
+        if (step.typed[0] != '\0') {
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            written += std::string(step.typed) + '\r';
+            ASSERT_TRUE(HandleEventsUntil([&] { return m_unit->Written() == written; }))
+                << "the unit got \"" << m_unit->Written() << '"';
+        }
     }
+    // After the last stop, the next Space starts capture again: the dialog, not a line.
+    bool asked = false;
+    OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
+        asked = true;
+        dialog.reject();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(asked);
+    HandleQueuedEvents();
+    EXPECT_EQ(m_unit->Written(), written);
 }
 
 }  // namespace

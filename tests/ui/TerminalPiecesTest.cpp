@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "sites/RemoteSites.h"
 #include "ui/DisplayName.h"
 #include "ui/InputHistory.h"
 #include "ui/PendingBatch.h"
@@ -171,6 +172,31 @@ TEST(DisplayNameTest, ControlsShowAsQuestionMarksAndBlankNamesAsAPlaceholder) {
     for (const auto& c : cases) {
         EXPECT_EQ(DisplayName(c.name), c.shown) << testing::PrintToString(c.name);
     }
+}
+
+TEST(DisplayNameTest, ASiteUnitAlwaysShowsItsSiteAndAZeroByteInItsNameEndsNothing) {
+    SiteAddress site;
+    site.host = "site-a";
+    SetSitesInForce({site});
+    const struct {
+        std::string name;
+        QString shown;
+    } cases[] = {
+        {"Demo PBX 1 @ site-a", "Demo PBX 1 @ site-a"},
+        // Not a second "Demo PBX 1" beside the local one.
+        {std::string("Demo PBX 1\0 @ site-a", 20), "Demo PBX 1? @ site-a"},
+        {std::string("\0\0 @ site-a", 11), "?? @ site-a"},
+        {" @ site-a", "(unit without a name) @ site-a"},
+        {"  @ site-a", "(unit without a name) @ site-a"},
+        {"Bell\a\x1b[2J @ site-a", "Bell??[2J @ site-a"},
+        {"a @ b @ site-a", "a @ b @ site-a"},
+        // Not a site in force: a local unit's name, which ends at its first zero.
+        {std::string("Demo PBX 1\0 @ site-b", 20), "Demo PBX 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayName(c.name), c.shown) << testing::PrintToString(c.name);
+    }
+    SetSitesInForce({});
 }
 
 TEST(TerminalPlacementTest, BesideTheListThenCascadedWithinTheScreenAndNeverOnAnother) {

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -78,6 +79,45 @@ TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
     ASSERT_NE(reopened, nullptr);
     unit->QueueData("back");
     ASSERT_TRUE(HandleEventsUntil([&] { return Shows(reopened, "back"); }));
+}
+
+// The unit going and coming back is marked in the output with the time, on a line of its own
+// after what the unit had sent, also when that ended mid-line; the unit's later text reads as
+// before. The marks are the program's words: neither held text nor captured.
+TEST_F(TerminalWindowTest, TheUnitGoingAndComingBackIsMarkedInTheOutput) {
+    auto unit = PlugInUnit("Alpha");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Alpha");
+    ASSERT_NE(terminal, nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("capture.txt"));
+    OnNextModal<QFileDialog>([&](QFileDialog& dialog) { EXPECT_TRUE(ChooseFile(dialog, path)); });
+    QTest::mouseClick(CaptureButton(terminal), Qt::LeftButton);
+    ASSERT_EQ(CaptureButton(terminal)->text(), "Stop capture");
+
+    unit->QueueData("ready\r\nPBX> ");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows(terminal, "PBX> "); }));
+    unit->PullOut();
+    ASSERT_TRUE(HandleEventsUntil(
+        [&] { return terminal->windowTitle() == "Terminal for Alpha disconnected!"; }));
+    unit->PlugIn();
+    ASSERT_TRUE(HandleEventsUntil([&] { return terminal->windowTitle() == "Terminal for Alpha"; }));
+    unit->QueueData("banner\r\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows(terminal, "banner\r\n"); }));
+    Output(terminal)->CatchUp();
+
+    const QRegularExpression shown(
+        QStringLiteral(R"(^ready\nPBX> \n\[Kestrune\] Unit disconnected at \d\d:\d\d:\d\d\.\n)"
+                       R"(\[Kestrune\] Unit connected again at \d\d:\d\d:\d\d\.\nbanner\n$)"));
+    EXPECT_TRUE(shown.match(Output(terminal)->toPlainText()).hasMatch())
+        << Output(terminal)->toPlainText().toStdString();
+    EXPECT_EQ(Output(terminal)->GetWindowText(), "ready\r\nPBX> banner\r\n");
+    QTest::mouseClick(CaptureButton(terminal), Qt::LeftButton);
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    const std::string captured((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    EXPECT_EQ(captured, "ready\r\r\nPBX> banner\r\r\n");
 }
 
 TEST_F(TerminalWindowTest, EnterSendsTheLineAsLatin1WithOneCarriageReturn) {
@@ -497,7 +537,7 @@ TEST_F(TerminalWindowTest, ButtonLabelsKeepTheirMargins) {
     DeviceTerminal* terminal = ConnectTo("Alpha");
     ASSERT_NE(terminal, nullptr);
     QPushButton* capture = CaptureButton(terminal);
-    for (const QString& label : {QStringLiteral("Capture"), QStringLiteral("Stop Capture"),
+    for (const QString& label : {QStringLiteral("Capture"), QStringLiteral("Stop capture"),
                                  QStringLiteral("Start capture")}) {
         capture->setText(label);
         HandleQueuedEvents();

@@ -1,11 +1,13 @@
 // The windows in the user's language: a table of language, window and text, the locale choosing
 // the translation (a regional variant finds its language), English where none matches.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <string>
 
 #include "KestruneFixture.h"
 #include "ui/CAboutDlg.h"
+#include "ui/FindBar.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/Translations.h"
 #include "ui/UsbProblemMessages.h"
@@ -119,20 +121,23 @@ TEST(UsbProblemMessagesTest, EnglishReadsAsOnStderrOtherLanguagesAreTranslated) 
 
 namespace {
 
-// Every button's and one-line label's text fits in it, laid out as the window shows.
+// Every button's and one-line label's text fits in it, laid out as the window shows; a button
+// keeps about a character's room on either side of its text, or it reads as cut off.
 void ExpectNoClippedText(QWidget& window) {
     window.show();
     QCoreApplication::sendPostedEvents();
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (!button->isVisible()) continue;
         const QString text = QString(button->text()).remove(QLatin1Char('&'));
-        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 6, button->width())
+        const int room = 2 * button->fontMetrics().averageCharWidth();
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + room, button->width())
             << '"' << text.toStdString() << "\" in " << window.windowTitle().toStdString();
     }
     for (const QLabel* label : window.findChildren<QLabel*>()) {
         if (!label->isVisible() || label->wordWrap() || label->text().isEmpty()) continue;
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
-                  label->contentsRect().width())
+        // A buddy's mnemonic marks a letter; the & itself does not show.
+        const QString text = QString(label->text()).remove(QLatin1Char('&'));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width())
             << '"' << label->text().toStdString() << "\" in " << window.windowTitle().toStdString();
     }
 }
@@ -151,7 +156,7 @@ TEST_P(UnclippedWindowsTest, NoButtonOrLabelCutsItsText) {
     // The longest label the capture button takes.
     CaptureButton(terminal)->setText(DeviceTerminal::tr("Start capture"));
     ExpectNoClippedText(*terminal);
-    CaptureButton(terminal)->setText(DeviceTerminal::tr("Stop Capture"));
+    CaptureButton(terminal)->setText(DeviceTerminal::tr("Stop capture"));
     ExpectNoClippedText(*terminal);
 
     CAboutDlg about;
@@ -161,6 +166,36 @@ TEST_P(UnclippedWindowsTest, NoButtonOrLabelCutsItsText) {
     ExpectNoClippedText(simulator);
     SendLinesDialog question(nullptr, "Demo PBX 1", {"a", "b", "c"}, PacingRule{});
     ExpectNoClippedText(question);
+}
+
+// In every language the find bar fits the terminal as it is: opening it leaves the window's
+// width alone, and its close button is not stacked on the terminal's "Close".
+TEST_P(UnclippedWindowsTest, TheFindBarFitsTheTerminalAndKeepsItsCloseApart) {
+    const ProgramTranslations translations{QLocale(QString::fromLatin1(GetParam()))};
+    auto unit = PlugInUnit("Demo PBX 1");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("Demo PBX 1");
+    ASSERT_NE(terminal, nullptr);
+    QCoreApplication::sendPostedEvents();
+    const int width = terminal->width();
+    Output(terminal)->FindAction()->trigger();
+    auto* term = terminal->findChild<QLineEdit*>(QStringLiteral("findTerm"));
+    ASSERT_NE(term, nullptr);
+    ASSERT_TRUE(HandleEventsUntil([&] { return term->isVisible(); }));
+    term->setText(QStringLiteral("e"));  // "n of m" shows
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(terminal->width(), width);
+    ExpectNoClippedText(*terminal);
+
+    auto* barClose = terminal->findChild<QWidget*>(QStringLiteral("findClose"));
+    ASSERT_NE(barClose, nullptr);
+    EXPECT_EQ(barClose->accessibleName(), FindBar::tr("Close the find bar"));
+    const QRect bar(barClose->mapTo(terminal, QPoint()), barClose->size());
+    const QRect own(CloseButton(terminal)->mapTo(terminal, QPoint()),
+                    CloseButton(terminal)->size());
+    EXPECT_TRUE(bar.right() < own.left() || bar.left() > own.right())
+        << "the bar's close at x " << bar.left() << ".." << bar.right() << ", the terminal's at "
+        << own.left() << ".." << own.right();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UnclippedWindowsTest,

@@ -8,6 +8,7 @@
 #include "KestruneFixture.h"
 #include "sites/RemoteSites.h"
 #include "ui/CAboutDlg.h"
+#include "ui/Version.h"
 #include "ui/WindowMessages.h"
 #include "unit/System.h"
 #include "unit/SystemRegistry.h"
@@ -392,7 +393,9 @@ TEST_F(UnitListWindowTest, TheAboutBoxOpensFromF1AndTheContextMenuAndClosesOnOk)
         });
         open();
         EXPECT_EQ(title, "About Kestrune");
-        EXPECT_TRUE(texts.contains("Kestrune Version 1.0"));
+        // The version --version prints, whole.
+        EXPECT_TRUE(texts.contains("Kestrune Version " KESTRUNE_VERSION))
+            << texts.join(u'|').toStdString();
         EXPECT_TRUE(shown.isNull()) << "OK did not end the About box";
     }
 }

@@ -67,6 +67,12 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     m_pullOut = new QPushButton(tr("Pull out"), this);
     auto* add = new QPushButton(tr("Add unit"), this);
     m_addSameName = new QPushButton(tr("Add unit with same name"), this);
+    // A label that fills its button edge to edge reads as cut off (French, German).
+    for (QPushButton* button : {m_plugIn, m_pullOut, add, m_addSameName}) {
+        const QFontMetrics metrics = button->fontMetrics();
+        button->setMinimumWidth(metrics.horizontalAdvance(button->text()) +
+                                4 * metrics.averageCharWidth());
+    }
     m_rate = new QComboBox(this);
     for (const StreamChoice& choice : kStreamChoices) {
         m_rate->addItem(tr(choice.text));

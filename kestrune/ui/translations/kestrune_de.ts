@@ -92,7 +92,7 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
 <context>
     <name>DeviceTerminal</name>
     <message>
-        <source>Stop Capture</source>
+        <source>Stop capture</source>
         <translation>Mitschnitt beenden</translation>
     </message>
     <message>
@@ -135,6 +135,14 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>Unit %1 connected again</source>
         <translation>Anlage %1 wieder verbunden</translation>
     </message>
+    <message>
+        <source>[Kestrune] Unit disconnected at %1.</source>
+        <translation>[Kestrune] Einheit getrennt um %1.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Unit connected again at %1.</source>
+        <translation>[Kestrune] Einheit wieder verbunden um %1.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
@@ -174,10 +182,6 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <translation>%1 von %2</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
-    </message>
-    <message>
         <source>Escape</source>
         <translation>Esc</translation>
     </message>
@@ -190,10 +194,6 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <translation>%1 Treffer</translation>
     </message>
     <message>
-        <source>Close find bar</source>
-        <translation>Suchleiste schließen</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
@@ -204,6 +204,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>Finds only text in the same case</source>
         <translation>Findet nur Text in derselben Groß- und Kleinschreibung</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Suchleiste schließen</translation>
     </message>
 </context>
 <context>
@@ -338,6 +342,42 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>the file was deleted or moved away</source>
         <translation>die Datei wurde gelöscht oder verschoben</translation>
+    </message>
+    <message>
+        <source>kestrune-term there did not answer within 30 s</source>
+        <translation>kestrune-term hat dort nicht innerhalb von 30 s geantwortet</translation>
+    </message>
+    <message>
+        <source>the site sent a frame for a unit it had not named</source>
+        <translation>der Standort hat einen Rahmen für eine Einheit gesendet, die er nicht genannt hatte</translation>
+    </message>
+    <message>
+        <source>the site sent a frame for a unit the desktop had not opened</source>
+        <translation>der Standort hat einen Rahmen für eine Einheit gesendet, die der Desktop nicht geöffnet hatte</translation>
+    </message>
+    <message>
+        <source>the site sent more than the desktop allowed</source>
+        <translation>der Standort hat mehr gesendet, als der Desktop erlaubt hatte</translation>
+    </message>
+    <message>
+        <source>the site sent a unit name longer than 256 bytes</source>
+        <translation>der Standort hat einen Einheitennamen mit mehr als 256 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>the site named more than 1024 units</source>
+        <translation>der Standort hat mehr als 1024 Einheiten genannt</translation>
+    </message>
+    <message>
+        <source>the site gave two units the same name</source>
+        <translation>der Standort hat zwei Einheiten denselben Namen gegeben</translation>
+    </message>
+    <message>
+        <source>the site named more than 2048 different units in this run</source>
+        <translation>der Standort hat in diesem Lauf mehr als 2048 verschiedene Einheiten genannt</translation>
+    </message>
+    <message>
+        <source>the site&apos;s units changed more than 100 times a second</source>
+        <translation>die Einheiten des Standorts haben sich mehr als 100-mal pro Sekunde geändert</translation>
     </message>
 </context>
 <context>

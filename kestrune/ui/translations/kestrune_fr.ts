@@ -92,7 +92,7 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
 <context>
     <name>DeviceTerminal</name>
     <message>
-        <source>Stop Capture</source>
+        <source>Stop capture</source>
         <translation>Arrêter la capture</translation>
     </message>
     <message>
@@ -135,6 +135,14 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>Unit %1 connected again</source>
         <translation>Unité %1 de nouveau connectée</translation>
     </message>
+    <message>
+        <source>[Kestrune] Unit disconnected at %1.</source>
+        <translation>[Kestrune] Unité déconnectée à %1.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Unit connected again at %1.</source>
+        <translation>[Kestrune] Unité reconnectée à %1.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
@@ -174,10 +182,6 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <translation>%1 sur %2</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
-    </message>
-    <message>
         <source>Escape</source>
         <translation>Échap</translation>
     </message>
@@ -190,10 +194,6 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <translation>%1 résultats</translation>
     </message>
     <message>
-        <source>Close find bar</source>
-        <translation>Fermer la barre de recherche</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
     </message>
@@ -204,6 +204,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>Finds only text in the same case</source>
         <translation>Ne trouve que le texte de même casse</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Fermer la barre de recherche</translation>
     </message>
 </context>
 <context>
@@ -338,6 +342,42 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>the file was deleted or moved away</source>
         <translation>le fichier a été supprimé ou déplacé</translation>
+    </message>
+    <message>
+        <source>kestrune-term there did not answer within 30 s</source>
+        <translation>kestrune-term n&apos;a pas répondu sur place dans les 30 s</translation>
+    </message>
+    <message>
+        <source>the site sent a frame for a unit it had not named</source>
+        <translation>le site a envoyé une trame pour une unité qu&apos;il n&apos;avait pas annoncée</translation>
+    </message>
+    <message>
+        <source>the site sent a frame for a unit the desktop had not opened</source>
+        <translation>le site a envoyé une trame pour une unité que le poste n&apos;avait pas ouverte</translation>
+    </message>
+    <message>
+        <source>the site sent more than the desktop allowed</source>
+        <translation>le site a envoyé plus que le poste ne l&apos;autorisait</translation>
+    </message>
+    <message>
+        <source>the site sent a unit name longer than 256 bytes</source>
+        <translation>le site a envoyé un nom d&apos;unité de plus de 256 octets</translation>
+    </message>
+    <message>
+        <source>the site named more than 1024 units</source>
+        <translation>le site a annoncé plus de 1024 unités</translation>
+    </message>
+    <message>
+        <source>the site gave two units the same name</source>
+        <translation>le site a donné le même nom à deux unités</translation>
+    </message>
+    <message>
+        <source>the site named more than 2048 different units in this run</source>
+        <translation>le site a annoncé plus de 2048 unités différentes pendant cette exécution</translation>
+    </message>
+    <message>
+        <source>the site&apos;s units changed more than 100 times a second</source>
+        <translation>les unités du site ont changé plus de 100 fois par seconde</translation>
     </message>
 </context>
 <context>
