@@ -460,7 +460,10 @@ int Run::KeepSnapshots(const std::vector<UnitRunResult>& results) {
         std::string saved;
         if (!LatestSnapshot(folder, previous, reason) ||
             !SaveSnapshot(folder, reply, WallClockMs(), saved, reason)) {
-            PrintMessage(unit.name + ": cannot keep the snapshot in " + folder + ": " + reason);
+            std::string message = unit.name;
+            message += ": cannot keep the snapshot in " + folder + ": ";
+            message += reason;
+            PrintMessage(message);
             failed = true;
             continue;
         }
@@ -516,7 +519,10 @@ int RunOverUnits(const TermOptions& options) {
         for (const std::string& source : options.snapshotIgnore) {
             std::optional<ReplyPattern> pattern = ReplyPattern::Compile(source, reason);
             if (!pattern) {
-                PrintMessage("--ignore=" + source + ": the pattern is not valid: " + reason);
+                std::string message = "--ignore=" + source;
+                message += ": the pattern is not valid: ";
+                message += reason;
+                PrintMessage(message);
                 return kExitUsage;
             }
             ignore.push_back(std::move(*pattern));
