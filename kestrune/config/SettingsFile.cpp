@@ -41,7 +41,18 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
                                                              : Trimmed(line.substr(equals + 1)));
     std::string why;
     const bool remote = equals != std::string_view::npos && key == "remote";
-    if ((parts & (remote ? kSitesPart : kUnitModelsPart)) == 0) return true;
+    const bool serial = equals != std::string_view::npos && key == "serial";
+    const unsigned part = remote ? kSitesPart : serial ? kSerialPortsPart : kUnitModelsPart;
+    if ((parts & part) == 0) return true;
+    if (serial) {
+        SerialPortSetting port;
+        if (!ParseSerialPortSetting(value, port, why)) {
+            error = LineError(path, number, why);
+            return false;
+        }
+        settings.serialPorts.push_back(port);
+        return true;
+    }
     if (remote) {
         SiteAddress site;
         if (!ParseSiteAddress(value, site, why)) {

@@ -1,17 +1,19 @@
 // The user's settings file, kestrune.conf in the configuration folder ($XDG_CONFIG_HOME,
 // else ~/.config), read alike by both programs. Lines `ids = VID:PID[,VID:PID...]` and
-// `remote = [USER@]HOST[:PORT]`; blank lines and lines starting with # are skipped.
+// `remote = [USER@]HOST[:PORT]` and `serial = PATH SPEED FORMAT [NAME]`; blank lines and lines starting with # are skipped.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "serial/SerialPortSetting.h"
 #include "sites/SiteAddress.h"
 #include "usb/UnitModels.h"
 
 struct SettingsFile {
     std::vector<UnitModel> unitModels;  // the last ids= line's
     std::vector<SiteAddress> sites;     // every remote= line, in order
+    std::vector<SerialPortSetting> serialPorts;  // every serial= line, in order
 };
 
 // Empty when neither XDG_CONFIG_HOME nor HOME says where the configuration folder is.
@@ -19,7 +21,12 @@ std::string SettingsFilePath();
 
 // The parts of the file a caller takes; lines of the other parts are not looked at, so that a
 // part the command line gives cannot fail over a bad line in the file.
-enum SettingsFileParts : unsigned { kUnitModelsPart = 1, kSitesPart = 2, kAllParts = 3 };
+enum SettingsFileParts : unsigned {
+    kUnitModelsPart = 1,
+    kSitesPart = 2,
+    kSerialPortsPart = 4,
+    kAllParts = 7
+};
 
 // True when the file is missing (nothing is set) or its `parts` read well; false with `error`
 // naming the file and, for a line that does not read, its number.

@@ -6,6 +6,7 @@
 
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
+#include "serial/SerialPorts.h"
 #include "term/LogAllRun.h"
 #include "term/Messages.h"
 #include "term/ServeRun.h"
@@ -26,15 +27,18 @@ int main(int argc, char** argv) {
         return kExitDone;
     }
     TermOptions options = parsed.options;
-    // The command line's ids, else the settings file's (the desktop program's), else the build's.
-    if (options.unitModels.empty()) {
+    // The command line's ids, else the settings file's (the desktop program's), else the build's;
+    // the settings file's serial ports.
+    {
         SettingsFile settings;
         std::string error;
-        if (!ReadSettingsFile(SettingsFilePath(), settings, error, kUnitModelsPart)) {
+        const unsigned parts = kSerialPortsPart | (options.unitModels.empty() ? kUnitModelsPart : 0U);
+        if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
             PrintMessage(error);
             return kExitUsage;
         }
-        options.unitModels = std::move(settings.unitModels);
+        if (options.unitModels.empty()) options.unitModels = std::move(settings.unitModels);
+        SetSerialPortsInForce(std::move(settings.serialPorts));
     }
     std::vector<std::unique_ptr<DemoUnit>> demoUnits;
     if (options.simulatedUnits > 0) {

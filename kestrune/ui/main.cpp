@@ -12,6 +12,7 @@
 
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
+#include "serial/SerialPorts.h"
 #include "sites/RemoteSites.h"
 #include "sites/SiteSurvey.h"
 #include "ui/CKestruneApp.h"
@@ -36,7 +37,7 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SettingsFile settings;
     std::string error;
     const unsigned parts = (commandLine.unitModels.empty() ? kUnitModelsPart : 0U) |
-                           (commandLine.sites.empty() ? kSitesPart : 0U);
+                           (commandLine.sites.empty() ? kSitesPart : 0U) | kSerialPortsPart;
     if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
         std::fprintf(stderr, "Kestrune: %s\n", error.c_str());
         return false;
@@ -44,6 +45,7 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SetUnitModelsInForce(commandLine.unitModels.empty() ? settings.unitModels
                                                         : commandLine.unitModels);
     SetSitesInForce(commandLine.sites.empty() ? settings.sites : commandLine.sites);
+    SetSerialPortsInForce(std::move(settings.serialPorts));
     return true;
 }
 
