@@ -150,7 +150,12 @@ std::unique_ptr<SerialPortDevice> SerialPortDevice::Open(const SerialPortSetting
 SerialPortDevice::SerialPortDevice(int fd, dev_t deviceNumber, Wake readWake, Wake writeWake)
     : m_fd(fd), m_deviceNumber(deviceNumber), m_readWake(readWake), m_writeWake(writeWake) {}
 
+SerialPortDevice::~SerialPortDevice() {
+    if (!m_released) ReleaseResources();
+}
+
 void SerialPortDevice::ReleaseResources() {
+    m_released = true;
     for (const int fd : {m_fd, m_readWake.readEnd, m_readWake.writeEnd, m_writeWake.readEnd,
                          m_writeWake.writeEnd}) {
         ::close(fd);

@@ -26,6 +26,8 @@ public:
     // saying why when it cannot be.
     static std::unique_ptr<SerialPortDevice> Open(const SerialPortSetting& setting,
                                                   std::string& error);
+    // Closes the port unless the layer has released it.
+    ~SerialPortDevice() override;
 
     // The source's thread, while the layer's reference is held.
     // Whether a read or write found the port gone, or the port says it hung up.
@@ -78,6 +80,7 @@ private:
     const Wake m_readWake;
     const Wake m_writeWake;
     std::atomic<bool> m_failed{false};  // a read or write found the port gone
+    bool m_released = false;            // by the last of the layer's users
 
     std::mutex m_mutex;  // guards what follows
     bool m_readAborted = false;

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<DemoUnit>> demoUnits;
     if (options.simulatedUnits > 0) {
         demoUnits = PlugInDemoUnits(options.simulatedUnits);
-    } else if (!UsbBackendAvailable(UsbBackendKind::Libusb)) {
+    } else if (!UsbBackendAvailable(UsbBackendKind::Libusb) && SerialPortsInForce().empty()) {
         PrintMessage("built without libusb, so no real unit can be reached; try --simulate");
         return kExitFailed;
     }
