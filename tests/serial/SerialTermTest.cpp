@@ -1,6 +1,7 @@
 // kestrune-term as a child process on a unit on a serial port (a pseudo-terminal behind a link,
 // named in the settings file): a piped line reaches the far end with its CR, the far end's reply
-// reaches standard output, and the run follows the port through unplug and replug.
+// reaches standard output, and the run follows the port through unplug and replug. At a site
+// (--serve) the unit is served as the site's USB units are.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 
 #include "FarEnd.h"
 #include "PollUntil.h"
+#include "SiteClient.h"
 #include "TermProcess.h"
 
 namespace {
@@ -74,6 +76,28 @@ TEST_F(SerialTermTest, TheRunFollowsThePortThroughUnplugAndReplug) {
     ASSERT_TRUE(term.WaitForOutput("one\r\ntwo\r\n"));
     term.CloseInput();
     EXPECT_EQ(term.Wait(), 0) << term.Errors();
+}
+
+TEST_F(SerialTermTest, AtASiteTheUnitIsServedWithItsBytesBothWays) {
+    SiteClient site({KESTRUNE_TERM_PATH, "--serve"});
+    ASSERT_TRUE(site.Started());
+    site.Hello();
+    const std::optional<std::uint32_t> unit = site.WaitForUnit("Office 3");
+    ASSERT_TRUE(unit.has_value()) << site.Errors();
+    site.Open(*unit);
+    ASSERT_TRUE(site.WaitForFrame([&](const Remote::Frame& frame) {
+        return frame.type == Remote::FrameType::State && frame.unit == *unit && frame.value != 0;
+    }));
+    site.Line(*unit, "status\r");
+    EXPECT_EQ(farEnd->Receive(7, kTermWaitLimit), "status\r");
+    const std::string reply("PBX> \x00\xff\r\n", 9);
+    ASSERT_TRUE(farEnd->Send(reply));
+    EXPECT_TRUE(site.WaitForData(*unit, reply));
+
+    farEnd->Unplug();
+    EXPECT_TRUE(site.WaitForUnit("Office 3", false).has_value());
+    site.CloseInput();
+    EXPECT_EQ(site.Wait(), 0) << site.Errors();
 }
 
 }  // namespace
