@@ -1,6 +1,7 @@
 // The user's settings file, kestrune.conf in the configuration folder ($XDG_CONFIG_HOME,
 // else ~/.config), read alike by both programs. Lines `ids = VID:PID[,VID:PID...]` and
-// `remote = [USER@]HOST[:PORT]` and `serial = PATH SPEED FORMAT [NAME]`; blank lines and lines starting with # are skipped.
+// `remote = [USER@]HOST[:PORT]` and `serial = PATH SPEED FORMAT [NAME]`; blank lines and lines
+// starting with # are skipped.
 #pragma once
 
 #include <string>
@@ -11,8 +12,8 @@
 #include "usb/UnitModels.h"
 
 struct SettingsFile {
-    std::vector<UnitModel> unitModels;  // the last ids= line's
-    std::vector<SiteAddress> sites;     // every remote= line, in order
+    std::vector<UnitModel> unitModels;           // the last ids= line's
+    std::vector<SiteAddress> sites;              // every remote= line, in order
     std::vector<SerialPortSetting> serialPorts;  // every serial= line, in order
 };
 

@@ -58,9 +58,7 @@ std::int64_t NowMs() {
     return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-bool MakeWake(int ends[2]) {
-    return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
-}
+bool MakeWake(int ends[2]) { return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0; }
 
 // The errors of a port that has gone: an adapter pulled out, a line hung up.
 bool IsGoneError(int error) {
@@ -136,9 +134,8 @@ std::unique_ptr<SerialPortDevice> SerialPortDevice::Open(const SerialPortSetting
         ::close(readEnds[1]);
         return fail("no wake-up pipe");
     }
-    std::unique_ptr<SerialPortDevice> device(
-        new (std::nothrow) SerialPortDevice(fd, status.st_rdev, Wake{readEnds[0], readEnds[1]},
-                                            Wake{writeEnds[0], writeEnds[1]}));
+    std::unique_ptr<SerialPortDevice> device(new (std::nothrow) SerialPortDevice(
+        fd, status.st_rdev, Wake{readEnds[0], readEnds[1]}, Wake{writeEnds[0], writeEnds[1]}));
     if (device == nullptr) {
         for (const int end : {readEnds[0], readEnds[1], writeEnds[0], writeEnds[1]}) ::close(end);
         errno = ENOMEM;

@@ -8,8 +8,8 @@
 namespace {
 
 constexpr std::array<std::uint32_t, 30> kStandardSpeeds = {
-    50,     75,     110,    134,     150,     200,     300,     600,     1200,    1800,
-    2400,   4800,   9600,   19200,   38400,   57600,   115200,  230400,  460800,  500000,
+    50,     75,     110,     134,     150,     200,     300,     600,     1200,    1800,
+    2400,   4800,   9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
     576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
 
 constexpr std::string_view kSpace = " \t";
@@ -41,8 +41,7 @@ bool IsStandardSerialSpeed(std::uint32_t speed) {
            kStandardSpeeds.end();
 }
 
-bool ParseSerialPortSetting(std::string_view text, SerialPortSetting& setting,
-                            std::string& error) {
+bool ParseSerialPortSetting(std::string_view text, SerialPortSetting& setting, std::string& error) {
     const std::string_view path = NextWord(text);
     const std::string_view speed = NextWord(text);
     const std::string_view format = NextWord(text);
@@ -62,15 +61,16 @@ bool ParseSerialPortSetting(std::string_view text, SerialPortSetting& setting,
         return false;
     }
     // 8n1 is as common as 8N1.
-    const char parity = format.size() == 3 ? static_cast<char>(std::toupper(
-                                                 static_cast<unsigned char>(format[1])))
-                                           : '\0';
+    const char parity = format.size() == 3
+                            ? static_cast<char>(std::toupper(static_cast<unsigned char>(format[1])))
+                            : '\0';
     if (format.size() != 3 || format[0] < '5' || format[0] > '8' ||
         (parity != 'N' && parity != 'E' && parity != 'O') ||
         (format[2] != '1' && format[2] != '2')) {
-        error = "not a serial format (data bits 5-8, parity N, E or O, stop bits 1 or 2, "
-                "e.g. 8N1): " +
-                std::string(format);
+        error =
+            "not a serial format (data bits 5-8, parity N, E or O, stop bits 1 or 2, "
+            "e.g. 8N1): " +
+            std::string(format);
         return false;
     }
     std::string_view name = Trimmed(text);

@@ -40,7 +40,8 @@ SerialPorts::~SerialPorts() { Stop(); }
 void SerialPorts::Start(const std::vector<SerialPortSetting>& ports) {
     if (m_thread.joinable() || ports.empty()) return;
     m_ports.clear();
-    for (const SerialPortSetting& setting : ports) m_ports.push_back({setting, nullptr, nullptr, {}});
+    for (const SerialPortSetting& setting : ports)
+        m_ports.push_back({setting, nullptr, nullptr, {}});
     {
         std::lock_guard lock(m_mutex);
         m_stopping = false;

@@ -179,8 +179,8 @@ Options:
                       unit logged here cannot be opened by another process meanwhile
   --ids=VID:PID[,VID:PID...]
                       serve the unit models with these USB vendor and product ids (hex)
-                      instead of the build's; the desktop program's settings file is not
-                      read, so give the ids here
+                      instead of the build's; the ids= line of the desktop program's
+                      settings file is then not read (its serial= lines always are)
   -v, --verbose       the USB and unit layers' diagnostics (states and counts, never the
                       unit's bytes) on standard error
   -h, --help          this text

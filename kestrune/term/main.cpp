@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     {
         SettingsFile settings;
         std::string error;
-        const unsigned parts = kSerialPortsPart | (options.unitModels.empty() ? kUnitModelsPart : 0U);
+        const unsigned parts =
+            kSerialPortsPart | (options.unitModels.empty() ? kUnitModelsPart : 0U);
         if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
             PrintMessage(error);
             return kExitUsage;

@@ -26,7 +26,8 @@ protected:
         farEnd = std::make_unique<FarEnd>((folder / "port").string());
         ASSERT_TRUE(farEnd->PlugIn());
         std::ofstream(folder / "kestrune" / "kestrune.conf")
-            << "# the unit's maintenance port\nserial=" << farEnd->Link() << " 115200 8N1 Office 3\n";
+            << "# the unit's maintenance port\nserial=" << farEnd->Link()
+            << " 115200 8N1 Office 3\n";
         // The child takes the settings file from here.
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     }
@@ -46,7 +47,8 @@ TEST_F(SerialTermTest, ALinePipedInReachesThePortWithCrAndTheReplyReachesStandar
     term.Write("status\n");
     EXPECT_EQ(farEnd->Receive(7, kTermWaitLimit), "status\r");
     // As a console does: the echo, then the answer with bytes a cooked tty would change.
-    const std::string reply = std::string("status\r\nCalls today: 3\r\n\x11\x13\xff\x7f", 25) + "PBX> ";
+    const std::string reply =
+        std::string("status\r\nCalls today: 3\r\n\x11\x13\xff\x7f", 25) + "PBX> ";
     ASSERT_TRUE(farEnd->Send(reply));
     EXPECT_TRUE(term.WaitForOutput(reply)) << term.Errors();
     term.CloseInput();
