@@ -13,6 +13,7 @@
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
 #include "serial/SerialPorts.h"
+#include "serial/SerialSurvey.h"
 #include "sites/RemoteSites.h"
 #include "sites/SiteSurvey.h"
 #include "ui/CKestruneApp.h"
@@ -66,10 +67,13 @@ int ListUnits(const CommandLine& commandLine) {
     const UnitSurvey survey =
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
     sites.join();
-    const int status = PrintSurvey(survey, stdout, siteUnits > 0);
+    std::string serialLines;
+    const int serialUnits = ListSerialPorts(SerialPortsInForce(), serialLines);
+    const int status = PrintSurvey(survey, stdout, siteUnits > 0 || !serialLines.empty());
     std::fputs(siteLines.c_str(), stdout);
-    // A site's unit that is listed counts as one that could be opened.
-    return siteUnits > 0 ? 0 : status;
+    std::fputs(serialLines.c_str(), stdout);
+    // A site's unit that is listed, or a serial port opened, counts as a unit opened.
+    return siteUnits > 0 || serialUnits > 0 ? 0 : status;
 }
 
 }  // namespace
