@@ -7,6 +7,7 @@
 
 #include "diagnostics/Log.h"
 #include "serial/SerialPortDevice.h"
+#include "threads/ThreadName.h"
 #include "unit/System.h"
 #include "unit/SystemRegistry.h"
 #include "usb/DeviceNode.h"
@@ -64,6 +65,7 @@ int SerialPorts::Looks() const {
 }
 
 void SerialPorts::Run() {
+    NameThisThread("serial ports");
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         lock.unlock();
