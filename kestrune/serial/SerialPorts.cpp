@@ -136,7 +136,6 @@ void SerialPorts::Report(Port& port, const std::string& problem) {
     // A port that stays unusable is looked at again quietly.
     if (problem == port.lastProblem) return;
     port.lastProblem = problem;
-    const std::string text = "serial port " + port.setting.path + " cannot be opened: " + problem;
-    Log(LogCategory::Usb, "%s", text.c_str());
-    if (g_pMainDialog != nullptr) g_pMainDialog->PostUsbProblem(text);
+    Log(LogCategory::Usb, "serial port %s not opened", port.setting.path.c_str());
+    if (g_pMainDialog != nullptr) g_pMainDialog->PostSerialPortProblem(port.setting.path, problem);
 }

@@ -97,6 +97,11 @@ void CKestruneDlg::PostRefusedUnit(const UsbRefusedDevice& device) {
     PostProblemText(RefusedUnitMessage(device));
 }
 
+void CKestruneDlg::PostSerialPortProblem(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "Kestrune: %s\n", SerialPortProblemText(path, reason).c_str());
+    PostProblemText(SerialPortProblemMessage(path, reason));
+}
+
 void CKestruneDlg::PostSiteUnreachable(const std::string& site, const std::string& reason) {
     std::fprintf(stderr, "Kestrune: %s\n", SiteUnreachableText(site, reason).c_str());
     PostProblemText(SiteUnreachableMessage(site, reason));

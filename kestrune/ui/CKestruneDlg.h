@@ -33,6 +33,7 @@ public:
     // Any thread; worded in the user's language, otherwise as PostUsbProblem.
     void PostRefusedUnit(const UsbRefusedDevice& device) override;
     void PostSiteUnreachable(const std::string& site, const std::string& reason) override;
+    void PostSerialPortProblem(const std::string& path, const std::string& reason) override;
     // Ends the program the way "Exit" does (SIGTERM, SIGINT); closes a modal box first.
     void ExitOnRequest();
     // For the tests: list rebuilds so far, and whether the start still waits for a first unit.

@@ -35,6 +35,8 @@ namespace {
     QT_TRANSLATE_NOOP("LowerLayerText", "not supported"),
     QT_TRANSLATE_NOOP("LowerLayerText", "out of memory"),
     QT_TRANSLATE_NOOP("LowerLayerText", "unknown error"),
+    // serial/SerialPortDevice
+    QT_TRANSLATE_NOOP("LowerLayerText", "not a serial port (no character device)"),
 };
 
 }  // namespace

@@ -189,8 +189,9 @@ TEST_F(SerialPortsTest, APathThatIsNoSerialPortIsReportedOnceAndNotListed) {
     ASSERT_TRUE(PollUntil([&] { return !window.Problems().empty(); }));
     WaitTwoLooks();
     ASSERT_EQ(window.Problems().size(), 1u);
-    EXPECT_EQ(window.Problems()[0],
-              "serial port " + file + " cannot be opened: not a serial port (no character device)");
+    EXPECT_EQ(
+        window.Problems()[0],
+        "The serial port " + file + " cannot be opened: not a serial port (no character device)");
     EXPECT_TRUE(Listed().empty());
 }
 

@@ -279,6 +279,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>the file was deleted or moved away</source>
         <translation>die Datei wurde gelöscht oder verschoben</translation>
     </message>
+    <message>
+        <source>not a serial port (no character device)</source>
+        <translation>keine serielle Schnittstelle (kein zeichenorientiertes Gerät)</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
@@ -637,6 +641,10 @@ Mitschnitt in %1 (%2 Byte)</translation>
     <message>
         <source>The site %1 cannot be reached: %2 (Kestrune keeps trying)</source>
         <translation>Der Standort %1 ist nicht erreichbar: %2 (Kestrune versucht es weiter)</translation>
+    </message>
+    <message>
+        <source>The serial port %1 cannot be opened: %2</source>
+        <translation>Die serielle Schnittstelle %1 kann nicht geöffnet werden: %2</translation>
     </message>
 </context>
 </TS>
