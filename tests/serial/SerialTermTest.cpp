@@ -80,6 +80,20 @@ TEST_F(SerialTermTest, TheRunFollowsThePortThroughUnplugAndReplug) {
     EXPECT_EQ(term.Wait(), 0) << term.Errors();
 }
 
+TEST_F(SerialTermTest, TheUnitIsListedAndABadSerialLineIsRefusedWithItsFileAndLine) {
+    const TermResult listed = RunTerm({"--list", "--wait=20"}, "");
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_EQ(listed.output, "Office 3\n");
+
+    const std::string settings = (folder / "kestrune" / "kestrune.conf").string();
+    std::ofstream(settings, std::ios::app) << "serial=/dev/ttyS0 115200 8N9\n";
+    // Also with the ids on the command line: the serial lines are read all the same.
+    const TermResult refused = RunTerm({"--list", "--ids=1209:0001"}, "");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.errors.find(settings + ", line 3: not a serial format"), std::string::npos)
+        << refused.errors;
+}
+
 TEST_F(SerialTermTest, AtASiteTheUnitIsServedWithItsBytesBothWays) {
     SiteClient site({KESTRUNE_TERM_PATH, "--serve"});
     ASSERT_TRUE(site.Started());
