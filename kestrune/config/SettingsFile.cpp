@@ -44,10 +44,22 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
                                                              : Trimmed(line.substr(equals + 1)));
     std::string why;
     const bool remote = equals != std::string_view::npos && key == "remote";
+    const bool serial = equals != std::string_view::npos && key == "serial";
     const bool snapshot =
         equals != std::string_view::npos &&
         (key == "snapshot-command" || key == "snapshot-ignore" || key == "snapshot-folder");
-    if ((parts & (remote ? kSitesPart : snapshot ? kSnapshotsPart : kUnitModelsPart)) == 0) {
+    const unsigned part = remote     ? kSitesPart
+                          : serial   ? kSerialPortsPart
+                          : snapshot ? kSnapshotsPart
+                                     : kUnitModelsPart;
+    if ((parts & part) == 0) return true;
+    if (serial) {
+        SerialPortSetting port;
+        if (!ParseSerialPortSetting(value, port, why)) {
+            error = LineError(path, number, why);
+            return false;
+        }
+        settings.serialPorts.push_back(port);
         return true;
     }
     if (snapshot) {

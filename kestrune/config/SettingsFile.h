@@ -1,7 +1,7 @@
 // The user's settings file, kestrune.conf in the configuration folder ($XDG_CONFIG_HOME,
 // else ~/.config), read alike by both programs. Lines `ids = VID:PID[,VID:PID...]` and
-// `remote = [USER@]HOST[:PORT]`, `snapshot-folder = DIR` (where snapshots are kept),
-// `snapshot-command = LINE` (what a snapshot sends) and
+// `remote = [USER@]HOST[:PORT]`, `serial = PATH SPEED FORMAT [NAME]`, `snapshot-folder = DIR`
+// (where snapshots are kept), `snapshot-command = LINE` (what a snapshot sends) and
 // `snapshot-ignore = REGEX` (lines a snapshot's diff leaves out); blank lines and lines
 // starting with # are skipped.
 #pragma once
@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "serial/SerialPortSetting.h"
 #include "sites/SiteAddress.h"
 #include "usb/UnitModels.h"
 
 struct SettingsFile {
-    std::vector<UnitModel> unitModels;        // the last ids= line's
-    std::vector<SiteAddress> sites;           // every remote= line, in order
-    std::string snapshotCommand;              // the last snapshot-command= line's
-    std::string snapshotFolder;               // the last snapshot-folder= line's
-    std::vector<std::string> snapshotIgnore;  // every snapshot-ignore= line, in order
+    std::vector<UnitModel> unitModels;           // the last ids= line's
+    std::vector<SiteAddress> sites;              // every remote= line, in order
+    std::vector<SerialPortSetting> serialPorts;  // every serial= line, in order
+    std::string snapshotCommand;                 // the last snapshot-command= line's
+    std::string snapshotFolder;                  // the last snapshot-folder= line's
+    std::vector<std::string> snapshotIgnore;     // every snapshot-ignore= line, in order
 };
 
 // Empty when neither XDG_CONFIG_HOME nor HOME says where the configuration folder is.
@@ -31,7 +33,8 @@ enum SettingsFileParts : unsigned {
     kUnitModelsPart = 1,
     kSitesPart = 2,
     kSnapshotsPart = 4,
-    kAllParts = 7,
+    kSerialPortsPart = 8,
+    kAllParts = 15,
 };
 
 // True when the file is missing (nothing is set) or its `parts` read well; false with `error`

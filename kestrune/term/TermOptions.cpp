@@ -337,7 +337,8 @@ Options:
                       serve the unit models with these USB vendor and product ids (hex)
                       instead of the build's; without it, the ids= line of the desktop
                       program's settings file ($XDG_CONFIG_HOME/kestrune/kestrune.conf,
-                      else ~/.config/kestrune/kestrune.conf) is taken when it has one
+                      else ~/.config/kestrune/kestrune.conf) is taken when it has one (its
+                      serial= lines are read either way)
   --run FILE UNIT...  send the command file FILE to each unit named (NAME as the unit
                       reports it), several at once, each on its own with --line-delay,
                       --prompt and --timeout; in FILE a line "#expect REGEX" after a

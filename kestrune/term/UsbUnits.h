@@ -7,6 +7,7 @@
 #include <string>
 
 #include "term/SignalGate.h"
+#include "serial/SerialPorts.h"
 #include "term/TermOptions.h"
 #include "term/UsbStart.h"
 #include "usb/UsbDriverContext.h"
@@ -37,6 +38,7 @@ public:
 private:
     SystemRegistry* m_registry;
     UsbDriverContext m_context;
+    SerialPorts m_serialPorts;  // beside the USB units, so that --serve serves them too
     UsbStart m_start;
     bool m_stopped = false;
 };

@@ -7,6 +7,7 @@
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
 #include "platform/ConsoleMode.h"
+#include "serial/SerialPorts.h"
 #include "term/LogAllRun.h"
 #include "term/Messages.h"
 #include "term/RunOverUnits.h"
@@ -29,21 +30,24 @@ int main(int argc, char** argv) {
         return kExitDone;
     }
     TermOptions options = parsed.options;
-    // The command line's ids, else the settings file's (the desktop program's), else the build's.
-    // A snapshot takes its command and the lines to leave out from the file too.
+    // The command line's ids, else the settings file's (the desktop program's), else the build's;
+    // the settings file's serial ports. A run or a snapshot takes the file's sites too (unless
+    // the command line names some), and a snapshot its command and the lines to leave out.
     const bool snapshot = options.snapshot;
     const bool manyUnits = snapshot || !options.runFile.empty();
-    const unsigned parts = (options.unitModels.empty() ? kUnitModelsPart : 0U) |
-                           (snapshot ? kSnapshotsPart : 0U) |
-                           (manyUnits && options.sites.empty() ? kSitesPart : 0U);
-    if (parts != 0) {
+    {
         SettingsFile settings;
         std::string error;
+        const unsigned parts = kSerialPortsPart |
+                               (options.unitModels.empty() ? kUnitModelsPart : 0U) |
+                               (snapshot ? kSnapshotsPart : 0U) |
+                               (manyUnits && options.sites.empty() ? kSitesPart : 0U);
         if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
             PrintMessage(error);
             return kExitUsage;
         }
         if (options.unitModels.empty()) options.unitModels = std::move(settings.unitModels);
+        SetSerialPortsInForce(std::move(settings.serialPorts));
         if (options.snapshotCommand.empty()) options.snapshotCommand = settings.snapshotCommand;
         if (options.sites.empty()) options.sites = std::move(settings.sites);
         if (snapshot && options.snapshotDir.empty()) options.snapshotDir = settings.snapshotFolder;
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<DemoUnit>> demoUnits;
     if (options.simulatedUnits > 0) {
         demoUnits = PlugInDemoUnits(options.simulatedUnits);
-    } else if (!UsbBackendAvailable(UsbBackendKind::Libusb)) {
+    } else if (!UsbBackendAvailable(UsbBackendKind::Libusb) && SerialPortsInForce().empty()) {
         if (!manyUnits || options.sites.empty()) {
             PrintMessage("built without libusb, so no real unit can be reached; try --simulate");
             return kExitFailed;

@@ -97,6 +97,11 @@ void CKestruneDlg::PostRefusedUnit(const UsbRefusedDevice& device) {
     PostProblemText(RefusedUnitMessage(device));
 }
 
+void CKestruneDlg::PostSerialPortProblem(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "Kestrune: %s\n", SerialPortProblemText(path, reason).c_str());
+    PostProblemText(SerialPortProblemMessage(path, reason));
+}
+
 void CKestruneDlg::PostSiteUnreachable(const std::string& site, const std::string& reason) {
     std::fprintf(stderr, "Kestrune: %s\n", SiteUnreachableText(site, reason).c_str());
     PostProblemText(SiteUnreachableMessage(site, reason));
@@ -264,6 +269,7 @@ void CKestruneDlg::OnExit() {
     m_firstUnitWait->stop();
     m_rebuildTimer->stop();
     m_remoteSites.Stop();
+    m_serialPorts.Stop();
     StopUsbDriver(m_usbDriver);
     SystemRegistry::DestroyInstance();
     // Bytes read from a unit cannot be read again: what the stopped readers handed over, and
@@ -350,6 +356,7 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
     // Sites first: their links are made on threads of their own, side by side with the USB
     // library's start.
     m_remoteSites.Start(SitesInForce());
+    m_serialPorts.Start(SerialPortsInForce());
     // The wait for a first unit runs in the event loop, so the window answers meanwhile and
     // lists units, local or at a site, as they come; the first one listed ends it.
     const bool unitArrived = StartUsbDriver(m_usbDriver, 0);

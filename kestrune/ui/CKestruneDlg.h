@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <string>
 
+#include "serial/SerialPorts.h"
 #include "sites/RemoteSites.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowMessages.h"
@@ -32,6 +33,7 @@ public:
     // Any thread; worded in the user's language, otherwise as PostUsbProblem.
     void PostRefusedUnit(const UsbRefusedDevice& device) override;
     void PostSiteUnreachable(const std::string& site, const std::string& reason) override;
+    void PostSerialPortProblem(const std::string& path, const std::string& reason) override;
     // Ends the program the way "Exit" does (SIGTERM, SIGINT); closes a modal box first.
     void ExitOnRequest();
     // For the tests: list rebuilds so far, and whether the start still waits for a first unit.
@@ -67,6 +69,7 @@ private:
     QListWidget* m_unitList = nullptr;
     UsbDriverContext m_usbDriver;
     RemoteSites m_remoteSites;  // units on other machines, beside the USB library's
+    SerialPorts m_serialPorts;  // units on serial ports, beside the USB library's
     QPushButton* m_connectButton = nullptr;
     int m_drawWaits = 0;               // times OnStartUsb waited for the window to be drawn
     QTimer* m_rebuildTimer = nullptr;  // one rebuild per event-loop turn, however many changes

@@ -132,7 +132,8 @@ QString UsageText() {
                "  -h, --help       this text\n"
                "\n"
                "Settings file: $XDG_CONFIG_HOME/kestrune/kestrune.conf (~/.config/...), a line\n"
-               "ids=VID:PID[,VID:PID...], and a line remote=[USER@]HOST[:PORT] per site.\n"
+               "ids=VID:PID[,VID:PID...], a line remote=[USER@]HOST[:PORT] per site, and a\n"
+               "line serial=PATH SPEED FORMAT [NAME] per serial port (115200 8N1, say).\n"
                "Argument errors exit with status 2; the windows need a desktop session, and\n"
                "without a display the program exits with status 1.\n")
         .arg(QStringLiteral(KESTRUNE_VERSION))

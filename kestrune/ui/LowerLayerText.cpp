@@ -48,6 +48,8 @@ namespace {
     QT_TRANSLATE_NOOP("LowerLayerText",
                       "the site named more than 2048 different units in this run"),
     QT_TRANSLATE_NOOP("LowerLayerText", "the site's units changed more than 100 times a second"),
+    // serial/SerialPortDevice
+    QT_TRANSLATE_NOOP("LowerLayerText", "not a serial port (no character device)"),
 };
 
 }  // namespace

@@ -35,6 +35,12 @@ QString UnitNotOpenedMessage(const std::string& name, UsbStatus status) {
              LowerLayerText(UsbStatusText(status)));
 }
 
+QString SerialPortProblemMessage(const std::string& path, const std::string& reason) {
+    return QCoreApplication::translate("UsbProblemMessages",
+                                       "The serial port %1 cannot be opened: %2")
+        .arg(QString::fromLocal8Bit(path.c_str()), LowerLayerText(reason));
+}
+
 QString SiteUnreachableMessage(const std::string& site, const std::string& reason) {
     return QCoreApplication::translate("UsbProblemMessages",
                                        "The site %1 cannot be reached: %2 (Kestrune keeps trying)")

@@ -10,3 +10,4 @@
 QString RefusedUnitMessage(const UsbRefusedDevice& device);
 QString UnitNotOpenedMessage(const std::string& name, UsbStatus status);
 QString SiteUnreachableMessage(const std::string& site, const std::string& reason);
+QString SerialPortProblemMessage(const std::string& path, const std::string& reason);

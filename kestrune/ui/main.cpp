@@ -12,6 +12,8 @@
 
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
+#include "serial/SerialPorts.h"
+#include "serial/SerialSurvey.h"
 #include "sites/RemoteSites.h"
 #include "sites/SiteSurvey.h"
 #include "ui/CKestruneApp.h"
@@ -37,7 +39,7 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SettingsFile settings;
     std::string error;
     const unsigned parts = (commandLine.unitModels.empty() ? kUnitModelsPart : 0U) |
-                           (commandLine.sites.empty() ? kSitesPart : 0U);
+                           (commandLine.sites.empty() ? kSitesPart : 0U) | kSerialPortsPart;
     if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
         std::fprintf(stderr, "Kestrune: %s\n", error.c_str());
         return false;
@@ -45,6 +47,7 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SetUnitModelsInForce(commandLine.unitModels.empty() ? settings.unitModels
                                                         : commandLine.unitModels);
     SetSitesInForce(commandLine.sites.empty() ? settings.sites : commandLine.sites);
+    SetSerialPortsInForce(std::move(settings.serialPorts));
     // Where kestrune-term keeps snapshots; a bad line there only leaves them unfound.
     SettingsFile snapshots;
     if (!ReadSettingsFile(SettingsFilePath(), snapshots, error, kSnapshotsPart)) {
@@ -74,10 +77,13 @@ int ListUnits(const CommandLine& commandLine) {
     const UnitSurvey survey =
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
     sites.join();
-    const int status = PrintSurvey(survey, stdout, siteUnits > 0);
+    std::string serialLines;
+    const int serialUnits = ListSerialPorts(SerialPortsInForce(), serialLines);
+    const int status = PrintSurvey(survey, stdout, siteUnits > 0 || !serialLines.empty());
     std::fputs(siteLines.c_str(), stdout);
-    // A site's unit that is listed counts as one that could be opened.
-    return siteUnits > 0 ? 0 : status;
+    std::fputs(serialLines.c_str(), stdout);
+    // A site's unit that is listed, or a serial port opened, counts as a unit opened.
+    return siteUnits > 0 || serialUnits > 0 ? 0 : status;
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ public:
     virtual void PostSiteUnreachable(const std::string& site, const std::string& reason) {
         PostUsbProblem(SiteUnreachableText(site, reason));
     }
+    virtual void PostSerialPortProblem(const std::string& path, const std::string& reason) {
+        PostUsbProblem(SerialPortProblemText(path, reason));
+    }
 
 protected:
     ~UnitListWindow() = default;

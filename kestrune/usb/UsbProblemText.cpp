@@ -38,6 +38,10 @@ std::string SiteUnreachableText(const std::string& site, const std::string& reas
     return "The site " + site + " cannot be reached: " + reason + " (Kestrune keeps trying)";
 }
 
+std::string SerialPortProblemText(const std::string& path, const std::string& reason) {
+    return "The serial port " + path + " cannot be opened: " + reason;
+}
+
 std::string PrintableUnitName(const std::string& latin1) {
     std::string text;
     for (const char c : latin1) {

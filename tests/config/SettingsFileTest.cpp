@@ -56,6 +56,8 @@ TEST_F(SettingsFileTest, ABadLineIsRefusedWithTheFileAndItsNumber) {
         {"remote=site-a\nremote=-site\n", ", line 2: "},
         {"ids=\n", ", line 1: "},
         {"remote=ssh://site-a\n", ", line 1: site \"ssh://site-a\" must be written"},
+        {"remote=site-a\n\nserial=/dev/ttyUSB0 115200 8X1\n", ", line 3: not a serial format"},
+        {"serial=/dev/ttyUSB0\n", ", line 1: expected serial=PATH SPEED FORMAT [NAME]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -118,6 +120,9 @@ TEST_F(SettingsFileTest, OnlyThePartsAskedForAreReadAndCanFail) {
         {"ids=1234:5678\nremote=-site\n", kUnitModelsPart, true, 1, 0},
         {"ids=1234:5678\nremote=-site\n", kSitesPart, false, 0, 0},
         {"ids=1234:zz\nremote=-site\n", 0, true, 0, 0},
+        {"ids=1234:zz\nserial=/dev/ttyS0 9600 8N1\n", kSerialPortsPart, true, 0, 0},
+        {"serial=/dev/ttyS0 1 8N1\nremote=site-a\n", kSitesPart, true, 0, 1},
+        {"serial=/dev/ttyS0 1 8N1\nremote=site-a\n", kSerialPortsPart, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " parts " + std::to_string(c.parts));
@@ -153,6 +158,19 @@ TEST_F(SettingsFileTest, SnapshotLinesAreTheirOwnPart) {
     Write("snapshot-ignore=\n");
     EXPECT_FALSE(ReadSettingsFile(path, settings, error, kSnapshotsPart));
     EXPECT_EQ(error, path + ", line 1: snapshot-ignore needs a value");
+}
+
+TEST_F(SettingsFileTest, SerialPortsAreTakenInOrderBesideTheOtherParts) {
+    Write("serial = /dev/ttyUSB0 115200 8N1 Office 3\nremote=site-a\nserial=/dev/ttyS1 9600 7E2\n");
+    SettingsFile settings;
+    std::string error;
+    ASSERT_TRUE(ReadSettingsFile(path, settings, error)) << error;
+    ASSERT_EQ(settings.serialPorts.size(), 2u);
+    EXPECT_EQ(settings.serialPorts[0].path, "/dev/ttyUSB0");
+    EXPECT_EQ(settings.serialPorts[0].name, "Office 3");
+    EXPECT_EQ(settings.serialPorts[1].speed, 9600u);
+    EXPECT_EQ(settings.serialPorts[1].name, "ttyS1");
+    EXPECT_EQ(settings.sites.size(), 1u);
 }
 
 TEST_F(SettingsFileTest, NoFileSetsNothingAndWhatIsNoSettingsFileIsRefusedWithoutWaiting) {

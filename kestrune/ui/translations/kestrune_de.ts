@@ -379,6 +379,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>the site&apos;s units changed more than 100 times a second</source>
         <translation>die Einheiten des Standorts haben sich mehr als 100-mal pro Sekunde geändert</translation>
     </message>
+    <message>
+        <source>not a serial port (no character device)</source>
+        <translation>keine serielle Schnittstelle (kein zeichenorientiertes Gerät)</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
@@ -828,6 +832,10 @@ Mitschnitt in %1 (%2 Byte)</translation>
     <message>
         <source>The site %1 cannot be reached: %2 (Kestrune keeps trying)</source>
         <translation>Der Standort %1 ist nicht erreichbar: %2 (Kestrune versucht es weiter)</translation>
+    </message>
+    <message>
+        <source>The serial port %1 cannot be opened: %2</source>
+        <translation>Die serielle Schnittstelle %1 kann nicht geöffnet werden: %2</translation>
     </message>
 </context>
 </TS>

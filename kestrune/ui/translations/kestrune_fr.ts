@@ -379,6 +379,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>the site&apos;s units changed more than 100 times a second</source>
         <translation>les unités du site ont changé plus de 100 fois par seconde</translation>
     </message>
+    <message>
+        <source>not a serial port (no character device)</source>
+        <translation>ce n&apos;est pas un port série (pas un périphérique caractère)</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
@@ -828,6 +832,10 @@ Capture dans %1 (%2 octets)</translation>
     <message>
         <source>The site %1 cannot be reached: %2 (Kestrune keeps trying)</source>
         <translation>Le site %1 est injoignable : %2 (Kestrune continue d&apos;essayer)</translation>
+    </message>
+    <message>
+        <source>The serial port %1 cannot be opened: %2</source>
+        <translation>Le port série %1 ne peut pas être ouvert : %2</translation>
     </message>
 </context>
 </TS>
