@@ -37,10 +37,14 @@ std::string DateStamp(std::int64_t msSinceEpoch, bool utc) {
     const auto [seconds, ms] = Split(msSinceEpoch);
     const auto whole = static_cast<std::time_t>(seconds);
     std::tm parts{};
-    if (utc) {
-        ::gmtime_r(&whole, &parts);
-    } else {
-        ::localtime_r(&whole, &parts);
+    const bool split =
+        utc ? ::gmtime_r(&whole, &parts) != nullptr : ::localtime_r(&whole, &parts) != nullptr;
+    // A time the C library cannot split (before 1970 on Windows) is stamped as the epoch, never
+    // as the garbage of an unfilled date.
+    if (!split) {
+        parts = std::tm{};
+        parts.tm_year = 70;
+        parts.tm_mday = 1;
     }
     char text[64];
     const int length = std::snprintf(text, sizeof text, "[%04d-%02d-%02d %02d:%02d:%02d.%03d%s] ",

@@ -52,7 +52,7 @@ TEST_F(CaptureNamesTest, TheSeparatorIsOneLineWithTheDateTimeAndUnit) {
 }
 
 TEST_F(CaptureNamesTest, AUtcCapturesSeparatorSaysUtc) {
-    ::setenv("TZ", "CET-1", 1);
+    Platform::SetEnvironment("TZ", "CET-1");
     ::tzset();
     EXPECT_EQ(AppendSeparator("Alpha", kWhen, false, true),
               "----- Kestrune capture appended 2026-12-14 22:31:02Z, unit Alpha -----\r\n");

@@ -107,10 +107,15 @@ std::string StoredAs(const std::vector<Block>& blocks, LineStamps stamps, LineEn
 }
 
 TEST_F(CaptureTextTest, UtcAndDeltaStampsReadAsTheyShould) {
-    ::setenv("TZ", "CET-1", 1);
+    Platform::SetEnvironment("TZ", "CET-1");
     ::tzset();
     EXPECT_EQ(UtcLineStamp(kT1), "[2026-12-14 22:31:02.007Z] ");
-    EXPECT_EQ(UtcLineStamp(-1), "[1969-12-31 23:59:59.999Z] ");
+    // Before 1970 where the C library can tell it (Windows' cannot: the epoch then).
+    const std::time_t beforeEpoch = -1;
+    std::tm parts{};
+    EXPECT_EQ(UtcLineStamp(-1), ::gmtime_r(&beforeEpoch, &parts) != nullptr
+                                    ? "[1969-12-31 23:59:59.999Z] "
+                                    : "[1970-01-01 00:00:00.999Z] ");
     EXPECT_EQ(DeltaLineStamp(0), "[+00000.000] ");
     EXPECT_EQ(DeltaLineStamp(1500), "[+00001.500] ");
     EXPECT_EQ(DeltaLineStamp(99999999), "[+99999.999] ");
