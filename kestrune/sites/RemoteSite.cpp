@@ -50,9 +50,7 @@ std::string LastLine(const std::string& text) {
 }  // namespace
 
 RemoteSite::RemoteSite(SiteAddress address, SiteTiming timing)
-    : m_address(std::move(address)),
-      m_label(SiteLabel(m_address)),
-      m_timing(timing) {}
+    : m_address(std::move(address)), m_label(SiteLabel(m_address)), m_timing(timing) {}
 
 RemoteSite::~RemoteSite() {
     Stop();
@@ -145,6 +143,10 @@ void RemoteSite::Run() {
         // only a link that worked for a while is made again at once.
         if (end.greeted && std::chrono::steady_clock::now() - started >= kSteadySession) {
             delay = m_timing.firstRetry;
+        }
+        // The session's units were marked absent as it ended; their terminals hear why after.
+        if (end.greeted && !m_quiet && g_pMainDialog != nullptr) {
+            g_pMainDialog->PostSiteLinkLost(m_label, end.reason);
         }
         if (end.siteFault) {
             ReportFault(end.reason);

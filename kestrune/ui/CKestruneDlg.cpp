@@ -48,6 +48,19 @@ public:
     const QString text;
 };
 
+// A site's link that went down, for its terminals.
+class SiteLinkLostEvent : public QEvent {
+public:
+    SiteLinkLostEvent(std::string lostSite, std::string why)
+        : QEvent(Type()), site(std::move(lostSite)), reason(std::move(why)) {}
+    static QEvent::Type Type() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    const std::string site;
+    const std::string reason;
+};
+
 // The id stored with the selected unit; with nothing selected, an id no unit has.
 SystemId SelectedSystemId(const QListWidget& list) {
     const QList<QListWidgetItem*> selected = list.selectedItems();
@@ -105,6 +118,12 @@ void CKestruneDlg::PostSerialPortProblem(const std::string& path, const std::str
 void CKestruneDlg::PostSiteUnreachable(const std::string& site, const std::string& reason) {
     std::fprintf(stderr, "Kestrune: %s\n", SiteUnreachableText(site, reason).c_str());
     PostProblemText(SiteUnreachableMessage(site, reason));
+}
+
+void CKestruneDlg::PostSiteLinkLost(const std::string& site, const std::string& reason) {
+    auto* event = new SiteLinkLostEvent(site, reason);
+    MarkHandedOver(event);
+    QCoreApplication::postEvent(this, event);
 }
 
 void CKestruneDlg::PostProblemText(const QString& shown) {
@@ -195,6 +214,13 @@ bool CKestruneDlg::event(QEvent* event) {
     MarkTakenOver(event);  // before anything of it is read
     if (event->type() == UsbProblemEvent::Type()) {
         ShowUsbProblem(static_cast<const UsbProblemEvent*>(event)->text);
+        return true;
+    }
+    if (event->type() == SiteLinkLostEvent::Type()) {
+        const auto* lost = static_cast<const SiteLinkLostEvent*>(event);
+        for (DeviceTerminal* terminal : findChildren<DeviceTerminal*>()) {
+            terminal->NoteSiteLinkLost(lost->site, lost->reason);
+        }
         return true;
     }
     if (const WindowMessage* message = AsWindowMessage(event)) {

@@ -33,6 +33,8 @@ public:
     // Any thread; worded in the user's language, otherwise as PostUsbProblem.
     void PostRefusedUnit(const UsbRefusedDevice& device) override;
     void PostSiteUnreachable(const std::string& site, const std::string& reason) override;
+    // Any thread: the site's open terminals get a notice with the reason.
+    void PostSiteLinkLost(const std::string& site, const std::string& reason) override;
     void PostSerialPortProblem(const std::string& path, const std::string& reason) override;
     // Ends the program the way "Exit" does (SIGTERM, SIGINT); closes a modal box first.
     void ExitOnRequest();

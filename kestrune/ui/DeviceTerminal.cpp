@@ -486,6 +486,12 @@ std::size_t DeviceTerminal::TakeReceived() {
     return bytes;
 }
 
+void DeviceTerminal::NoteSiteLinkLost(const std::string& site, const std::string& reason) {
+    if (!UnitName().ends_with(" @ " + site)) return;
+    m_output->AppendNotice(tr("[Kestrune] The link to the site %1 was lost: %2.")
+                               .arg(QString::fromStdString(site), LowerLayerText(reason)));
+}
+
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     const QString title = TitleBase();
     const bool changed = m_connected != (wParam != 0);

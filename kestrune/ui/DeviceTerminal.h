@@ -62,6 +62,9 @@ public:
     // Set by the unit list window before it creates the window; never changes afterwards.
     SystemId m_systemId = static_cast<SystemId>(-1);
 
+    // The link to `site` went down: a notice with the reason, when the unit is that site's.
+    void NoteSiteLinkLost(const std::string& site, const std::string& reason);
+
 protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;

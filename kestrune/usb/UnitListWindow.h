@@ -27,6 +27,9 @@ public:
     virtual void PostSiteUnreachable(const std::string& site, const std::string& reason) {
         PostUsbProblem(SiteUnreachableText(site, reason));
     }
+    // A site's link that was up has gone (its units are absent already), with why: a window may
+    // mark it in the site's terminals. Any thread, returns at once.
+    virtual void PostSiteLinkLost(const std::string& /*site*/, const std::string& /*reason*/) {}
     virtual void PostSerialPortProblem(const std::string& path, const std::string& reason) {
         PostUsbProblem(SerialPortProblemText(path, reason));
     }

@@ -87,10 +87,19 @@ public:
         std::lock_guard lock(m_mutex);
         return m_problems;
     }
+    void PostSiteLinkLost(const std::string& site, const std::string& reason) override {
+        std::lock_guard lock(m_mutex);
+        m_linksLost.push_back(site + ": " + reason);
+    }
+    std::vector<std::string> LinksLost() {
+        std::lock_guard lock(m_mutex);
+        return m_linksLost;
+    }
 
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_problems;
+    std::vector<std::string> m_linksLost;
 };
 
 std::string ServeCommand(int units) {
@@ -262,6 +271,10 @@ TEST_F(SitesTest, ALostLinkMarksTheUnitsAbsentAndTheyComeBackWithIt) {
     EXPECT_TRUE(WaitForUnit(name, false));
     ASSERT_TRUE(PollUntil([&] { return !terminal.States().empty(); }, kLimit));
     EXPECT_FALSE(terminal.LastState());
+    // The window hears why, for the site's terminals.
+    ASSERT_TRUE(PollUntil([&] { return !window.LinksLost().empty(); }, kLimit));
+    EXPECT_EQ(window.LinksLost().front().rfind(Label(*server) + ": ", 0), 0u)
+        << window.LinksLost().front();
     // A line while the site is away is reported as not sent, not lost silently.
     Send(*id, "echo away\r");
     EXPECT_TRUE(PollUntil([&] { return terminal.Failures() == 1; }, kLimit));

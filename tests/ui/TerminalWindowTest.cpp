@@ -120,6 +120,31 @@ TEST_F(TerminalWindowTest, TheUnitGoingAndComingBackIsMarkedInTheOutput) {
     EXPECT_EQ(captured, "ready\r\r\nPBX> banner\r\r\n");
 }
 
+TEST_F(TerminalWindowTest, ALostSiteLinkIsMarkedWithItsReasonInThatSitesTerminalsOnly) {
+    auto siteUnit = PlugInUnit("Office @ site-a");
+    auto localUnit = PlugInUnit("Office");
+    StartProgram(2);
+    DeviceTerminal* site = ConnectTo("Office @ site-a");
+    DeviceTerminal* local = ConnectTo("Office");
+    ASSERT_TRUE(site != nullptr && local != nullptr);
+    siteUnit->PullOut();
+    ASSERT_TRUE(HandleEventsUntil(
+        [&] { return site->windowTitle().endsWith(QStringLiteral("disconnected!")); }));
+    // As the site's thread says it, after the units went.
+    std::thread([this] {
+        m_dialog->PostSiteLinkLost("site-a", "Connection reset by peer");
+    }).join();
+    const QString notice = QStringLiteral(
+        "[Kestrune] The link to the site site-a was lost: Connection reset by peer.");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Output(site)->toPlainText().contains(notice); }))
+        << Output(site)->toPlainText().toStdString();
+    EXPECT_LT(Output(site)->toPlainText().indexOf(QStringLiteral("Unit disconnected at")),
+              Output(site)->toPlainText().indexOf(notice));
+    EXPECT_FALSE(Output(local)->toPlainText().contains(QStringLiteral("site-a")));
+    EXPECT_EQ(Output(site)->GetWindowText().indexOf(QStringLiteral("site-a")), -1)
+        << "a notice, not the unit's text";
+}
+
 TEST_F(TerminalWindowTest, EnterSendsTheLineAsLatin1WithOneCarriageReturn) {
     auto unit = PlugInUnit("Alpha");
     StartProgram(1);

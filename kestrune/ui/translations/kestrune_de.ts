@@ -143,6 +143,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>[Kestrune] Unit connected again at %1.</source>
         <translation>[Kestrune] Einheit wieder verbunden um %1.</translation>
     </message>
+    <message>
+        <source>[Kestrune] The link to the site %1 was lost: %2.</source>
+        <translation>[Kestrune] Die Verbindung zum Standort %1 ist verloren: %2.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>

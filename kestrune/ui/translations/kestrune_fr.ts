@@ -143,6 +143,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>[Kestrune] Unit connected again at %1.</source>
         <translation>[Kestrune] Unité reconnectée à %1.</translation>
     </message>
+    <message>
+        <source>[Kestrune] The link to the site %1 was lost: %2.</source>
+        <translation>[Kestrune] La liaison avec le site %1 est perdue : %2.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
