@@ -146,6 +146,16 @@ std::optional<BesideList> PlaceBesideList(const QRect& available, const QSize& s
     return BesideList{*listCorner, *corner};
 }
 
+QPoint TowardTheScreenEdge(const QRect& available, const QSize& size, QPoint corner,
+                           const QRect& listWindow) {
+    if (corner.x() > listWindow.right()) {
+        corner.setX(std::max(corner.x(), available.right() + 1 - size.width()));
+    } else if (corner.x() + size.width() <= listWindow.left()) {
+        corner.setX(std::min(corner.x(), available.left()));
+    }
+    return corner;
+}
+
 QPoint CascadedTerminalPosition(const QRect& available, const QSize& size, const QRect& listWindow,
                                 const std::vector<QPoint>& taken, std::optional<QPoint> lastOpened,
                                 const std::vector<QRect>& avoid) {

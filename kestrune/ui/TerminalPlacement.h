@@ -22,6 +22,12 @@ std::optional<BesideList> PlaceBesideList(const QRect& available, const QSize& s
                                           const QRect& listWindow,
                                           const std::vector<QRect>& avoid = {});
 
+// A window placed beside the list (the demo's Simulator) moved on to the screen's edge on its
+// side of the list: a terminal placed beside the list afterwards finds room between the two
+// where the screen is wide enough.
+QPoint TowardTheScreenEdge(const QRect& available, const QSize& size, QPoint corner,
+                           const QRect& listWindow);
+
 // `taken` are the top-left corners of the terminals that are open; `lastOpened` the corner of
 // the terminal opened last, if any. The list is not moved: call PlaceBesideList for that first.
 QPoint CascadedTerminalPosition(const QRect& available, const QSize& size, const QRect& listWindow,

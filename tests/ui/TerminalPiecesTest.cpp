@@ -257,7 +257,9 @@ TEST(TerminalPlacementTest, SevenTerminalsAndTheSimulatorLeaveTheListAndItsButto
             const auto simulator = PlaceBesideList(c.screen, simulatorSize, list);
             ASSERT_TRUE(simulator.has_value());
             list.moveTopLeft(simulator->listCorner);
-            const QRect placed(simulator->windowCorner, simulatorSize);
+            const QRect placed(
+                TowardTheScreenEdge(c.screen, simulatorSize, simulator->windowCorner, list),
+                simulatorSize);
             EXPECT_TRUE(c.screen.contains(list));
             EXPECT_TRUE(c.screen.contains(placed));
             EXPECT_FALSE(placed.intersects(list)) << "the Simulator is under the list";
@@ -283,6 +285,36 @@ TEST(TerminalPlacementTest, SevenTerminalsAndTheSimulatorLeaveTheListAndItsButto
             opened.push_back(corner);
             last = corner;
         }
+    }
+}
+
+// Demo mode from its start, with openbox's sizes (frames included): the Simulator goes beside the
+// list and on to the screen's edge, so that on a 1280 wide screen the first terminal finds room
+// between the two (at 1280 x 800 it covered the Simulator's list and buttons).
+TEST(TerminalPlacementTest, TheSimulatorLeavesRoomForTheFirstTerminalBesideTheList) {
+    const QSize listSize(318, 273);
+    const QSize simulatorSize(401, 375);
+    const QSize terminalSize(526, 355);
+    for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 1024),
+                               QRect(0, 0, 1366, 768), QRect(1920, 0, 1280, 800)}) {
+        SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height());
+        QRect list(QPoint(), listSize);
+        list.moveCenter(screen.center());
+        const auto simulator = PlaceBesideList(screen, simulatorSize, list);
+        ASSERT_TRUE(simulator.has_value());
+        list.moveTopLeft(simulator->listCorner);
+        const QRect placed(
+            TowardTheScreenEdge(screen, simulatorSize, simulator->windowCorner, list),
+            simulatorSize);
+        EXPECT_TRUE(screen.contains(placed));
+        EXPECT_FALSE(placed.intersects(list));
+        const auto first = PlaceBesideList(screen, terminalSize, list, {placed});
+        ASSERT_TRUE(first.has_value());
+        list.moveTopLeft(first->listCorner);
+        const QRect terminal(first->windowCorner, terminalSize);
+        EXPECT_TRUE(screen.contains(terminal));
+        EXPECT_FALSE(terminal.intersects(list));
+        EXPECT_FALSE(terminal.intersects(placed)) << "the first terminal covers the Simulator";
     }
 }
 

@@ -161,7 +161,8 @@ void SimulatorWindow::PlaceBeside(QWidget& unitList) {
     if (beside->listCorner != unitList.frameGeometry().topLeft()) {
         unitList.move(beside->listCorner);
     }
-    move(beside->windowCorner);
+    move(TowardTheScreenEdge(screen->availableGeometry(), size, beside->windowCorner,
+                             QRect(beside->listCorner, unitList.frameGeometry().size())));
 }
 
 DemoUnit* SimulatorWindow::SelectedUnit() const {
