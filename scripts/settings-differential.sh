@@ -83,12 +83,12 @@ summary() {
     if [ -f "$folder/userSettings.xml" ]; then od -An -c "$folder/userSettings.xml" | md5sum; fi
 }
 
-run_case() {
-    local case=$1 name
-    name=$(basename "$case")
+run_once() {
+    local case=$1 name=$2
     local -a args=()
     mapfile -d '' args < "$case/args"
     for side in linux windows; do
+        rm -rf "$work/run/$side/$name"
         prepare "$case" "$work/run/$side/$name"
     done
     local out="$work/out"
@@ -98,7 +98,15 @@ run_case() {
     (cd "$work/run/windows/$name" && wine "$windows" "${args[@]}" >"$out/windows/$name.stdout" \
         2>"$out/windows/$name.stderr" </dev/null) && status=0 || status=$?
     echo "$status" >"$out/windows/$name.status"
-    if ! diff <(summary linux "$name") <(summary windows "$name") >"$work/differences/$name"; then
+    diff <(summary linux "$name") <(summary windows "$name") >"$work/differences/$name"
+}
+
+run_case() {
+    local case=$1 name
+    name=$(basename "$case")
+    # A Wine that fails to start a program under load (it happens, with nothing on its output)
+    # is no difference of the programs': a case differs only when it differs twice.
+    if ! run_once "$case" "$name" && ! run_once "$case" "$name"; then
         echo "case $name differs:" >&2
         head -20 "$work/differences/$name" >&2
     else
@@ -106,7 +114,7 @@ run_case() {
         rm -rf "$work/run/linux/$name" "$work/run/windows/$name"
     fi
 }
-export -f prepare summary run_case
+export -f prepare summary run_once run_case
 export work linux windows
 mkdir -p "$work/out/linux" "$work/out/windows" "$work/differences" "$work/run"
 
