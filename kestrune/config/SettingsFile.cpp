@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "files/RegularFile.h"
+#include "platform/SettingsPlace.h"
 
 namespace {
 
@@ -64,16 +65,7 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
 
 }  // namespace
 
-std::string SettingsFilePath() {
-    // As the toolkit places it: an XDG_CONFIG_HOME that is not absolute is ignored.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/')
-        return std::string(config) + "/kestrune/kestrune.conf";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0')
-        return std::string(home) + "/.config/kestrune/kestrune.conf";
-    return {};
-}
+std::string SettingsFilePath() { return Platform::SettingsFilePlace(); }
 
 bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error,
                       unsigned parts) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/OpenFlags.h"
+
 namespace {
 
 PathKind KindOf(const struct stat& status) {
@@ -54,7 +56,7 @@ RegularFileOpen OpenRegularFile(const std::string& path, RegularFileAccess acces
     if (KindOfPath(path) == PathKind::Other) return Refused(PathKind::Other, 0);
     // Never O_TRUNC here: only what has proved a regular file is emptied.
     const int flags = access == RegularFileAccess::Read ? O_RDONLY : O_WRONLY | O_CREAT;
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), flags | Platform::kOpenNoWait | Platform::kOpenPrivate, 0666);
     if (fd < 0) {
         const int error = errno;
         // A pipe without a reader fails with ENXIO, a folder opened for writing with EISDIR.
@@ -66,10 +68,7 @@ RegularFileOpen OpenRegularFile(const std::string& path, RegularFileAccess acces
         ::close(fd);
         return Refused(KindOf(status), 0);
     }
-    const int statusFlags = ::fcntl(fd, F_GETFL);
-    if (statusFlags < 0 || ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
-        return Failed(fd, errno);
-    }
+    if (!Platform::EndNoWait(fd)) return Failed(fd, errno);
     if (access == RegularFileAccess::Replace && ::ftruncate(fd, 0) != 0) return Failed(fd, errno);
     RegularFileOpen opened;
     opened.result = RegularFileOpen::Result::Opened;

@@ -1,25 +1,20 @@
 #include "sites/FrameOutbox.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cstdint>
 
 #include "remote/FrameCodec.h"
 
-FrameOutbox::FrameOutbox() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+FrameOutbox::FrameOutbox() = default;
 
-FrameOutbox::~FrameOutbox() {
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
-}
+FrameOutbox::~FrameOutbox() = default;
 
 void FrameOutbox::Queue(const Remote::Frame& frame) {
     std::lock_guard lock(m_mutex);
     Remote::AppendFrame(frame, m_bytes);
     if (!m_woken) {
         m_woken = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+        m_wake.Signal();
     }
 }
 
@@ -36,8 +31,7 @@ void FrameOutbox::TakeAll(std::string& out) {
     out += m_bytes;
     m_bytes.clear();
     if (m_woken) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(m_wakeFd, &count, sizeof count);
+        m_wake.Clear();
         m_woken = false;
     }
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/WakeUp.h"
 #include "remote/RemoteProtocol.h"
 
 class FrameOutbox {
@@ -15,16 +16,16 @@ public:
     FrameOutbox(const FrameOutbox&) = delete;
     FrameOutbox& operator=(const FrameOutbox&) = delete;
 
-    bool Valid() const { return m_wakeFd >= 0; }
+    bool Valid() const { return m_wake.Valid(); }
     // Readable while frames wait.
-    int WakeFd() const { return m_wakeFd; }
+    Platform::Waitable Wake() const { return m_wake.Watch(); }
     void Queue(const Remote::Frame& frame);
     void QueueData(std::uint32_t unit, std::string_view bytes);
     // The site's thread: appends every waiting byte to `out`.
     void TakeAll(std::string& out);
 
 private:
-    int m_wakeFd = -1;
+    Platform::WakeUp m_wake;
     std::mutex m_mutex;  // guards what follows
     std::string m_bytes;
     bool m_woken = false;

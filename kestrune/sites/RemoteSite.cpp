@@ -1,13 +1,5 @@
 #include "sites/RemoteSite.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/eventfd.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,14 +9,14 @@
 #include <vector>
 
 #include "diagnostics/Log.h"
+#include "platform/ChildProcess.h"
+#include "platform/WaitReady.h"
 #include "sites/RemoteUnitDevice.h"
 #include "unit/System.h"
 #include "unit/SystemRegistry.h"
 #include "usb/DeviceNode.h"
 #include "usb/UnitListWindow.h"
 #include "usblib/DeviceArchive.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,102 +44,13 @@ std::string LastLine(const std::string& text) {
     return {};
 }
 
-// ssh as a child with three pipes; no shell, and none of this program's blocked signals.
-struct SshChild {
-    pid_t pid = -1;
-    int input = -1;   // its standard input, ours to write (non-blocking)
-    int output = -1;  // its standard output
-    int errors = -1;  // its standard error
-
-    bool Start(const std::vector<std::string>& arguments, std::string& failure) {
-        int in[2];
-        int out[2];
-        int err[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-            ::pipe2(err, O_CLOEXEC) != 0) {
-            failure = "no pipes for ssh";
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        sigaddset(&defaults, SIGTERM);
-        sigaddset(&defaults, SIGINT);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        // A session of its own: no terminal to ask on, and Ctrl-C at ours is not for it.
-        posix_spawnattr_setflags(
-            &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-        std::vector<std::string> copy = arguments;
-        std::vector<char*> argv;
-        argv.reserve(copy.size() + 1);
-        for (std::string& argument : copy) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int spawned =
-            ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        input = in[1];
-        output = out[0];
-        errors = err[0];
-        if (spawned != 0) {
-            pid = -1;
-            failure = std::string("ssh cannot be run: ") + std::strerror(spawned);
-            return false;
-        }
-        ::fcntl(input, F_SETFL, ::fcntl(input, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-
-    void CloseInput() {
-        if (input >= 0) ::close(input);
-        input = -1;
-    }
-
-    // Ends ssh (it closes the connection on SIGTERM) and returns its exit status.
-    int End() {
-        CloseInput();
-        int status = -1;
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int raw = 0;
-            while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-            }
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            pid = -1;
-        }
-        if (output >= 0) ::close(output);
-        if (errors >= 0) ::close(errors);
-        output = errors = -1;
-        return status;
-    }
-
-    ~SshChild() { End(); }
-};
-
 }  // namespace
 
 RemoteSite::RemoteSite(SiteAddress address)
     : m_address(std::move(address)),
-      m_label(SiteLabel(m_address)),
-      m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      m_label(SiteLabel(m_address)) {}
 
-RemoteSite::~RemoteSite() {
-    Stop();
-    if (m_stopFd >= 0) ::close(m_stopFd);
-}
+RemoteSite::~RemoteSite() { Stop(); }
 
 void RemoteSite::Start() {
     if (m_thread.joinable()) return;
@@ -164,8 +67,7 @@ void RemoteSite::Stop() {
         m_stopping = true;
     }
     m_wake.notify_all();
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(m_stopFd, &one, sizeof one);
+    m_stop.Signal();
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -239,8 +141,9 @@ void RemoteSite::Report(const std::string& reason) {
 RemoteSite::SessionEnd RemoteSite::RunSession() {
     SessionEnd end;
     m_outbox = std::make_shared<FrameOutbox>();
-    SshChild ssh;
-    if (!m_outbox->Valid() || !ssh.Start(SshArguments(m_address), end.reason)) {
+    // ssh as a child with three pipes; no shell.
+    Platform::ChildProcess ssh;
+    if (!m_outbox->Valid() || !m_stop.Valid() || !ssh.Start(SshArguments(m_address), end.reason)) {
         if (end.reason.empty()) end.reason = "no wake-up descriptor";
         return end;
     }
@@ -254,36 +157,37 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
     bool errorsOpen = true;
     while (outputOpen || errorsOpen) {
         m_outbox->TakeAll(pending);
-        pollfd fds[5] = {{outputOpen ? ssh.output : -1, POLLIN, 0},
-                         {errorsOpen ? ssh.errors : -1, POLLIN, 0},
-                         {m_outbox->WakeFd(), POLLIN, 0},
-                         {m_stopFd, POLLIN, 0},
-                         {pending.empty() ? -1 : ssh.input, POLLOUT, 0}};
-        if (::poll(fds, 5, -1) < 0) {
-            if (errno == EINTR) continue;
+        const Platform::Waitable watched[5] = {
+            outputOpen ? ssh.WatchOutput() : Platform::Waitable{},
+            errorsOpen ? ssh.WatchErrors() : Platform::Waitable{}, m_outbox->Wake(), m_stop.Watch(),
+            pending.empty() ? Platform::Waitable{} : ssh.WatchInput()};
+        bool ready[5] = {};
+        const Platform::WaitOutcome outcome = Platform::WaitReady(watched, 5, ready, nullptr, nullptr);
+        if (outcome == Platform::WaitOutcome::Ended) continue;
+        if (outcome == Platform::WaitOutcome::Failed) {
             end.reason = "poll failed";
             break;
         }
-        if (fds[3].revents != 0) {
+        if (ready[3]) {
             Frame goodbye;
             goodbye.type = FrameType::Goodbye;
             goodbye.bytes = "the desktop program ends";
             std::string last;
             Remote::AppendFrame(goodbye, last);
-            [[maybe_unused]] const ssize_t ignored = ::write(ssh.input, last.data(), last.size());
+            ssh.WriteInput(last.data(), last.size());
             end.reason = "stopped";
             break;
         }
-        if (fds[4].revents != 0) {
-            const ssize_t written = ::write(ssh.input, pending.data(), pending.size());
+        if (ready[4]) {
+            const long written = ssh.WriteInput(pending.data(), pending.size());
             if (written > 0) {
                 pending.erase(0, static_cast<std::size_t>(written));
             } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
                 pending.clear();  // ssh has gone: its output's end says why
             }
         }
-        if (fds[1].revents != 0) {
-            const ssize_t count = ::read(ssh.errors, buffer.data(), buffer.size());
+        if (ready[1]) {
+            const long count = ssh.ReadErrors(buffer.data(), buffer.size());
             if (count <= 0) {
                 errorsOpen = count < 0 && errno == EINTR;
             } else {
@@ -292,8 +196,8 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
                 if (errors.size() > 8192) errors.erase(0, errors.size() - 4096);
             }
         }
-        if (fds[0].revents != 0) {
-            const ssize_t count = ::read(ssh.output, buffer.data(), buffer.size());
+        if (ready[0]) {
+            const long count = ssh.ReadOutput(buffer.data(), buffer.size());
             if (count <= 0) {
                 outputOpen = count < 0 && errno == EINTR;
                 continue;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/WakeUp.h"
 #include "remote/FrameCodec.h"
 #include "sites/FrameOutbox.h"
 #include "sites/SiteAddress.h"
@@ -69,7 +70,7 @@ private:
     const SiteAddress m_address;
     const std::string m_label;
     std::thread m_thread;
-    int m_stopFd = -1;  // readable once stopping
+    Platform::WakeUp m_stop;  // signalled once stopping
 
     mutable std::mutex m_mutex;  // guards what follows
     std::condition_variable m_wake;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/OpenFlags.h"
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -24,7 +26,7 @@ CaptureWriter::~CaptureWriter() {
 }
 
 bool CaptureWriter::Open(const std::string& path, bool replace, std::string& error) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
+    const int flags = O_WRONLY | O_CREAT | Platform::kOpenPrivate | (replace ? O_TRUNC : O_EXCL);
     m_fd = ::open(path.c_str(), flags, 0666);
     if (m_fd < 0) {
         error = errno == EEXIST ? "capture file " + path + " exists (--force replaces it)"

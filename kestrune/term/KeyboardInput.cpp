@@ -1,7 +1,5 @@
 #include "term/KeyboardInput.h"
 
-#include <unistd.h>
-
 namespace {
 
 constexpr char kDelete = 0x7f;
@@ -132,35 +130,4 @@ void KeyboardLine::Track(std::string_view output) {
             ++m_column;
         }
     }
-}
-
-bool TerminalMode::Begin(int fd) {
-    if (::tcgetattr(fd, &m_saved) != 0) return false;
-    termios mode = m_saved;
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    mode.c_lflag |= ISIG;
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    // Ctrl-\ and Ctrl-Z would end or stop the program without restoring these settings.
-    mode.c_cc[VQUIT] = _POSIX_VDISABLE;
-    mode.c_cc[VSUSP] = _POSIX_VDISABLE;
-    if (::tcsetattr(fd, TCSANOW, &mode) != 0) return false;
-    m_fd = fd;
-    return true;
-}
-
-EditingKeys TerminalMode::Keys() const {
-    EditingKeys keys;
-    const auto take = [this](int index, char& key) {
-        if (m_saved.c_cc[index] != _POSIX_VDISABLE) key = static_cast<char>(m_saved.c_cc[index]);
-    };
-    take(VERASE, keys.erase);
-    take(VKILL, keys.kill);
-    take(VWERASE, keys.wordErase);
-    take(VEOF, keys.endOfInput);
-    return keys;
-}
-
-TerminalMode::~TerminalMode() {
-    if (m_fd >= 0) ::tcsetattr(m_fd, TCSANOW, &m_saved);
 }

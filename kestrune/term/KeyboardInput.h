@@ -6,21 +6,15 @@
 // into the line.
 #pragma once
 
-#include <termios.h>
-
 #include <string>
 #include <string_view>
 
+#include "platform/ConsoleMode.h"
 #include "term/InputLines.h"
 
 inline constexpr char kEscapeKey = 0x1d;  // Ctrl-]
 
-struct EditingKeys {
-    char erase = 0x7f;       // Backspace
-    char kill = 0x15;        // Ctrl-U
-    char wordErase = 0x17;   // Ctrl-W
-    char endOfInput = 0x04;  // Ctrl-D
-};
+using EditingKeys = Platform::EditingKeys;
 
 class KeyboardLine {
 public:
@@ -58,14 +52,4 @@ private:
 
 // The terminal's settings for the run: no echo, keys read one by one, Ctrl-C still a signal;
 // the saved settings are restored when this ends.
-class TerminalMode {
-public:
-    bool Begin(int fd);
-    // The editing keys of the settings found at Begin.
-    EditingKeys Keys() const;
-    ~TerminalMode();
-
-private:
-    int m_fd = -1;
-    termios m_saved{};
-};
+using TerminalMode = Platform::ConsoleMode;

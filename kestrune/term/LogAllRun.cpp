@@ -1,12 +1,12 @@
 #include "term/LogAllRun.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <map>
 #include <memory>
 
+#include "platform/WaitReady.h"
 #include "term/Messages.h"
 #include "term/ServeEvents.h"
 #include "term/SignalGate.h"
@@ -45,13 +45,15 @@ int RunLogAll(const TermOptions& options) {
     int status = kExitDone;
     PrintMessage("logging every unit to " + options.logAllDir);
     for (;;) {
-        pollfd fd{events.WakeFd(), POLLIN, 0};
-        const int ready = ::ppoll(&fd, 1, nullptr, signals.WaitMask());
+        const Platform::Waitable wake = events.Wake();
+        bool woken = false;
+        const Platform::WaitOutcome outcome =
+            Platform::WaitReady(&wake, 1, &woken, nullptr, &signals);
         if (const int signal = signals.Caught()) {
             status = ExitStatusForSignal(signal);
             break;
         }
-        if (ready <= 0) continue;
+        if (outcome != Platform::WaitOutcome::Ready) continue;
         events.Take(taken);
         for (const std::string& problem : taken.problems) PrintMessage(problem);
         if (taken.systemsChanged) {

@@ -1,7 +1,5 @@
 #include "term/ServeEvents.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 void ServeEvents::UnitObserver::OnSystemData(std::string* text) {
     Event event;
@@ -37,11 +35,9 @@ void ServeEvents::UnitObserver::Queue(Event event) {
     m_events.QueueEvent(std::move(event));
 }
 
-ServeEvents::ServeEvents() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+ServeEvents::ServeEvents() = default;
 
-ServeEvents::~ServeEvents() {
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
-}
+ServeEvents::~ServeEvents() = default;
 
 void ServeEvents::PostSystemsChanged() {
     std::lock_guard lock(m_mutex);
@@ -73,8 +69,7 @@ void ServeEvents::QueueEvent(Event event) {
 void ServeEvents::WakeLocked() {
     if (m_woken) return;
     m_woken = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+    m_wake.Signal();
 }
 
 void ServeEvents::Take(Taken& taken) {
@@ -86,8 +81,7 @@ void ServeEvents::Take(Taken& taken) {
     taken.systemsChanged = m_pending.systemsChanged;
     m_pending.systemsChanged = false;
     if (m_woken) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(m_wakeFd, &count, sizeof count);
+        m_wake.Clear();
         m_woken = false;
     }
 }

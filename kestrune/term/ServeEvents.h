@@ -1,6 +1,6 @@
 // What the units' threads tell a `--serve` session, handed to its main loop the way UnitEvents
 // does for one unit: each event is queued with the unit's number and the open generation it
-// belongs to, and one wake-up is signalled on a descriptor. The callers only queue and signal.
+// belongs to, and one wake-up is signalled. The callers only queue and signal.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WakeUp.h"
 #include "unit/ConnectionStateObserver.h"
 #include "unit/SendFailureObserver.h"
 #include "unit/SystemObserver.h"
@@ -51,8 +52,8 @@ public:
     ServeEvents(const ServeEvents&) = delete;
     ServeEvents& operator=(const ServeEvents&) = delete;
 
-    bool Valid() const { return m_wakeFd >= 0; }
-    int WakeFd() const { return m_wakeFd; }
+    bool Valid() const { return m_wake.Valid(); }
+    Platform::Waitable Wake() const { return m_wake.Watch(); }
 
     void PostSystemsChanged() override;
     void PostUsbProblem(const std::string& text) override;
@@ -68,7 +69,7 @@ private:
     void QueueEvent(Event event);
     void WakeLocked();
 
-    int m_wakeFd = -1;
+    Platform::WakeUp m_wake;
     std::mutex m_mutex;  // guards what follows
     Taken m_pending;
     bool m_woken = false;

@@ -19,7 +19,7 @@ int RunServe(const TermOptions& options) {
 
     int status = kExitFailed;
     {
-        ServeSession session(units.Registry(), events, signals, STDIN_FILENO, STDOUT_FILENO);
+        ServeSession session(units.Registry(), events, signals, STDOUT_FILENO);
         status = session.Run();
     }
     if (const std::string failure = units.Stop(); !failure.empty()) {

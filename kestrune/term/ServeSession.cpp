@@ -1,12 +1,12 @@
 #include "term/ServeSession.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "diagnostics/Log.h"
+#include "platform/WaitReady.h"
 #include "term/Messages.h"
 #include "term/TermSession.h"
 #include "usb/UsbProblemText.h"
@@ -41,11 +41,10 @@ Frame UnitFrame(FrameType type, std::uint32_t unit, std::uint32_t value) {
 }  // namespace
 
 ServeSession::ServeSession(SystemRegistry& registry, ServeEvents& events, const SignalGate& signals,
-                           int inputFd, int outputFd)
+                           int outputFd)
     : m_registry(registry),
       m_events(events),
       m_signals(signals),
-      m_inputFd(inputFd),
       m_outputFd(outputFd) {}
 
 ServeSession::~ServeSession() { CloseAll(); }
@@ -61,8 +60,10 @@ int ServeSession::Run() {
     ServeEvents::Taken taken;
     std::string input(std::size_t{64} * 1024, '\0');
     for (;;) {
-        pollfd fds[2] = {{m_inputFd, POLLIN, 0}, {m_events.WakeFd(), POLLIN, 0}};
-        const int ready = ::ppoll(fds, 2, nullptr, m_signals.WaitMask());
+        const Platform::Waitable watched[2] = {m_input.Watch(), m_events.Wake()};
+        bool ready[2] = {};
+        const Platform::WaitOutcome outcome =
+            Platform::WaitReady(watched, 2, ready, nullptr, &m_signals);
         if (const int signal = m_signals.Caught()) {
             Frame goodbye;
             goodbye.type = FrameType::Goodbye;
@@ -71,19 +72,19 @@ int ServeSession::Run() {
             Flush();
             return ExitStatusForSignal(signal);
         }
-        if (ready < 0) {
-            if (errno == EINTR) continue;
+        if (outcome == Platform::WaitOutcome::Ended) continue;
+        if (outcome == Platform::WaitOutcome::Failed) {
             PrintMessage("serve: poll failed");
             return kExitFailed;
         }
-        if (fds[1].revents != 0) {
+        if (ready[1]) {
             m_events.Take(taken);
             for (const std::string& problem : taken.problems) PrintMessage(problem);
             if (taken.systemsChanged) ScanUnits();
             for (ServeEvents::Event& event : taken.events) HandleEvent(event);
         }
-        if (fds[0].revents != 0) {
-            const ssize_t count = ::read(m_inputFd, input.data(), input.size());
+        if (ready[0]) {
+            const long count = m_input.Read(input.data(), input.size());
             if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (count <= 0) {
                 Diagnostics::Log(Diagnostics::LogCategory::Unit, "serve: client's stream ended");

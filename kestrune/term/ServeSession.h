@@ -1,4 +1,4 @@
-// The site protocol's session over two descriptors: it tells the client which units there are
+// The site protocol's session over standard input and output: it tells the client which units there are
 // (as they come and go), opens and closes them for it, carries the bytes both ways under the
 // client's credit, and answers every line written with its result. One thread: the main loop.
 #pragma once
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/StandardInput.h"
 #include "remote/FrameCodec.h"
 #include "term/ServeEvents.h"
 #include "term/SignalGate.h"
@@ -20,7 +21,7 @@ public:
     static constexpr std::size_t kMostUnansweredLines = 256;
 
     ServeSession(SystemRegistry& registry, ServeEvents& events, const SignalGate& signals,
-                 int inputFd, int outputFd);
+                 int outputFd);
     ~ServeSession();  // closes the units it opened
     ServeSession(const ServeSession&) = delete;
     ServeSession& operator=(const ServeSession&) = delete;
@@ -55,7 +56,7 @@ private:
     SystemRegistry& m_registry;
     ServeEvents& m_events;
     const SignalGate& m_signals;
-    const int m_inputFd;
+    Platform::StandardInput m_input;
     const int m_outputFd;
     Remote::FrameDecoder m_decoder;
     std::vector<Unit> m_units;  // index = the unit's number in the protocol

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/OpenFlags.h"
 #include "term/CaptureWriter.h"
 
 SiteLog::~SiteLog() {
@@ -39,7 +40,7 @@ bool SiteLog::Append(const std::string& unitName, std::string_view bytes,
     if (file.path != path) {
         if (file.fd >= 0) ::close(file.fd);
         file.path = path;
-        file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+        file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | Platform::kOpenPrivate, 0640);
     }
     if (file.fd < 0) {
         error = "cannot open the log " + path + ": " + std::strerror(errno);

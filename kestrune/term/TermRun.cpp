@@ -1,13 +1,12 @@
 #include "term/TermRun.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "platform/WaitReady.h"
 #include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/SignalGate.h"
@@ -98,13 +97,14 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
             until = std::min(until, lastChange + kSettleTime);
         }
         const timespec wait = TimeLeft(now, until);
-        pollfd fd{events.WakeFd(), POLLIN, 0};
-        const int ready = ::ppoll(&fd, 1, &wait, signals.WaitMask());
+        const Platform::Waitable wake = events.Wake();
+        bool woken = false;
+        const Platform::WaitOutcome outcome = Platform::WaitReady(&wake, 1, &woken, &wait, &signals);
         if (const int signal = signals.Caught()) {
             result.status = ExitStatusForSignal(signal);
             return result;
         }
-        if (ready > 0) {
+        if (outcome == Platform::WaitOutcome::Ready) {
             events.Take(taken);
             if (taken.systemsChanged) lastChange = Clock::now();
         }

@@ -1,7 +1,5 @@
 #include "term/TermSession.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ConsoleMode.h"
+#include "platform/WaitReady.h"
 #include "term/Messages.h"
 #include "term/TimeLeft.h"
 #include "unit/SendFailureText.h"
@@ -41,7 +41,7 @@ TermSession::~TermSession() {
 
 int TermSession::Run() {
     m_connected = m_registry.IsSystemAttached(m_id);
-    if (::isatty(STDIN_FILENO) == 1) BeginTyping();
+    if (Platform::IsTerminal(STDIN_FILENO)) BeginTyping();
     for (;;) {
         if (const std::optional<int> status = Step()) return *status;
     }
@@ -52,8 +52,8 @@ int TermSession::Run() {
 void TermSession::BeginTyping() {
     if (!m_terminal.Begin(STDIN_FILENO)) return;
     bool localEcho = m_options.localEcho;
-    m_messagesOnScreen = ::isatty(STDERR_FILENO) == 1;
-    if (::isatty(STDOUT_FILENO) == 1) {
+    m_messagesOnScreen = Platform::IsTerminal(STDERR_FILENO);
+    if (Platform::IsTerminal(STDOUT_FILENO)) {
         m_screen = STDOUT_FILENO;
     } else {
         localEcho = true;
@@ -65,9 +65,9 @@ void TermSession::BeginTyping() {
 
 // The width may change at any time; it is looked up before the typed line is drawn or erased.
 void TermSession::MeasureScreen() {
-    winsize size{};
-    if (m_screen >= 0 && ::ioctl(m_screen, TIOCGWINSZ, &size) == 0) {
-        m_keyboard->SetWidth(size.ws_col);
+    if (m_screen < 0) return;
+    if (const int columns = Platform::ScreenColumns(m_screen); columns > 0) {
+        m_keyboard->SetWidth(columns);
     }
 }
 
@@ -110,7 +110,8 @@ std::optional<int> TermSession::Step() {
         return kExitDone;
     }
 
-    pollfd fds[2] = {{m_events.WakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const Platform::Waitable watched[2] = {m_events.Wake(), m_input.Watch()};
+    bool ready[2] = {};
     const bool readInput = !m_inputEnded && m_lines.Size() < kMaxWaitingLines;
     timespec wait{};
     timespec* waitPointer = nullptr;
@@ -118,18 +119,19 @@ std::optional<int> TermSession::Step() {
         wait = TimeLeft(now, *deadline);
         waitPointer = &wait;
     }
-    const int ready = ::ppoll(fds, readInput ? 2 : 1, waitPointer, m_signals.WaitMask());
+    const Platform::WaitOutcome outcome =
+        Platform::WaitReady(watched, readInput ? 2 : 1, ready, waitPointer, &m_signals);
     if (const int signal = m_signals.Caught()) return ExitStatusForSignal(signal);
-    if (ready < 0) {
-        if (errno == EINTR) return std::nullopt;
+    if (outcome == Platform::WaitOutcome::Ended) return std::nullopt;
+    if (outcome == Platform::WaitOutcome::Failed) {
         PrintMessage(std::string("cannot wait for input: ") + std::strerror(errno));
         return kExitFailed;
     }
     now = Clock::now();
-    if (fds[0].revents != 0) {
+    if (ready[0]) {
         if (const std::optional<int> status = TakeEvents(now)) return status;
     }
-    if (readInput && fds[1].revents != 0) {
+    if (readInput && ready[1]) {
         if (const std::optional<int> status = ReadInput(now)) return status;
     }
     return std::nullopt;
@@ -233,7 +235,7 @@ std::optional<int> TermSession::FollowConnection() {
 
 std::optional<int> TermSession::ReadInput(Clock::time_point now) {
     char buffer[kInputChunk];
-    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    const long count = m_input.Read(buffer, sizeof buffer);
     if (count < 0) {
         if (errno == EINTR || errno == EAGAIN) return std::nullopt;
         PrintMessage(std::string("cannot read standard input: ") + std::strerror(errno));

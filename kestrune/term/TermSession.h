@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pacing/LinePacer.h"
+#include "platform/StandardInput.h"
 #include "term/CaptureWriter.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
@@ -66,6 +67,7 @@ private:
     const SignalGate& m_signals;
 
     TerminalMode m_terminal;
+    Platform::StandardInput m_input;
     std::optional<KeyboardLine> m_keyboard;
     int m_screen = -1;  // where the typed line is drawn; -1: nowhere
     bool m_messagesOnScreen = false;

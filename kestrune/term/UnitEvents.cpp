@@ -1,17 +1,13 @@
 #include "term/UnitEvents.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cstdint>
 
 #include "term/Messages.h"
 
-UnitEvents::UnitEvents() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+UnitEvents::UnitEvents() = default;
 
-UnitEvents::~UnitEvents() {
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
-}
+UnitEvents::~UnitEvents() = default;
 
 void UnitEvents::OnSystemData(std::string* text) {
     {
@@ -45,8 +41,7 @@ void UnitEvents::OnSendFailed(SendFailure reason) {
 void UnitEvents::WakeLocked() {
     if (m_woken) return;
     m_woken = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+    m_wake.Signal();
 }
 
 void UnitEvents::Take(Taken& taken) {
@@ -60,8 +55,7 @@ void UnitEvents::Take(Taken& taken) {
     m_pending.stateChanged = false;
     m_pending.systemsChanged = false;
     if (m_woken) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(m_wakeFd, &count, sizeof count);
+        m_wake.Clear();
         m_woken = false;
     }
 }

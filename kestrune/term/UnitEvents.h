@@ -1,6 +1,6 @@
 // What the unit's threads tell the terminal, handed to the main loop the way the desktop
 // program posts window messages: received blocks gather in one batch, state changes set a
-// flag, and one wake-up is signalled on a descriptor only when nothing was waiting before.
+// flag, and one wake-up is signalled only when nothing was waiting before.
 // The callers only append and signal, so they return at once and never call the registry.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WakeUp.h"
 #include "unit/ConnectionStateObserver.h"
 #include "unit/SendFailureObserver.h"
 #include "unit/SystemObserver.h"
@@ -23,9 +24,9 @@ public:
     UnitEvents(const UnitEvents&) = delete;
     UnitEvents& operator=(const UnitEvents&) = delete;
 
-    bool Valid() const { return m_wakeFd >= 0; }
+    bool Valid() const { return m_wake.Valid(); }
     // Readable while something waits to be taken.
-    int WakeFd() const { return m_wakeFd; }
+    Platform::Waitable Wake() const { return m_wake.Watch(); }
 
     void OnSystemData(std::string* text) override;
     void OnConnectionStateChanged(bool connected) override;
@@ -46,7 +47,7 @@ public:
 private:
     void WakeLocked();
 
-    int m_wakeFd = -1;
+    Platform::WakeUp m_wake;
     std::mutex m_mutex;  // guards what follows
     Taken m_pending;
     bool m_woken = false;

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "term/SignalGate.h"
 #include "term/TermOptions.h"
 #include "term/UsbStart.h"
 #include "usb/UsbDriverContext.h"
 
-class SignalGate;
 class SystemRegistry;
 class UnitListWindow;
 

@@ -6,6 +6,7 @@
 
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
+#include "platform/ConsoleMode.h"
 #include "term/LogAllRun.h"
 #include "term/Messages.h"
 #include "term/ServeRun.h"
@@ -15,6 +16,7 @@
 #include "usblib/UsbBackend.h"
 
 int main(int argc, char** argv) {
+    Platform::UseBinaryStandardStreams();
     const TermOptionsResult parsed =
         ParseTermOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {

@@ -167,8 +167,9 @@ UsbStatus UsbClearHalt(UsbDeviceHandle device, std::uint32_t pipe);
 // An event stays signalled, waking every waiter, until UsbEventReset. Created unsignalled;
 // kUsbOutOfMemory or kUsbInsufficientResources when it cannot be, `*event` then null.
 UsbStatus UsbEventCreate(UsbEventHandle* event);
-// Blocks at most `timeoutSeconds` (on the monotonic clock). kUsbSuccess when signalled within the
-// time-out (at once when it already is), kUsbWaitTimeout otherwise; 0 s only looks.
+// Blocks at most `timeoutSeconds` (on the monotonic clock where the threads library has it).
+// kUsbSuccess when signalled within the time-out (at once when it already is), kUsbWaitTimeout
+// otherwise; 0 s only looks. kUsbOperationFailed when the wait itself cannot be made.
 UsbStatus UsbEventWait(UsbEventHandle event, std::uint32_t timeoutSeconds);
 // Neither blocks; kUsbSuccess on an event.
 UsbStatus UsbEventSignal(UsbEventHandle event);

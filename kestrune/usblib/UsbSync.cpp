@@ -1,8 +1,11 @@
 // Events and mutexes of the layer, the same whatever backend runs: POSIX mutexes and
-// condition variables on the monotonic clock.
+// condition variables on the monotonic clock, or on the real-time clock where the threads
+// library offers no other (winpthreads): there a change of the system's time stretches or
+// shortens a wait.
 #include <pthread.h>
 #include <time.h>
 
+#include <cerrno>
 #include <new>
 
 #include "threads/PthreadLock.h"
@@ -11,6 +14,7 @@
 struct UsbEvent {
     pthread_mutex_t mutex;
     pthread_cond_t condition;
+    clockid_t clock = CLOCK_MONOTONIC;  // the one the condition's deadlines are on
     bool signalled = false;
 };
 
@@ -24,8 +28,13 @@ UsbStatus UsbEventCreate(UsbEventHandle* event) {
     auto* created = new (std::nothrow) UsbEvent;
     if (created == nullptr) return kUsbOutOfMemory;
     pthread_condattr_t attributes;
-    pthread_condattr_init(&attributes);
-    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    if (pthread_condattr_init(&attributes) != 0) {
+        delete created;
+        return kUsbInsufficientResources;
+    }
+    if (pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) != 0) {
+        created->clock = CLOCK_REALTIME;  // the condition's own clock
+    }
     const int conditionResult = pthread_cond_init(&created->condition, &attributes);
     pthread_condattr_destroy(&attributes);
     if (conditionResult != 0) {
@@ -44,12 +53,15 @@ UsbStatus UsbEventCreate(UsbEventHandle* event) {
 UsbStatus UsbEventWait(UsbEventHandle event, std::uint32_t timeoutSeconds) {
     if (event == nullptr) return kUsbInvalidParameter;
     timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    // A wait that cannot be made is a failure, never a wait of no time.
+    if (clock_gettime(event->clock, &deadline) != 0) return kUsbOperationFailed;
     deadline.tv_sec += static_cast<time_t>(timeoutSeconds);
     PthreadLock lock(event->mutex);
-    int result = 0;
-    while (!event->signalled && result == 0)
-        result = pthread_cond_timedwait(&event->condition, lock.Mutex(), &deadline);
+    while (!event->signalled) {
+        const int result = pthread_cond_timedwait(&event->condition, lock.Mutex(), &deadline);
+        if (result == ETIMEDOUT) break;
+        if (result != 0 && result != EINTR) return kUsbOperationFailed;
+    }
     return event->signalled ? kUsbSuccess : kUsbWaitTimeout;
 }
 

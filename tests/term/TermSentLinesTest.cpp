@@ -1,7 +1,6 @@
 // Which lines kestrune-term sends again after the unit went away, and when it may close the
 // unit: from the transport's reports of lines not written, on their own and on a simulated unit.
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <chrono>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "demo/DemoUnits.h"
+#include "platform/WaitReady.h"
 #include "term/SentLines.h"
 #include "term/UnitEvents.h"
 #include "unit/SystemRegistry.h"
@@ -128,8 +128,7 @@ protected:
         while (Clock::now() < deadline) {
             ids = registry->GetSystemIds();
             if (ids.size() == 1 && registry->IsSystemAttached(ids.front())) break;
-            pollfd fd{events.WakeFd(), POLLIN, 0};
-            ::poll(&fd, 1, 10);
+            WaitForWake(10ms);
             UnitEvents::Taken ignored;
             events.Take(ignored);
         }
@@ -152,12 +151,18 @@ protected:
         const Clock::time_point deadline = Clock::now() + 60s;
         UnitEvents::Taken taken;
         while (failures.size() < count && Clock::now() < deadline) {
-            pollfd fd{events.WakeFd(), POLLIN, 0};
-            ::poll(&fd, 1, 100);
+            WaitForWake(100ms);
             events.Take(taken);
             failures.insert(failures.end(), taken.failures.begin(), taken.failures.end());
         }
         return failures;
+    }
+
+    void WaitForWake(std::chrono::milliseconds limit) {
+        const Platform::Waitable wake = events.Wake();
+        bool woken = false;
+        const timespec wait{0, static_cast<long>(limit.count()) * 1000000};
+        Platform::WaitReady(&wake, 1, &woken, &wait, nullptr);
     }
 
     std::vector<std::unique_ptr<DemoUnit>> units;

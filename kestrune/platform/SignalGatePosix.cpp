@@ -1,8 +1,11 @@
-#include "term/SignalGate.h"
-
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
+
+#include "platform/SignalGate.h"
+
+namespace Platform {
 
 namespace {
 
@@ -14,6 +17,11 @@ void OnSignal(int number) {
 }
 
 }  // namespace
+
+struct SignalGate::State {
+    sigset_t waitMask{};
+    sigset_t previousMask{};
+};
 
 bool SignalGate::Install() {
     struct sigaction action = {};
@@ -27,19 +35,32 @@ bool SignalGate::Install() {
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGINT);
     sigaddset(&blocked, SIGTERM);
-    if (::pthread_sigmask(SIG_BLOCK, &blocked, &m_previousMask) != 0) return false;
-    m_waitMask = m_previousMask;
-    sigdelset(&m_waitMask, SIGINT);
-    sigdelset(&m_waitMask, SIGTERM);
-    m_installed = true;
+    auto* state = new State;
+    if (::pthread_sigmask(SIG_BLOCK, &blocked, &state->previousMask) != 0) {
+        delete state;
+        return false;
+    }
+    state->waitMask = state->previousMask;
+    sigdelset(&state->waitMask, SIGINT);
+    sigdelset(&state->waitMask, SIGTERM);
+    m_state = state;
     return true;
 }
 
 SignalGate::~SignalGate() {
-    if (!m_installed) return;
-    ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+    if (m_state == nullptr) return;
+    ::pthread_sigmask(SIG_SETMASK, &m_state->previousMask, nullptr);
+    delete m_state;
 }
 
 int SignalGate::Caught() const { return g_caught.load(); }
+
+const void* SignalGate::WaitMask() const {
+    return m_state != nullptr ? &m_state->waitMask : nullptr;
+}
+
+Waitable SignalGate::Watch() const { return {}; }
+
+}  // namespace Platform
 
 int ExitStatusForSignal(int signal) { return 128 + signal; }

@@ -1,0 +1,7 @@
+#include "platform/OpenFlags.h"
+
+namespace Platform {
+
+bool EndNoWait(int) { return true; }
+
+}  // namespace Platform

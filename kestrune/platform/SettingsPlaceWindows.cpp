@@ -1,0 +1,14 @@
+#include <cstdlib>
+
+#include "platform/SettingsPlace.h"
+
+namespace Platform {
+
+std::string SettingsFilePlace() {
+    const char* appData = std::getenv("APPDATA");
+    if (appData != nullptr && appData[0] != '\0')
+        return std::string(appData) + "\\Kestrune\\kestrune.conf";
+    return {};
+}
+
+}  // namespace Platform

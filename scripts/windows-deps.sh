@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Makes what the Windows cross build needs and prints the folder that holds the cross-built
+# libraries (pass it as KESTRUNE_WINDOWS_PREFIX):
+#   - mingw-w64 and Wine from Debian (installed when missing, with the deb-src line apt needs
+#     for the libusb sources);
+#   - libusb-1.0 from Debian's source package and GoogleTest from /usr/src/googletest, both
+#     cross-built into a cache folder outside the checkout, keyed by their versions and by this
+#     script, so a change to either rebuilds them and a second run takes no time.
+# Messages go to stderr; stdout holds only the folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+triple=x86_64-w64-mingw32
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+packages=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev googletest autoconf automake
+          libtool make cmake ninja-build)
+missing=()
+for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+# apt-get source needs a deb-src entry; add one beside each deb entry that has none.
+if ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "windows-deps: adding deb-src entries for apt-get source" >&2
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    as_root sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources
+  fi
+  if [ -f /etc/apt/sources.list ]; then
+    as_root sed -i -n 'p; s/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list
+  fi
+  need_update=1
+fi
+if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update >&2
+  [ ${#missing[@]} -eq 0 ] || as_root apt-get install -y --no-install-recommends "${missing[@]}" >&2
+fi
+
+libusb_version=$(apt-cache showsrc libusb-1.0 | sed -n 's/^Version: //p' | sort -V | tail -n1)
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+script_hash=$(sha256sum "$root/scripts/windows-deps.sh" "$root/cmake/mingw-w64-x86_64.cmake" |
+              sha256sum | cut -c1-12)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/kestrune/windows
+prefix=$cache/libusb-${libusb_version#*:}-gtest-${gtest_version//[:~]/_}-$script_hash
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+echo "windows-deps: cross-building libusb $libusb_version and GoogleTest $gtest_version into $prefix" >&2
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-windows-deps.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+rm -rf "$prefix"
+mkdir -p "$prefix"
+
+(
+  cd "$work"
+  apt-get source --download-only "libusb-1.0=$libusb_version" >&2
+  dpkg-source -x --skip-patches libusb-1.0_*.dsc libusb >&2
+  # Debian's patches only touch its Linux packaging; the sources build as they are.
+  cd libusb
+  [ -x configure ] || autoreconf -fi >&2
+  # Static: kestrune-term.exe then needs no libusb DLL beside it.
+  ./configure --host=$triple --prefix="$prefix" --enable-static --disable-shared \
+    --disable-examples-build --disable-tests-build >&2
+  make -j "$(nproc)" >&2
+  make install >&2
+)
+
+cmake -S /usr/src/googletest -B "$work/gtest" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF >&2
+cmake --build "$work/gtest" -j "$(nproc)" >&2
+cmake --install "$work/gtest" >&2
+
+touch "$prefix/.complete"
+echo "$prefix"
