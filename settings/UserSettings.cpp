@@ -32,7 +32,7 @@ void PrintLine(const char* text) { std::cout << text << std::endl; }
 int OpenFile(const std::string& path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = ActiveSystemCalls().open(path.c_str(), flags | O_CLOEXEC, mode);
+        fd = ActiveSystemCalls().open(path.c_str(), flags | kOpenPrivate, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -290,16 +290,9 @@ bool UserSettings::CheckFileReplaceable(std::string fileName) {
     ActiveSystemCalls().close(fd);
     if (ActiveSystemCalls().unlink(probeName.c_str()) != 0) return false;
 
-    // In a sticky directory only the owner of the file or of the directory (or root) may
-    // remove or replace the file, although anyone may create files there.
-    struct stat directoryStatus {};
-    struct stat fileStatus {};
-    if (::stat(DirectoryOf(fileName).c_str(), &directoryStatus) != 0) return false;
-    if (::lstat(fileName.c_str(), &fileStatus) != 0) return false;
-    const uid_t self = geteuid();
-    const bool protectedBySticky = (directoryStatus.st_mode & S_ISVTX) != 0 && self != 0 &&
-                                   fileStatus.st_uid != self && directoryStatus.st_uid != self;
-    return !protectedBySticky;
+    bool protectedFile = true;
+    if (!ProtectedFromReplacing(DirectoryOf(fileName), fileName, protectedFile)) return false;
+    return !protectedFile;
 }
 
 bool UserSettings::GetTagsFromFile(std::vector<std::string> lines, std::vector<std::string>& tags) {

@@ -17,6 +17,7 @@
 #include "ui/CommandLine.h"
 #include "ui/DisplayStart.h"
 #include "ui/Logging.h"
+#include "ui/ProgramConsole.h"
 #include "ui/Translations.h"
 #include "ui/Version.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -65,6 +66,7 @@ int ListUnits(const CommandLine& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseStartingConsole();
     // Every answer to the command line comes before the toolkit looks for a display.
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     if (!commandLine.valid) {
