@@ -38,6 +38,8 @@ public:
     // itself, then stopped), waits for it and returns its exit status (128 + the signal's
     // number after a signal); -1 when none ran.
     int End();
+    // Waits for it to end by itself (after its input is closed, say); then as End.
+    int WaitForExit();
 
     struct State;
 

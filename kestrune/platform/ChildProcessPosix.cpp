@@ -101,10 +101,14 @@ void ChildProcess::CloseInput() {
 }
 
 int ChildProcess::End() {
+    if (m_state->pid > 0) ::kill(m_state->pid, SIGTERM);
+    return WaitForExit();
+}
+
+int ChildProcess::WaitForExit() {
     CloseInput();
     int status = -1;
     if (m_state->pid > 0) {
-        ::kill(m_state->pid, SIGTERM);
         int raw = 0;
         while (::waitpid(m_state->pid, &raw, 0) < 0 && errno == EINTR) {
         }

@@ -236,12 +236,18 @@ void ChildProcess::CloseInput() {
 
 int ChildProcess::End() {
     CloseInput();
+    if (m_state->process != nullptr &&
+        ::WaitForSingleObject(m_state->process, kEndGraceMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(m_state->process, 128 + 15);
+    }
+    return WaitForExit();
+}
+
+int ChildProcess::WaitForExit() {
+    CloseInput();
     int status = -1;
     if (m_state->process != nullptr) {
-        if (::WaitForSingleObject(m_state->process, kEndGraceMs) != WAIT_OBJECT_0) {
-            ::TerminateProcess(m_state->process, 128 + 15);
-            ::WaitForSingleObject(m_state->process, INFINITE);
-        }
+        ::WaitForSingleObject(m_state->process, INFINITE);
         DWORD code = 0;
         status = ::GetExitCodeProcess(m_state->process, &code) ? static_cast<int>(code) : -1;
         ::CloseHandle(m_state->process);

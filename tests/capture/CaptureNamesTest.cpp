@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/Environment.h"
 #include "capture/CaptureNames.h"
 
 namespace {
@@ -15,11 +16,11 @@ constexpr std::int64_t kWhen = 1797287462007;
 class CaptureNamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("TZ", "UTC", 1);
+        Platform::SetEnvironment("TZ", "UTC");
         ::tzset();
     }
     void TearDown() override {
-        ::unsetenv("TZ");
+        Platform::UnsetEnvironment("TZ");
         ::tzset();
     }
 };

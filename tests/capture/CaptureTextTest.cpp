@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Environment.h"
 #include "capture/CaptureText.h"
 
 namespace {
@@ -31,14 +32,14 @@ protected:
     void SetUp() override {
         const char* zone = std::getenv("TZ");
         m_zone = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
-        ::setenv("TZ", "UTC", 1);
+        Platform::SetEnvironment("TZ", "UTC");
         ::tzset();
     }
     void TearDown() override {
         if (m_zone) {
-            ::setenv("TZ", m_zone->c_str(), 1);
+            Platform::SetEnvironment("TZ", m_zone->c_str());
         } else {
-            ::unsetenv("TZ");
+            Platform::UnsetEnvironment("TZ");
         }
         ::tzset();
     }
@@ -55,7 +56,7 @@ const std::string kS2 = "[2026-12-14 22:31:03.507] ";
 TEST_F(CaptureTextTest, AStampIsLocalTimeWithMilliseconds) {
     EXPECT_EQ(LineStamp(kT1), kS1);
     EXPECT_EQ(LineStamp(0), "[1970-01-01 00:00:00.000] ");
-    ::setenv("TZ", "CET-1", 1);
+    Platform::SetEnvironment("TZ", "CET-1");
     ::tzset();
     EXPECT_EQ(LineStamp(kT1), "[2026-12-14 23:31:02.007] ");
 }

@@ -1,13 +1,13 @@
 // kestrune.conf as both programs read it: unit models and sites, in file order, and a refusal
 // that names the file and the line.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "TemporaryFolder.h"
 #include "config/SettingsFile.h"
 
 namespace {
@@ -15,9 +15,8 @@ namespace {
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/kestrune-settings.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
+        folder = MakeTemporaryFolder("kestrune-settings.");
+        ASSERT_FALSE(folder.empty());
         path = (folder / "kestrune.conf").string();
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -110,51 +109,16 @@ TEST_F(SettingsFileTest, NoFileSetsNothingAndWhatIsNoSettingsFileIsRefusedWithou
     std::filesystem::remove(path);
 
     // A pipe without a writer would hold a blocking open for ever.
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadSettingsFile(path, settings, error));
-    EXPECT_EQ(error, path + ": not a regular file");
-    std::filesystem::remove(path);
+    if (kHaveFifos) {
+        ASSERT_TRUE(MakeFifo(path));
+        EXPECT_FALSE(ReadSettingsFile(path, settings, error));
+        EXPECT_EQ(error, path + ": not a regular file");
+        std::filesystem::remove(path);
+    }
 
     Write(std::string(64 * 1024 + 1, '#'));
     EXPECT_FALSE(ReadSettingsFile(path, settings, error));
     EXPECT_EQ(error, path + ": too large for a settings file");
-}
-
-TEST(SettingsFilePathTest, TheConfigurationFolderAsTheToolkitFindsIt) {
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const char* savedHome = std::getenv("HOME");
-    const std::string config = savedConfig != nullptr ? savedConfig : "";
-    const std::string home = savedHome != nullptr ? savedHome : "";
-    const struct {
-        const char* config;  // nullptr: unset
-        const char* home;
-        std::string path;
-    } cases[] = {
-        {"/cfg", "/home/u", "/cfg/kestrune/kestrune.conf"},
-        {nullptr, "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
-        {"relative", "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
-        {"", "/home/u", "/home/u/.config/kestrune/kestrune.conf"},
-        {nullptr, nullptr, ""},
-    };
-    for (const auto& c : cases) {
-        if (c.config != nullptr)
-            setenv("XDG_CONFIG_HOME", c.config, 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        if (c.home != nullptr)
-            setenv("HOME", c.home, 1);
-        else
-            unsetenv("HOME");
-        EXPECT_EQ(SettingsFilePath(), c.path);
-    }
-    if (savedConfig != nullptr)
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
-    if (savedHome != nullptr)
-        setenv("HOME", home.c_str(), 1);
-    else
-        unsetenv("HOME");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // When the next line may go (delay, prompt, echo; kestrune-term's rules and the terminal
 // window's), and the lines of a pasted block or a command file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "TemporaryFolder.h"
 #include "pacing/CommandFile.h"
 #include "pacing/LinePacer.h"
 #include "pacing/SplitLines.h"
@@ -173,10 +173,12 @@ TEST_F(CommandFileTest, TextIsTakenBinaryHugeEmptyAndMissingAreRefused) {
     EXPECT_FALSE(ReadCommandFile(m_folder.string(), lines, reason));
     EXPECT_EQ(reason, "it is not a regular file");
     // Nobody writes to it: reading it as a file would wait for ever.
-    const std::string pipe = (m_folder / "pipe").string();
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadCommandFile(pipe, lines, reason));
-    EXPECT_EQ(reason, "it is not a regular file");
+    if (kHaveFifos) {
+        const std::string pipe = (m_folder / "pipe").string();
+        ASSERT_TRUE(MakeFifo(pipe));
+        EXPECT_FALSE(ReadCommandFile(pipe, lines, reason));
+        EXPECT_EQ(reason, "it is not a regular file");
+    }
 }
 
 }  // namespace

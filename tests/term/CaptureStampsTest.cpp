@@ -35,6 +35,7 @@ TEST(CaptureStampsTest, EachCapturedLineStartsWithItsStamp) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
+    file.close();  // Windows removes no file that is open
     const std::string stamp = R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] )";
     EXPECT_TRUE(
         std::regex_match(text.str(), std::regex(stamp + "a\r\n" + stamp + "b\r\r\n" + stamp + "c")))

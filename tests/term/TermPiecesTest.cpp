@@ -255,6 +255,7 @@ TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
+    file.close();  // Windows removes no file that is open
     EXPECT_EQ(text.str(), std::string("a\r\nb\r\r\n\0\r\n\r\n", 12));
 
     CaptureWriter again;

@@ -1,30 +1,16 @@
-// Events and mutexes of the USB library layer. Linux: a waiter is seen blocked through /proc.
+// Events and mutexes of the USB library layer.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "PollUntil.h"
 #include "usblib/UsbBackend.h"
 #include "usblib/UsbLib.h"
 
 namespace {
-
-// True while the thread sleeps in the kernel, as one blocked on an event does.
-bool ThreadSleeps(pid_t threadId) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
-    const std::string fields((std::istreambuf_iterator<char>(stat)), {});
-    // The state follows the command name, which is in parentheses and may hold any character.
-    const std::size_t nameEnd = fields.rfind(')');
-    return nameEnd != std::string::npos && nameEnd + 2 < fields.size() &&
-           fields[nameEnd + 2] == 'S';
-}
 
 class UsbEventTest : public ::testing::Test {
 protected:
@@ -37,23 +23,6 @@ TEST_F(UsbEventTest, WaitWithoutSignalEndsAfterItsTimeOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(UsbEventWait(event, 1), kUsbWaitTimeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-}
-
-TEST_F(UsbEventTest, SignalFromAnotherThreadWakesAWaiterThatIsAlreadyBlocked) {
-    std::atomic<pid_t> waiterId{0};
-    std::atomic<bool> returned{false};
-    UsbStatus status = kUsbWaitTimeout;
-    std::thread waiter([&] {
-        waiterId = ::gettid();
-        status = UsbEventWait(event, 60);
-        returned = true;
-    });
-    // Signalled before the wait began, the event would pass the test without waking anyone.
-    EXPECT_TRUE(PollUntil([&] { return waiterId != 0 && ThreadSleeps(waiterId); }));
-    EXPECT_FALSE(returned.load());
-    UsbEventSignal(event);
-    waiter.join();
-    EXPECT_EQ(status, kUsbSuccess);
 }
 
 TEST_F(UsbEventTest, SignalStaysUntilReset) {

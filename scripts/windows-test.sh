@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Windows stage of CI, also run by itself: cross-builds the toolkit-free programs and every
+# toolkit-free test for 64-bit Windows (mingw-w64, cmake/mingw-w64-x86_64.cmake) into
+# build/windows and runs the tests under Wine with ctest. Wine runs in a prefix of its own under
+# a temporary folder, made once per run.
+#   scripts/windows-test.sh [JOBS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${1:-$(nproc)}
+started=$SECONDS
+
+prefix=$(scripts/windows-deps.sh)
+
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-wine.XXXXXX")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# The prefix is made before the tests, and its server kept running between them: made by the
+# first test, a test's first start can hang. (Started after wineboot, whose server is still up,
+# wineserver -p would refuse.)
+wineserver -p
+wineboot -i >/dev/null 2>&1
+timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
+
+cmake -S "$root" -B build/windows -G Ninja ${KESTRUNE_CMAKE_ARGS:-} \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DKESTRUNE_WINDOWS_PREFIX="$prefix" -DKESTRUNE_BUILD_GUI=OFF -DKESTRUNE_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+cmake --build build/windows -j "$jobs"
+echo "   (Windows build: $((SECONDS - started)) s)"
+
+# Most tests wait rather than compute, as on Linux.
+ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 300
+
+# userSettingsUpdate built for both systems must treat the same files alike.
+if [ -x scripts/settings-differential.sh ] && [ -f build/windows/settings/userSettingsUpdate.exe ]; then
+  linux_tool=${KESTRUNE_LINUX_SETTINGS_TOOL:-build/release/settings/userSettingsUpdate}
+  scripts/settings-differential.sh "$linux_tool" build/windows/settings/userSettingsUpdate.exe
+fi
+echo "   (Windows stage: $((SECONDS - started)) s)"

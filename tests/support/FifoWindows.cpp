@@ -1,0 +1,5 @@
+#include "TemporaryFolder.h"
+
+const bool kHaveFifos = false;
+
+bool MakeFifo(const std::filesystem::path&) { return false; }
