@@ -1,7 +1,9 @@
 // Capture: the save dialog and its overwrite question, the bytes written (every LF as CR LF,
 // nothing else changed, flushed with every batch), stop and restart, and files that cannot be
 // opened or written.
+#if __has_include(<sys/mount.h>)
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,6 +330,7 @@ TEST_F(CaptureTest, ASourceThatOutrunsTheTerminalArrivesWholeAndInOrder) {
     EXPECT_TRUE(sent->ends_with(shown)) << "the output is not the stream's last text";
 }
 
+#if __has_include(<sys/mount.h>)
 // A real full disk: a 64 KiB file system (where this test may mount one) takes part of a flood;
 // capture then ends with the reason, and what the file holds is exactly the start of the stream.
 TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheStream) {
@@ -366,5 +369,6 @@ TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheSt
     EXPECT_TRUE(expected.starts_with(kept))
         << "the file holds something other than the stream's start";
 }
+#endif
 
 }  // namespace
