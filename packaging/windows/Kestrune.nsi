@@ -54,9 +54,9 @@ Section "Kestrune"
   CreateShortCut "$SMPROGRAMS\${APP}\Uninstall ${APP}.lnk" "$INSTDIR\Uninstall.exe"
 
   ; The units' driver binding (WinUSB); pnputil is there from Windows 10 on.
-  IfFileExists "$INSTDIR\kestrune-units.inf" 0 no_driver
+  IfFileExists "$INSTDIR\driver\kestrune-winusb.inf" 0 no_driver
   IfFileExists "$SYSDIR\pnputil.exe" 0 no_driver
-  nsExec::ExecToLog '"$SYSDIR\pnputil.exe" /add-driver "$INSTDIR\kestrune-units.inf" /install'
+  nsExec::ExecToLog '"$SYSDIR\pnputil.exe" /add-driver "$INSTDIR\driver\kestrune-winusb.inf" /install'
   Pop $0
   DetailPrint "pnputil: $0"
   no_driver:

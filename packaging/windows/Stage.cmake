@@ -3,10 +3,11 @@
 # import (CollectDlls.cmake), Qt's own French and German texts with a qt.conf that points Qt at
 # them, the icon, the licence, the WinUSB driver file when there is one; all binaries stripped.
 # Then writes UNINSTALL_LIST: the uninstaller's lines for exactly these files and folders.
-#   cmake -DSTAGE=... -DUNINSTALL_LIST=... -DPROGRAMS="a.exe;b.exe" -DPLUGINS="platforms/x.dll;..."
-#         -DSEARCH_DIRS=... -DOBJDUMP=... -DSTRIP=... [-DSYSTEM_DIR=...] [-DTRANSLATIONS=...]
-#         [-DEXTRA_FILES=...] -P Stage.cmake
+#   cmake -DINPUTS=<file> -P Stage.cmake
+# INPUTS sets STAGE, UNINSTALL_LIST, PROGRAMS, PLUGINS ("kind|path" items), SEARCH_DIRS, OBJDUMP,
+# STRIP, SYSTEM_DIR, TRANSLATIONS, EXTRA_FILES and DRIVER_FILES (into driver/).
 cmake_minimum_required(VERSION 3.25)
+include(${INPUTS})
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
 file(COPY ${PROGRAMS} ${EXTRA_FILES} DESTINATION "${STAGE}")
@@ -22,6 +23,9 @@ foreach(entry IN LISTS PLUGINS)
   list(APPEND plugin_files "${STAGE}/${kind}/${name}")
 endforeach()
 
+if(DRIVER_FILES)
+  file(COPY ${DRIVER_FILES} DESTINATION "${STAGE}/driver")
+endif()
 if(TRANSLATIONS)
   file(COPY ${TRANSLATIONS} DESTINATION "${STAGE}/translations")
 endif()
@@ -29,14 +33,9 @@ endif()
 file(WRITE "${STAGE}/qt.conf" "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
 
 file(GLOB programs_staged "${STAGE}/*.exe")
-execute_process(COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${OBJDUMP}
-                        "-DFILES=${programs_staged};${plugin_files}" "-DSEARCH_DIRS=${SEARCH_DIRS}"
-                        -DDESTINATION=${STAGE} -DSYSTEM_DIR=${SYSTEM_DIR}
-                        -P "${CMAKE_CURRENT_LIST_DIR}/CollectDlls.cmake"
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "Stage.cmake: collecting the DLLs failed")
-endif()
+set(FILES ${programs_staged} ${plugin_files})
+set(DESTINATION "${STAGE}")
+include("${CMAKE_CURRENT_LIST_DIR}/CollectDlls.cmake")
 
 file(GLOB_RECURSE binaries "${STAGE}/*.exe" "${STAGE}/*.dll")
 foreach(binary IN LISTS binaries)
