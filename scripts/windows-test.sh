@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Windows stage of CI, also run by itself: cross-builds the toolkit-free programs and every
-# toolkit-free test for 64-bit Windows (mingw-w64, cmake/mingw-w64-x86_64.cmake) into
-# build/windows and runs the tests under Wine with ctest. Wine runs in a prefix of its own under
-# a temporary folder, made once per run.
+# The Windows stage of CI, also run by itself: cross-builds the programs, their tests and the
+# installer for 64-bit Windows (mingw-w64, cmake/mingw-w64-x86_64.cmake) into build/windows,
+# runs the tests under Wine with ctest, then the installer's test (tests/windows). Wine runs in
+# a prefix of its own under a temporary folder, made once per run.
 #   scripts/windows-test.sh [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,17 +27,15 @@ wineserver -p
 wineboot -i >/dev/null 2>&1
 timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
 
-cmake -S "$root" -B build/windows -G Ninja ${KESTRUNE_CMAKE_ARGS:-} \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DKESTRUNE_WINDOWS_PREFIX="$prefix" -DKESTRUNE_BUILD_GUI=OFF -DKESTRUNE_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
-cmake --build build/windows -j "$jobs"
+# The three programs, their tests and the installer (scripts/windows-build.sh, which also makes
+# Qt for Windows on a cold cache).
+installer=$(scripts/windows-build.sh build/windows "$jobs")
 echo "   (Windows build: $((SECONDS - started)) s)"
 
 # Most tests wait rather than compute, as on Linux.
 ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 300
+# The installer as a user meets it: silent install, the program from there, silent uninstall.
+tests/windows/installed-program.sh "$installer"
 
 # userSettingsUpdate built for both systems must treat the same files alike.
 if [ -x scripts/settings-differential.sh ] && [ -f build/windows/settings/userSettingsUpdate.exe ]; then
