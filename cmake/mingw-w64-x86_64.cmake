@@ -19,18 +19,23 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# pkg-config (libusb) looks only in the cross-built libraries, never at the Linux ones.
-set(_kestrune_pc_dirs "")
-foreach(_dir IN LISTS KESTRUNE_WINDOWS_PREFIX)
-  list(APPEND _kestrune_pc_dirs ${_dir}/lib/pkgconfig)
-endforeach()
-string(REPLACE ";" ":" _kestrune_pc_dirs "${_kestrune_pc_dirs}")
-set(ENV{PKG_CONFIG_LIBDIR} "${_kestrune_pc_dirs}")
-set(ENV{PKG_CONFIG_PATH} "")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# pkg-config (libusb) looks only in the cross-built libraries, never at the Linux ones. The
+# test projects of try_compile read this file again without the prefix: they leave it alone.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESTRUNE_WINDOWS_PREFIX)
+if(KESTRUNE_WINDOWS_PREFIX)
+  set(_kestrune_pc_dirs "")
+  foreach(_dir IN LISTS KESTRUNE_WINDOWS_PREFIX)
+    list(APPEND _kestrune_pc_dirs ${_dir}/lib/pkgconfig)
+  endforeach()
+  string(REPLACE ";" ":" _kestrune_pc_dirs "${_kestrune_pc_dirs}")
+  set(ENV{PKG_CONFIG_LIBDIR} "${_kestrune_pc_dirs}")
+  set(ENV{PKG_CONFIG_PATH} "")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+endif()
 
-# 64-bit file offsets and the reentrant time functions (localtime_r) of the C runtime.
-add_compile_definitions(_FILE_OFFSET_BITS=64 _POSIX_THREAD_SAFE_FUNCTIONS)
+# 64-bit file offsets, the reentrant time functions (localtime_r) of the C runtime, and its
+# printf of the C standard (%zu, %lld) rather than the system DLL's.
+add_compile_definitions(_FILE_OFFSET_BITS=64 _POSIX_THREAD_SAFE_FUNCTIONS __USE_MINGW_ANSI_STDIO=1)
 
 # The C and C++ runtimes and winpthreads linked in: the programs run without mingw's DLLs
 # beside them (and under Wine without a WINEPATH).

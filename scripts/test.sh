@@ -7,7 +7,9 @@
 #   4. the normal build; the builds without the desktop program and without libusb, all their
 #      tests; the style check (clang-format, clang-tidy, desktop file, translations) over the
 #      normal build, which runs alongside the stages above at the lowest priority; the normal
-#      build's tests (their ctest summary closes the output).
+#      build's tests (their ctest summary closes the output);
+#   5. the Windows stage (scripts/windows-test.sh): the toolkit-free programs and tests cross-built
+#      with mingw-w64 and the tests run under Wine, alongside the stages above at low priority.
 # Every build here treats warnings as errors (users' builds do not). --quick builds only the
 # normal build and runs its tests.
 set -euo pipefail
@@ -43,7 +45,10 @@ chmod 0755 "$suppressions"
 cp tests/lsan.supp tests/tsan.supp "$suppressions"/
 chmod 0644 "$suppressions"/*
 style_pid=
-trap 'rm -rf "$XDG_RUNTIME_DIR" "$suppressions"; [ -z "$style_pid" ] || kill -- -"$style_pid" 2>/dev/null || true' EXIT
+windows_pid=
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$suppressions"
+      [ -z "$style_pid" ] || kill -- -"$style_pid" 2>/dev/null || true
+      [ -z "$windows_pid" ] || kill -- -"$windows_pid" 2>/dev/null || true' EXIT
 
 # A compiler cache shares the objects of builds that compile them alike (the normal build and
 # those without the desktop program or libusb); cmake takes the launchers from the environment.
@@ -81,6 +86,10 @@ if [ $quick -eq 0 ]; then
   set -m
   nice -n 19 scripts/check-style.sh build/release >build/style.log 2>&1 &
   style_pid=$!
+  # The Windows stage likewise: its build competes only for idle cores, its tests under Wine
+  # mostly wait. Its own times are in its log.
+  nice -n 19 scripts/windows-test.sh "$jobs" >build/windows.log 2>&1 &
+  windows_pid=$!
   set +m
 
   stage "clang, AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -133,6 +142,19 @@ if [ $quick -eq 0 ]; then
     -DKESTRUNE_WITH_LIBUSB=OFF
   build build/no-libusb
   ctest --test-dir build/no-libusb --output-on-failure -j "$test_jobs"
+
+  stage "Windows (cross build, tests under Wine)"
+  windows_status=0
+  wait "$windows_pid" || windows_status=$?
+  windows_pid=
+  grep -v '^ *Start \|Passed' build/windows.log || true
+  [ $windows_status -eq 0 ] || exit 1
+  # userSettingsUpdate built for both systems must treat the same files alike.
+  if [ -x scripts/settings-differential.sh ] &&
+     [ -f build/windows/settings/userSettingsUpdate.exe ]; then
+    scripts/settings-differential.sh build/release/settings/userSettingsUpdate \
+      build/windows/settings/userSettingsUpdate.exe
+  fi
 
   stage "Style"
   style_status=0

@@ -49,29 +49,37 @@ fi
 
 echo "windows-deps: cross-building libusb $libusb_version and GoogleTest $gtest_version into $prefix" >&2
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-windows-deps.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The builds' own output goes to a log, shown only when one fails.
+log=$work/build.log
+exec 3>&1 4>&2 >"$log" 2>&1
+trap 'status=$?
+      [ $status -eq 0 ] || { cat "$log" >&4; echo "windows-deps: the cross build failed" >&4; }
+      rm -rf "$work"' EXIT
 rm -rf "$prefix"
 mkdir -p "$prefix"
 
 (
   cd "$work"
-  apt-get source --download-only "libusb-1.0=$libusb_version" >&2
-  dpkg-source -x --skip-patches libusb-1.0_*.dsc libusb >&2
-  # Debian's patches only touch its Linux packaging; the sources build as they are.
+  apt-get source --download-only "libusb-1.0=$libusb_version"
+  dpkg-source -x libusb-1.0_*.dsc libusb
   cd libusb
-  [ -x configure ] || autoreconf -fi >&2
+  [ -x configure ] || autoreconf -fi
   # Static: kestrune-term.exe then needs no libusb DLL beside it.
   ./configure --host=$triple --prefix="$prefix" --enable-static --disable-shared \
-    --disable-examples-build --disable-tests-build >&2
-  make -j "$(nproc)" >&2
-  make install >&2
+    --disable-examples-build --disable-tests-build
+  make -j "$(nproc)"
+  make install
 )
-
 cmake -S /usr/src/googletest -B "$work/gtest" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF >&2
-cmake --build "$work/gtest" -j "$(nproc)" >&2
-cmake --install "$work/gtest" >&2
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF
+cmake --build "$work/gtest" -j "$(nproc)"
+cmake --install "$work/gtest"
 
+exec 1>&3 2>&4
+# This script's folders of other versions serve no build of this checkout any more; the cache
+# holds other scripts' folders too (Qt), which stay.
+find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'libusb-*-gtest-*' ! -path "$prefix" \
+  -exec rm -rf {} +
 touch "$prefix/.complete"
 echo "$prefix"

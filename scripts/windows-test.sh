@@ -37,9 +37,12 @@ ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 
 # The installer as a user meets it: silent install, the program from there, silent uninstall.
 tests/windows/installed-program.sh "$installer"
 
-# userSettingsUpdate built for both systems must treat the same files alike.
-if [ -x scripts/settings-differential.sh ] && [ -f build/windows/settings/userSettingsUpdate.exe ]; then
-  linux_tool=${KESTRUNE_LINUX_SETTINGS_TOOL:-build/release/settings/userSettingsUpdate}
-  scripts/settings-differential.sh "$linux_tool" build/windows/settings/userSettingsUpdate.exe
+# userSettingsUpdate built for both systems must treat the same files alike: with
+# KESTRUNE_LINUX_SETTINGS_TOOL naming the Linux build's (scripts/test.sh checks it itself, once
+# its normal build is done).
+windows_tool=build/windows/settings/userSettingsUpdate.exe
+if [ -n "${KESTRUNE_LINUX_SETTINGS_TOOL:-}" ] && [ -x scripts/settings-differential.sh ] &&
+   [ -f "$windows_tool" ]; then
+  scripts/settings-differential.sh "$KESTRUNE_LINUX_SETTINGS_TOOL" "$windows_tool"
 fi
 echo "   (Windows stage: $((SECONDS - started)) s)"

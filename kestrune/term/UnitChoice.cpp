@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/UnitAccess.h"
+
 namespace {
 
 // In name order, whatever order the units arrived in.
@@ -43,8 +45,8 @@ UnitChoice ChooseUnit(const std::vector<AttachedUnit>& attached, const std::stri
 }
 
 std::string NoUnitMessage(const std::vector<AttachedUnit>& attached, const std::string& wanted) {
-    const std::string hint =
-        " (a unit this user may not open is not seen: see the udev rule in the README)";
+    const std::string hint = std::string(" (a unit this user may not open is not seen: ") +
+                             Platform::UnitAccessHint() + ")";
     if (attached.empty()) {
         return (wanted.empty() ? std::string("no unit is attached")
                                : "no unit named \"" + wanted + "\" is attached") +
