@@ -46,10 +46,17 @@ echo "   (Qt for Windows in $qt: $((SECONDS - started)) s)" >&2
 
 host_cmake=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep '/cmake/Qt6/Qt6Config.cmake$' |
   head -n 1)")")
-# The system-DLL check of the installer's DLL list looks in a Wine prefix's system32.
+# The tests are listed by running them under Wine while they build, and the installer's DLL list
+# is checked against a Wine prefix's system32: a prefix made first, its server kept up meanwhile
+# (one made by a test's first start can time its listing out).
+mkdir -p "$build"
 export WINEPREFIX=${WINEPREFIX:-$root/$build/wine-prefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -d "$WINEPREFIX/drive_c/windows/system32" ] || wineboot -i >/dev/null 2>&1 || true
+if wineserver -p 2>/dev/null; then
+  trap '[ -z "$qt_pid" ] || kill "$qt_pid" 2>/dev/null || true; rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
+fi
+wineboot -i >/dev/null 2>&1 || true
+timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
 
 cmake -S "$root" -B "$build" -G Ninja ${KESTRUNE_CMAKE_ARGS:-} \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \

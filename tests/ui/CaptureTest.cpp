@@ -17,11 +17,13 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "CaptureFake.h"
 #include "CaptureFixture.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -224,10 +226,14 @@ TEST_F(CaptureTest, AFailedWriteOrFlushEndsCaptureAndNamesTheFileAndTheReason) {
 // A named pipe without a reader would block a plain open; a device is no capture file. Both
 // are refused at once: a question about replacing them would be pointless.
 TEST_F(CaptureTest, APathThatIsNotARegularFileIsRefusedBeforeAnyQuestionWithoutFreezing) {
+    if (!kHaveFifos) GTEST_SKIP() << "this system has no FIFOs nor /dev/full";
     const QString pipe = PathOf("pipe");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(QFile::encodeName(pipe).toStdString()));
     const QString linkToDevice = PathOf("link-to-full");
-    ASSERT_EQ(::symlink("/dev/full", QFile::encodeName(linkToDevice).constData()), 0);
+    std::error_code error;
+    std::filesystem::create_symlink("/dev/full", QFile::encodeName(linkToDevice).toStdString(),
+                                    error);
+    ASSERT_FALSE(error) << error.message();
     for (const QString& path : {pipe, QStringLiteral("/dev/full"), linkToDevice}) {
         SCOPED_TRACE(path.toStdString());
         m_message.clear();
