@@ -58,12 +58,19 @@ fi
 wineboot -i >/dev/null 2>&1 || true
 timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
 
+# A tree configured against other cross-built libraries keeps their paths in its cache
+# (pkg-config's results among them): it is configured afresh.
+stamp=$build/kestrune-windows-prefix
+if [ "$(cat "$stamp" 2>/dev/null)" != "$deps;$qt" ]; then
+  rm -f "$build/CMakeCache.txt"
+fi
 cmake -S "$root" -B "$build" -G Ninja ${KESTRUNE_CMAKE_ARGS:-} \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DKESTRUNE_WINDOWS_PREFIX="$deps;$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
   -DKESTRUNE_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >&2
+echo "$deps;$qt" >"$stamp"
 cmake --build "$build" -j "$jobs" >&2
 cmake --build "$build" -j "$jobs" --target windows_installer >&2
 installer=$(find "$build" -maxdepth 1 -name 'Kestrune-Setup-*.exe' | head -n 1)

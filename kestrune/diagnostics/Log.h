@@ -24,6 +24,7 @@ void SetLogEnabled(LogCategory category, bool enabled);
 bool LogEnabled(LogCategory category);
 
 // printf-style; does nothing (and formats nothing) while the category is off.
-void Log(LogCategory category, const char* format, ...) __attribute__((format(KESTRUNE_LOG_FORMAT, 2, 3)));
+void Log(LogCategory category, const char* format, ...)
+    __attribute__((format(KESTRUNE_LOG_FORMAT, 2, 3)));
 
 }  // namespace Diagnostics

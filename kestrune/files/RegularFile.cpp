@@ -56,7 +56,8 @@ RegularFileOpen OpenRegularFile(const std::string& path, RegularFileAccess acces
     if (KindOfPath(path) == PathKind::Other) return Refused(PathKind::Other, 0);
     // Never O_TRUNC here: only what has proved a regular file is emptied.
     const int flags = access == RegularFileAccess::Read ? O_RDONLY : O_WRONLY | O_CREAT;
-    const int fd = ::open(path.c_str(), flags | Platform::kOpenNoWait | Platform::kOpenPrivate, 0666);
+    const int fd =
+        ::open(path.c_str(), flags | Platform::kOpenNoWait | Platform::kOpenPrivate, 0666);
     if (fd < 0) {
         const int error = errno;
         // A pipe without a reader fails with ENXIO, a folder opened for writing with EISDIR.

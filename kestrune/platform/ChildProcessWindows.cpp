@@ -20,8 +20,8 @@ constexpr DWORD kEndGraceMs = 500;
 
 std::wstring Wide(const std::string& text) {
     if (text.empty()) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                             static_cast<int>(text.size()), nullptr, 0);
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                           length);
@@ -42,8 +42,10 @@ void AppendQuoted(const std::wstring& argument, std::wstring& line) {
             ++backslashes;
             continue;
         }
-        if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
-        else line.append(backslashes, L'\\');
+        if (c == L'"')
+            line.append(backslashes * 2 + 1, L'\\');
+        else
+            line.append(backslashes, L'\\');
         backslashes = 0;
         line += c;
     }
@@ -72,7 +74,8 @@ void WriteInputs(const std::shared_ptr<InputWriter>& writer) {
     for (;;) {
         {
             std::unique_lock lock(writer->mutex);
-            writer->queued.wait(lock, [&writer] { return !writer->bytes.empty() || writer->closing; });
+            writer->queued.wait(lock,
+                                [&writer] { return !writer->bytes.empty() || writer->closing; });
             if (writer->bytes.empty()) return;
             std::swap(block, writer->bytes);
             writer->bytes.clear();
@@ -151,8 +154,8 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments, std::string&
     for (const std::string& argument : arguments) AppendQuoted(Wide(argument), commandLine);
     PROCESS_INFORMATION started{};
     // No console to ask on, and a process group of its own: Ctrl+C at ours is not for it.
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP |
-                        (listMade ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const DWORD flags =
+        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | (listMade ? EXTENDED_STARTUPINFO_PRESENT : 0);
     const BOOL created = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
                                           flags, nullptr, nullptr, &startup.StartupInfo, &started);
     const DWORD error = created ? 0 : ::GetLastError();

@@ -54,8 +54,8 @@ bool ConsoleMode::Begin(int fd) {
             !::GetConsoleMode(output, &mode)) {
             continue;
         }
-        if (::SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT |
-                                         ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        if (::SetConsoleMode(output,
+                             mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
             saved->outputs[i] = output;
             saved->outputModes[i] = mode;
         }

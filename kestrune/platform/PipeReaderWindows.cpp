@@ -1,3 +1,5 @@
+#include "platform/PipeReaderWindows.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "platform/PipeReaderWindows.h"
 
 namespace Platform {
 

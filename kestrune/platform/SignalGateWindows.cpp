@@ -20,8 +20,8 @@ std::atomic<HANDLE> g_requested{nullptr};  // set by a request
 std::atomic<HANDLE> g_ended{nullptr};      // set once the gate is gone: the run is over
 
 BOOL WINAPI OnConsoleEvent(DWORD type) {
-    const bool closing = type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT ||
-                         type == CTRL_SHUTDOWN_EVENT;
+    const bool closing =
+        type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT;
     int expected = 0;
     g_caught.compare_exchange_strong(expected, closing ? kTerminate : kInterrupt);
     if (const HANDLE requested = g_requested.load()) ::SetEvent(requested);

@@ -16,8 +16,7 @@ WaitOutcome WaitReady(const Waitable* items, std::size_t count, bool* ready,
         fds[i].events = items[i].forWriting ? POLLOUT : POLLIN;
         ready[i] = false;
     }
-    const auto* mask =
-        gate != nullptr ? static_cast<const sigset_t*>(gate->WaitMask()) : nullptr;
+    const auto* mask = gate != nullptr ? static_cast<const sigset_t*>(gate->WaitMask()) : nullptr;
     const int result = ::ppoll(fds.data(), fds.size(), timeout, mask);
     if (result < 0) return errno == EINTR ? WaitOutcome::Ended : WaitOutcome::Failed;
     if (gate != nullptr && gate->Caught() != 0) return WaitOutcome::Ended;

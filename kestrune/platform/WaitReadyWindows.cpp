@@ -35,10 +35,9 @@ WaitOutcome WaitReady(const Waitable* items, std::size_t count, bool* ready,
         return WaitOutcome::Failed;
     }
     const DWORD result =
-        handles.empty()
-            ? (::Sleep(Milliseconds(timeout)), WAIT_TIMEOUT)
-            : ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
-                                       Milliseconds(timeout));
+        handles.empty() ? (::Sleep(Milliseconds(timeout)), WAIT_TIMEOUT)
+                        : ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
+                                                   handles.data(), FALSE, Milliseconds(timeout));
     if (result == WAIT_FAILED) {
         errno = EIO;
         return WaitOutcome::Failed;

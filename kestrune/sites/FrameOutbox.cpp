@@ -1,6 +1,5 @@
 #include "sites/FrameOutbox.h"
 
-
 #include <cstdint>
 
 #include "remote/FrameCodec.h"

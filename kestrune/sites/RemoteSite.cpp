@@ -47,8 +47,7 @@ std::string LastLine(const std::string& text) {
 }  // namespace
 
 RemoteSite::RemoteSite(SiteAddress address)
-    : m_address(std::move(address)),
-      m_label(SiteLabel(m_address)) {}
+    : m_address(std::move(address)), m_label(SiteLabel(m_address)) {}
 
 RemoteSite::~RemoteSite() { Stop(); }
 
@@ -162,7 +161,8 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
             errorsOpen ? ssh.WatchErrors() : Platform::Waitable{}, m_outbox->Wake(), m_stop.Watch(),
             pending.empty() ? Platform::Waitable{} : ssh.WatchInput()};
         bool ready[5] = {};
-        const Platform::WaitOutcome outcome = Platform::WaitReady(watched, 5, ready, nullptr, nullptr);
+        const Platform::WaitOutcome outcome =
+            Platform::WaitReady(watched, 5, ready, nullptr, nullptr);
         if (outcome == Platform::WaitOutcome::Ended) continue;
         if (outcome == Platform::WaitOutcome::Failed) {
             end.reason = "poll failed";

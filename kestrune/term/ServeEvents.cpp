@@ -1,6 +1,5 @@
 #include "term/ServeEvents.h"
 
-
 void ServeEvents::UnitObserver::OnSystemData(std::string* text) {
     Event event;
     event.kind = Event::Kind::Data;

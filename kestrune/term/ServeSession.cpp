@@ -42,10 +42,7 @@ Frame UnitFrame(FrameType type, std::uint32_t unit, std::uint32_t value) {
 
 ServeSession::ServeSession(SystemRegistry& registry, ServeEvents& events, const SignalGate& signals,
                            int outputFd)
-    : m_registry(registry),
-      m_events(events),
-      m_signals(signals),
-      m_outputFd(outputFd) {}
+    : m_registry(registry), m_events(events), m_signals(signals), m_outputFd(outputFd) {}
 
 ServeSession::~ServeSession() { CloseAll(); }
 

@@ -1,5 +1,5 @@
-// The site protocol's session over standard input and output: it tells the client which units there are
-// (as they come and go), opens and closes them for it, carries the bytes both ways under the
+// The site protocol's session over standard input and output: it tells the client which units there
+// are (as they come and go), opens and closes them for it, carries the bytes both ways under the
 // client's credit, and answers every line written with its result. One thread: the main loop.
 #pragma once
 

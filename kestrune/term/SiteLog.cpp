@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/FileNames.h"
 #include "platform/OpenFlags.h"
 #include "term/CaptureWriter.h"
 
@@ -22,7 +23,7 @@ std::string SiteLog::FileName(const std::string& unitName,
     for (const char c : unitName) {
         const auto byte = static_cast<unsigned char>(c);
         // Nothing in a unit's name may leave the folder or hide the file.
-        name.push_back(c == '/' || byte < 0x20 || byte == 0x7F ? '_' : c);
+        name.push_back(Platform::FileNameRefuses(c) || byte < 0x20 || byte == 0x7F ? '_' : c);
     }
     if (name.empty() || name.front() == '.') name.insert(name.begin(), '_');
     const std::time_t seconds = std::chrono::system_clock::to_time_t(day);
@@ -40,7 +41,8 @@ bool SiteLog::Append(const std::string& unitName, std::string_view bytes,
     if (file.path != path) {
         if (file.fd >= 0) ::close(file.fd);
         file.path = path;
-        file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | Platform::kOpenPrivate, 0640);
+        file.fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | Platform::kOpenPrivate, 0640);
     }
     if (file.fd < 0) {
         error = "cannot open the log " + path + ": " + std::strerror(errno);

@@ -99,7 +99,8 @@ WaitResult WaitForUnit(const TermOptions& options, SystemRegistry& registry, Uni
         const timespec wait = TimeLeft(now, until);
         const Platform::Waitable wake = events.Wake();
         bool woken = false;
-        const Platform::WaitOutcome outcome = Platform::WaitReady(&wake, 1, &woken, &wait, &signals);
+        const Platform::WaitOutcome outcome =
+            Platform::WaitReady(&wake, 1, &woken, &wait, &signals);
         if (const int signal = signals.Caught()) {
             result.status = ExitStatusForSignal(signal);
             return result;

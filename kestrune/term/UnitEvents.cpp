@@ -1,6 +1,5 @@
 #include "term/UnitEvents.h"
 
-
 #include <cstdint>
 
 #include "term/Messages.h"

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/Environment.h"
 #include "capture/CaptureNames.h"
+#include "platform/Environment.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Environment.h"
 #include "capture/CaptureText.h"
+#include "platform/Environment.h"
 
 namespace {
 

@@ -16,7 +16,8 @@ TEST(SettingsFilePathTest, TheUsersApplicationDataFolder) {
         const char* appData;  // nullptr: unset
         std::string path;
     } cases[] = {
-        {"C:\\Users\\u\\AppData\\Roaming", "C:\\Users\\u\\AppData\\Roaming\\Kestrune\\kestrune.conf"},
+        {"C:\\Users\\u\\AppData\\Roaming",
+         "C:\\Users\\u\\AppData\\Roaming\\Kestrune\\kestrune.conf"},
         {nullptr, ""},
     };
     for (const auto& c : cases) {

@@ -62,13 +62,17 @@ TermRun RunTerm(const std::vector<std::string>& arguments, const std::string& in
         }
         if (ready[0]) {
             const long count = child.ReadOutput(buffer.data(), buffer.size());
-            if (count <= 0) outputOpen = false;
-            else run.output.append(buffer.data(), static_cast<std::size_t>(count));
+            if (count <= 0)
+                outputOpen = false;
+            else
+                run.output.append(buffer.data(), static_cast<std::size_t>(count));
         }
         if (ready[1]) {
             const long count = child.ReadErrors(buffer.data(), buffer.size());
-            if (count <= 0) errorsOpen = false;
-            else run.errors.append(buffer.data(), static_cast<std::size_t>(count));
+            if (count <= 0)
+                errorsOpen = false;
+            else
+                run.errors.append(buffer.data(), static_cast<std::size_t>(count));
         }
     }
     EXPECT_FALSE(outputOpen || errorsOpen) << "kestrune-term did not end within 60 s";
@@ -116,7 +120,7 @@ TEST(TermRunTest, TheCaptureFileHoldsTheBytesShownWithEachLineFeedAsCrLf) {
     ASSERT_FALSE(folder.empty());
     const std::filesystem::path capture = folder / "capture.txt";
     const TermRun run = RunTerm({"--simulate", "--capture=" + capture.string(), "Demo PBX 2"},
-                            "echo one\necho two\n");
+                                "echo one\necho two\n");
     EXPECT_EQ(run.status, 0) << run.errors;
     std::string expected;
     for (const char c : run.output) {
@@ -126,7 +130,8 @@ TEST(TermRunTest, TheCaptureFileHoldsTheBytesShownWithEachLineFeedAsCrLf) {
     EXPECT_FALSE(run.output.empty());
     EXPECT_EQ(FileBytes(capture), expected);
     // An existing file is kept without --force.
-    const TermRun again = RunTerm({"--simulate", "--capture=" + capture.string(), "Demo PBX 2"}, "");
+    const TermRun again =
+        RunTerm({"--simulate", "--capture=" + capture.string(), "Demo PBX 2"}, "");
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(FileBytes(capture), expected);
     std::filesystem::remove_all(folder);
