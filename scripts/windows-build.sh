@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds Kestrune for 64-bit Windows on Debian: installs what is missing, takes Qt from its cache
-# or builds it (scripts/windows-qt.sh, the longest step on a cold cache, at the lowest priority
-# while libusb and GoogleTest are made beside it), then cross-builds the three programs, their
-# tests and Kestrune-Setup-<version>.exe in BUILD_DIR. Prints nothing on stdout but the
-# installer's path, last.
+# Builds Kestrune for 64-bit Windows on Debian: installs what is missing, makes libusb and
+# GoogleTest (scripts/windows-deps.sh), takes Qt from its cache or builds it (scripts/windows-qt.sh,
+# the longest step on a cold cache, at the lowest priority), then cross-builds the three
+# programs, their tests and Kestrune-Setup-<version>.exe in BUILD_DIR. Prints nothing on stdout
+# but the installer's path, last.
 #   scripts/windows-build.sh [BUILD_DIR] [JOBS]    (default build/windows, every core)
 # KESTRUNE_CMAKE_ARGS adds cmake options (CI: warnings as errors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build/windows}
+case $build in /*) ;; *) build=$root/$build ;; esac
 jobs=${2:-$(nproc)}
 started=$SECONDS
 
@@ -29,19 +30,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-windows-build.XXXXXX")
-qt_pid=
-trap '[ -z "$qt_pid" ] || kill "$qt_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-KESTRUNE_WINDOWS_JOBS=$jobs nice -n 19 scripts/windows-qt.sh >"$work/qt.out" 2>"$work/qt.log" &
-qt_pid=$!
+trap 'rm -rf "$work"' EXIT
+# libusb and GoogleTest first: that script also installs mingw-w64 and Wine and adds the deb-src
+# lines both need, and two apt runs at once would fight over apt's lock.
 deps=$(scripts/windows-deps.sh)
-if ! wait "$qt_pid"; then
-  qt_pid=
+if ! qt=$(KESTRUNE_WINDOWS_JOBS=$jobs nice -n 19 scripts/windows-qt.sh 2>"$work/qt.log" | tail -n 1); then
   cat "$work/qt.log" >&2
   echo "windows-build: building Qt for Windows failed" >&2
   exit 1
 fi
-qt_pid=
-qt=$(tail -n 1 "$work/qt.out")
 echo "   (Qt for Windows in $qt: $((SECONDS - started)) s)" >&2
 
 host_cmake=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep '/cmake/Qt6/Qt6Config.cmake$' |
@@ -50,10 +47,10 @@ host_cmake=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep '/cmake/Qt6/Qt6Co
 # is checked against a Wine prefix's system32: a prefix made first, its server kept up meanwhile
 # (one made by a test's first start can time its listing out).
 mkdir -p "$build"
-export WINEPREFIX=${WINEPREFIX:-$root/$build/wine-prefix}
+export WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if wineserver -p 2>/dev/null; then
-  trap '[ -z "$qt_pid" ] || kill "$qt_pid" 2>/dev/null || true; rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
+  trap 'rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
 fi
 wineboot -i >/dev/null 2>&1 || true
 timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
