@@ -34,10 +34,10 @@ echo "   (Windows build: $((SECONDS - started)) s)"
 
 # Most tests wait rather than compute, as on Linux. Under load Wine now and then fails to start
 # a program at all (no output, no time taken): a failed test runs once more.
-# Window tests that fail under Wine and wait for a look on Windows itself: a hang after the USB
-# start failure's box, two terminal geometry checks on the offscreen platform, one German label
-# wider with Wine's fonts, and a save error's text (the C runtime words errors differently).
-wine_open='UsbProblemWindowTest\.AFailedStartIsShown|TerminalWindowTest\.AWindowThatGrows'
+# Window tests that fail under Wine and wait for a look on Windows itself: two terminal geometry
+# checks on the offscreen platform, one German label wider with Wine's fonts (when run among the
+# others), and the save errors' cases (no /dev/null there; the system words errors differently).
+wine_open='TerminalWindowTest\.AWindowThatGrows'
 wine_open+='|TerminalWindowTest\.AMessageBoxOfTheListIsNotTaken|NoButtonOrLabelCutsItsText/.de_DE'
 wine_open+='|OutputMenuTest\.SaveWritesTheHeldTextAsReceivedOrSaysWhyNot'
 ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 300 \
