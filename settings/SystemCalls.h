@@ -2,8 +2,6 @@
 
 #include <sys/types.h>
 
-#include <string>
-
 // The file system calls the tool makes, gathered so that tests can make any one of them fail.
 // Everything else uses the real calls; only tests replace an entry, and restore it afterwards.
 struct SystemCalls {
@@ -21,13 +19,3 @@ SystemCalls& ActiveSystemCalls();
 
 // The real calls, for restoring the seam.
 const SystemCalls& RealSystemCalls();
-
-// Added to every open: the descriptor is never inherited by a child (and, on Windows, carries
-// bytes untranslated, so CR LF is written and read as it is).
-extern const int kOpenPrivate;
-
-// Whether `file` in `directory` may be created beside but not replaced by this user: in a sticky
-// directory only the owner of the file or of the directory (or root) may remove or replace it,
-// although anyone may create files there. Windows has no such rule. False when either cannot be
-// looked at.
-bool ProtectedFromReplacing(const std::string& directory, const std::string& file, bool& result);

@@ -1,21 +1,24 @@
 #include "UserSettings.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "Platform.h"
 #include "SystemCalls.h"
 
 std::string UserSettings::strFileName = "userSettings.xml";
@@ -26,20 +29,23 @@ namespace {
 constexpr std::size_t kReadChunkSize = 1 << 20;
 constexpr std::size_t kWriteChunkSize = 1 << 20;
 constexpr int kTemporaryNameAttempts = 100;
+// Far above any real settings file; a link to an endless device ends here, not in memory.
+constexpr std::int64_t kLargestFile = std::int64_t{256} << 20;
 
 void PrintLine(const char* text) { std::cout << text << std::endl; }
 
 int OpenFile(const std::string& path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = ActiveSystemCalls().open(path.c_str(), flags | kOpenPrivate, mode);
+        fd = ActiveSystemCalls().open(path.c_str(), flags | Platform::kOpenFlags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
 // Guesses the line count of the whole file from its first chunk, to spare the list most of its
 // regrowth. Files of very short lines are left alone: a guess from them could be far too big.
-void ReserveForFile(std::vector<std::string>& lines, std::size_t firstChunkBytes, off_t fileSize) {
+void ReserveForFile(std::vector<std::string>& lines, std::size_t firstChunkBytes,
+                    std::int64_t fileSize) {
     constexpr std::size_t kShortestLineForGuess = 8;
     const std::size_t bytesPerLine = firstChunkBytes / lines.size();
     if (bytesPerLine < kShortestLineForGuess || fileSize <= 0) return;
@@ -47,18 +53,16 @@ void ReserveForFile(std::vector<std::string>& lines, std::size_t firstChunkBytes
     lines.reserve(guess + guess / 8 + 16);
 }
 
-// Splits the file's bytes into lines as they arrive, so that no second copy of the whole file
-// is ever held. False on a read error: a truncated list must never be taken for the file.
-bool ReadLines(int fd, std::vector<std::string>& lines) {
-    struct stat status {};
-    const bool statted = ::fstat(fd, &status) == 0;
-    const off_t fileSize = statted ? status.st_size : 0;
+// Splits the bytes of the regular file of `fileSize` bytes into lines as they arrive, so that no
+// second copy of the whole file is ever held. False on a read error, or when the file grows past
+// the bound meanwhile: a truncated list must never be taken for the file.
+bool ReadLines(int fd, std::int64_t fileSize, std::vector<std::string>& lines) {
     // A small file gets a chunk of its own size: filling a whole chunk with zeros first would
     // cost more than the reading. A file that grows meanwhile just takes more reads.
-    const std::size_t chunkSize = statted && S_ISREG(status.st_mode) && fileSize >= 0 &&
-                                          static_cast<std::size_t>(fileSize) < kReadChunkSize
+    const std::size_t chunkSize = fileSize < static_cast<std::int64_t>(kReadChunkSize)
                                       ? static_cast<std::size_t>(fileSize) + 1
                                       : kReadChunkSize;
+    std::int64_t total = 0;
     std::vector<char> chunk(chunkSize);
     std::string pending;  // the bytes of a line whose LF has not arrived yet
     bool reserved = false;
@@ -69,6 +73,8 @@ bool ReadLines(int fd, std::vector<std::string>& lines) {
             return false;
         }
         if (count == 0) break;
+        total += count;
+        if (total > kLargestFile) return false;
         const char* data = chunk.data();
         const char* end = data + count;
         while (data < end) {
@@ -141,7 +147,8 @@ bool WriteLines(int fd, const std::vector<std::string>& lines) {
 int CreateFileBeside(const std::string& fileName, std::string& createdName) {
     // A run leaves no such file behind, so a name can only be taken by a killed earlier run.
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        createdName = fileName + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        createdName = fileName + ".new-" + std::to_string(Platform::ProcessId()) + "-" +
+                      std::to_string(attempt);
         const int fd = OpenFile(createdName, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
@@ -150,11 +157,41 @@ int CreateFileBeside(const std::string& fileName, std::string& createdName) {
     return -1;
 }
 
-std::string DirectoryOf(const std::string& fileName) {
-    const std::size_t slash = fileName.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return fileName.substr(0, slash);
+// Removes the files "NAME.new-PID-N" beside fileName that runs killed before they could rename
+// them left behind; a process of that id that still runs may be writing its own.
+void RemoveLeftoversOfKilledRuns(const std::string& fileName) {
+    const std::filesystem::path file(fileName);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::string prefix = file.filename().string() + ".new-";
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::u8string name8 = entry->path().filename().u8string();
+        const std::string name(name8.begin(), name8.end());
+        if (!name.starts_with(prefix)) continue;
+        const char* const begin = name.data() + prefix.size();
+        const char* const last = name.data() + name.size();
+        long processId = 0;
+        const auto [afterId, idError] = std::from_chars(begin, last, processId);
+        if (idError != std::errc() || afterId == begin || afterId == last || *afterId != '-') {
+            continue;
+        }
+        unsigned attempt = 0;
+        const auto [afterAttempt, attemptError] = std::from_chars(afterId + 1, last, attempt);
+        if (attemptError != std::errc() || afterAttempt == afterId + 1 || afterAttempt != last) {
+            continue;
+        }
+        // An id of ours is a killed run's: this process has not begun to write.
+        if (processId != Platform::ProcessId() && Platform::ProcessRuns(processId)) continue;
+        Platform::RemoveRegularFile((folder / entry->path().filename()).string());
+    }
+}
+
+// Whether a failure to create a file in a folder says that nothing in it can be replaced,
+// rather than that the folder is full (no free inode, say): that is for the writing to report.
+bool RefusesChanges(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOENT ||
+           error == ENOTDIR;
 }
 
 // Cuts the tag of one line: the text after its first "<" up to its first ">", less the first
@@ -264,17 +301,31 @@ bool UserSettings::CheckArguments(int argumentCount, int expected, std::string p
 }
 
 bool UserSettings::GetLines(std::string fileName, std::vector<std::string>& lines) {
-    const int fd = OpenFile(fileName, O_RDONLY, 0);
+    // Only a regular file is read: a named pipe would hold the run forever, a device such as
+    // /dev/zero would fill the memory.
+    const int fd = OpenFile(fileName, O_RDONLY | Platform::kOpenForReadingFlags, 0);
     if (fd < 0) return false;
+    const std::int64_t fileSize = Platform::RegularFileSize(fd);
+    bool complete = false;
     std::vector<std::string> fileLines;
-    const bool complete = ReadLines(fd, fileLines);
+    if (fileSize >= 0 && fileSize <= kLargestFile) {
+        try {
+            complete = ReadLines(fd, fileSize, fileLines);
+        } catch (const std::exception&) {
+            complete = false;  // out of memory: a file that cannot be held cannot be read
+        }
+    }
     ActiveSystemCalls().close(fd);
     if (!complete) return false;
     if (lines.empty()) {
         lines = std::move(fileLines);
-    } else {
+        return true;
+    }
+    try {
         lines.insert(lines.end(), std::make_move_iterator(fileLines.begin()),
                      std::make_move_iterator(fileLines.end()));
+    } catch (const std::exception&) {
+        return false;
     }
     return true;
 }
@@ -286,13 +337,13 @@ bool UserSettings::GetDefaultLines(std::string fileName, std::vector<std::string
 bool UserSettings::CheckFileReplaceable(std::string fileName) {
     std::string probeName;
     const int fd = CreateFileBeside(fileName, probeName);
-    if (fd < 0) return false;
-    ActiveSystemCalls().close(fd);
-    if (ActiveSystemCalls().unlink(probeName.c_str()) != 0) return false;
-
-    bool protectedFile = true;
-    if (!ProtectedFromReplacing(DirectoryOf(fileName), fileName, protectedFile)) return false;
-    return !protectedFile;
+    if (fd < 0) {
+        if (RefusesChanges(errno)) return false;
+    } else {
+        ActiveSystemCalls().close(fd);
+        if (ActiveSystemCalls().unlink(probeName.c_str()) != 0) return false;
+    }
+    return Platform::FolderLetsReplace(fileName);
 }
 
 bool UserSettings::GetTagsFromFile(std::vector<std::string> lines, std::vector<std::string>& tags) {
@@ -377,11 +428,22 @@ bool UserSettings::InsertNewLines(std::vector<std::string>& userLines,
 
 bool UserSettings::CreateXmlFile(std::vector<std::string> lines, std::string fileName) {
     if (lines.empty()) return false;
+    try {
+        RemoveLeftoversOfKilledRuns(fileName);
+    } catch (const std::exception&) {
+        // They only take room; the new file gets a name of its own anyway.
+    }
     std::string temporaryName;
     const int fd = CreateFileBeside(fileName, temporaryName);
     if (fd < 0) return false;
+    Platform::TakeOverOwnerAndMode(fd, fileName);
     const SystemCalls& calls = ActiveSystemCalls();
-    const bool written = WriteLines(fd, lines) && calls.fsync(fd) == 0;
+    bool written = false;
+    try {
+        written = WriteLines(fd, lines) && calls.fsync(fd) == 0;
+    } catch (const std::exception&) {
+        written = false;
+    }
     const bool closed = calls.close(fd) == 0;
     if (written && closed && calls.rename(temporaryName.c_str(), fileName.c_str()) == 0) {
         return true;

@@ -23,7 +23,7 @@ bool FitsInFileName(unsigned char c) {
 
 }  // namespace
 
-std::string ProposedCaptureFileName(std::string_view unitName, std::int64_t msSinceEpoch) {
+std::string FileNameOfUnit(std::string_view unitName) {
     std::string name;
     for (const char c : unitName) {
         name.push_back(FitsInFileName(static_cast<unsigned char>(c)) ? c : '_');
@@ -31,6 +31,11 @@ std::string ProposedCaptureFileName(std::string_view unitName, std::int64_t msSi
     if (name.empty()) {
         name = "unit";
     }
+    return name;
+}
+
+std::string ProposedCaptureFileName(std::string_view unitName, std::int64_t msSinceEpoch) {
+    const std::string name = FileNameOfUnit(unitName);
     const std::tm local = LocalTime(msSinceEpoch);
     char when[64];
     std::snprintf(when, sizeof when, "_%04d-%02d-%02d_%02d-%02d-%02d.txt", local.tm_year + 1900,

@@ -10,6 +10,8 @@
 // platforms in use may hold (/ \ : * ? " < > | and control characters) become `_`; a unit
 // without a name is called "unit".
 std::string ProposedCaptureFileName(std::string_view unitName, std::int64_t msSinceEpoch);
+// The unit's name as that file name holds it.
+std::string FileNameOfUnit(std::string_view unitName);
 
 // One line, CR LF ended, with the local date and time and the unit's name (line breaks in it
 // become spaces). `fileEndsMidLine`: the old contents do not end with a line feed, so a line

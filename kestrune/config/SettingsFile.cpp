@@ -42,7 +42,26 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
                                                              : Trimmed(line.substr(equals + 1)));
     std::string why;
     const bool remote = equals != std::string_view::npos && key == "remote";
-    if ((parts & (remote ? kSitesPart : kUnitModelsPart)) == 0) return true;
+    const bool snapshot =
+        equals != std::string_view::npos &&
+        (key == "snapshot-command" || key == "snapshot-ignore" || key == "snapshot-folder");
+    if ((parts & (remote ? kSitesPart : snapshot ? kSnapshotsPart : kUnitModelsPart)) == 0) {
+        return true;
+    }
+    if (snapshot) {
+        if (value.empty()) {
+            error = LineError(path, number, std::string(key) + " needs a value");
+            return false;
+        }
+        if (key == "snapshot-command") {
+            settings.snapshotCommand = value;
+        } else if (key == "snapshot-folder") {
+            settings.snapshotFolder = value;
+        } else {
+            settings.snapshotIgnore.push_back(value);
+        }
+        return true;
+    }
     if (remote) {
         SiteAddress site;
         if (!ParseSiteAddress(value, site, why)) {
@@ -66,6 +85,11 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
 }  // namespace
 
 std::string SettingsFilePath() { return Platform::SettingsFilePlace(); }
+
+std::string DefaultSnapshotFolder() {
+    const std::string data = Platform::DataFolderPlace();
+    return data.empty() ? std::string() : data + "/snapshots";
+}
 
 bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error,
                       unsigned parts) {

@@ -1,4 +1,5 @@
-// Where the settings file both programs read lives: $XDG_CONFIG_HOME/kestrune/kestrune.conf
+// Where the settings file both programs read lives, and where they keep files of their own:
+// $XDG_CONFIG_HOME/kestrune/kestrune.conf
 // (~/.config/... by default) on POSIX systems, %APPDATA%\Kestrune\kestrune.conf on Windows.
 #pragma once
 
@@ -8,5 +9,9 @@ namespace Platform {
 
 // Empty when the environment names no place.
 std::string SettingsFilePlace();
+// The folder for what the programs keep of their own (snapshots): $XDG_DATA_HOME/kestrune
+// (~/.local/share/kestrune by default), %LOCALAPPDATA%\Kestrune on Windows; empty when the
+// environment names no place.
+std::string DataFolderPlace();
 
 }  // namespace Platform

@@ -15,4 +15,12 @@ std::string SettingsFilePlace() {
     return {};
 }
 
+std::string DataFolderPlace() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') return std::string(data) + "/kestrune";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/kestrune";
+    return {};
+}
+
 }  // namespace Platform

@@ -11,4 +11,11 @@ std::string SettingsFilePlace() {
     return {};
 }
 
+std::string DataFolderPlace() {
+    const char* localAppData = std::getenv("LOCALAPPDATA");
+    if (localAppData != nullptr && localAppData[0] != '\0')
+        return std::string(localAppData) + "\\Kestrune";
+    return {};
+}
+
 }  // namespace Platform

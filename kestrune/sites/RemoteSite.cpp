@@ -102,8 +102,10 @@ void RemoteSite::Run() {
         }
         if (end.greeted) {
             retrySeconds = kFirstRetrySeconds;
-            std::fprintf(stderr, "Kestrune: site %s: link lost (%s); connecting again\n",
-                         m_label.c_str(), end.reason.c_str());
+            if (!m_quiet) {
+                std::fprintf(stderr, "Kestrune: site %s: link lost (%s); connecting again\n",
+                             m_label.c_str(), end.reason.c_str());
+            }
         } else {
             {
                 std::lock_guard lock(m_mutex);
@@ -125,7 +127,7 @@ bool RemoteSite::WaitBeforeRetry(int seconds) {
 
 void RemoteSite::Report(const std::string& reason) {
     // Once per reason: a site that stays unreachable is retried quietly.
-    if (reason == m_lastReported) return;
+    if (m_quiet || reason == m_lastReported) return;
     m_lastReported = reason;
     // A site that was reached before is a lost link: its terminals already say
     // "disconnected!", so only a site never reached in this run gets the message box (which

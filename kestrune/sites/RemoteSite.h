@@ -36,6 +36,9 @@ public:
     RemoteSite& operator=(const RemoteSite&) = delete;
 
     const std::string& Label() const { return m_label; }
+    // Before Start, for a one-off listing that says itself why a site was not reached: a
+    // problem is kept for LastProblem but not reported (no "keeps trying" there).
+    void KeepProblemsQuiet() { m_quiet = true; }
     void Start();
     // Ends the link and marks the site's units absent; returns once the site's thread has ended.
     void Stop();
@@ -84,4 +87,5 @@ private:
     std::shared_ptr<FrameOutbox> m_outbox;
     std::string m_lastReported;
     bool m_everConnected = false;
+    bool m_quiet = false;  // set before the site's thread starts
 };

@@ -15,9 +15,10 @@ const std::vector<SiteAddress>& SitesInForce() { return Configured(); }
 
 RemoteSites::~RemoteSites() { Stop(); }
 
-void RemoteSites::Start(const std::vector<SiteAddress>& sites) {
+void RemoteSites::Start(const std::vector<SiteAddress>& sites, bool quiet) {
     for (const SiteAddress& address : sites) {
         m_sites.push_back(std::make_unique<RemoteSite>(address));
+        if (quiet) m_sites.back()->KeepProblemsQuiet();
         m_sites.back()->Start();
     }
 }

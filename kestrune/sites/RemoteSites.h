@@ -19,8 +19,9 @@ public:
     RemoteSites(const RemoteSites&) = delete;
     RemoteSites& operator=(const RemoteSites&) = delete;
 
-    // Starts a link to each site; returns at once.
-    void Start(const std::vector<SiteAddress>& sites);
+    // Starts a link to each site; returns at once. `quiet`: problems are not reported
+    // (RemoteSite::KeepProblemsQuiet).
+    void Start(const std::vector<SiteAddress>& sites, bool quiet = false);
     // Ends every link; the sites' units are absent afterwards. Safe to call again.
     void Stop();
     const std::vector<std::unique_ptr<RemoteSite>>& Sites() const { return m_sites; }

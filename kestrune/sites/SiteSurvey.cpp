@@ -19,10 +19,10 @@ std::size_t UnitCount() { return SystemRegistry::Instance()->GetSystemIds().size
 }  // namespace
 
 int ListSiteUnits(const std::vector<SiteAddress>& sites, std::chrono::milliseconds wait,
-                  std::FILE* out) {
+                  std::string& lines) {
     if (sites.empty()) return 0;
     RemoteSites links;
-    links.Start(sites);
+    links.Start(sites, true);
     const Clock::time_point deadline = Clock::now() + wait;
     std::size_t count = UnitCount();
     Clock::time_point lastChange = Clock::now();
@@ -45,14 +45,14 @@ int ListSiteUnits(const std::vector<SiteAddress>& sites, std::chrono::millisecon
     for (const SystemId id : registry->GetSystemIds()) {
         std::string name;
         if (!registry->GetSystemName(id, name) || !registry->IsSystemAttached(id)) continue;
-        std::fprintf(out, "\"%s\" at a site: attached\n", name.c_str());
+        lines += "\"" + std::string(name.c_str()) + "\" at a site: attached\n";
         ++listed;
     }
     for (const auto& site : links.Sites()) {
         if (site->Connected()) continue;
         const std::string problem = site->LastProblem();
-        std::fprintf(out, "site %s: not reached: %s\n", site->Label().c_str(),
-                     problem.empty() ? "no answer in time" : problem.c_str());
+        lines += "site " + site->Label() +
+                 ": not reached: " + (problem.empty() ? "no answer in time" : problem) + "\n";
     }
     links.Stop();
     SystemRegistry::DestroyInstance();

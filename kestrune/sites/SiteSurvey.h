@@ -3,13 +3,14 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "sites/SiteAddress.h"
 
 // Reaches every site (at most `wait`, less once each has answered or failed and its units have
-// stopped arriving), prints one line per site unit and per site not reached, and lets go of
-// them. Returns the number of site units listed.
+// stopped arriving), appends one line per site unit and per site not reached to `lines`, and
+// lets go of them. Returns the number of site units listed. Reports nothing else: a run may
+// survey the USB units meanwhile, on another thread, and print both afterwards.
 int ListSiteUnits(const std::vector<SiteAddress>& sites, std::chrono::milliseconds wait,
-                  std::FILE* out);
+                  std::string& lines);

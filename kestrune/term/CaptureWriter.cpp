@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "files/StillAtPath.h"
 #include "platform/OpenFlags.h"
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -33,6 +34,7 @@ bool CaptureWriter::Open(const std::string& path, bool replace, std::string& err
                                 : "cannot open capture file " + path + ": " + std::strerror(errno);
         return false;
     }
+    m_path = path;
     return true;
 }
 
@@ -44,6 +46,10 @@ bool CaptureWriter::Write(std::string_view bytes, std::string& error) {
     m_text.Append(m_converted, bytes, now.count());
     if (!WriteAll(m_fd, m_converted)) {
         error = std::string("cannot write the capture file: ") + std::strerror(errno);
+        return false;
+    }
+    if (!StillAtPath(m_fd, m_path)) {
+        error = std::string("cannot write the capture file: ") + kFileGoneReason;
         return false;
     }
     return true;

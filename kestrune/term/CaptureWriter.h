@@ -1,7 +1,8 @@
 // The capture file: received bytes stored as the desktop program stores them (each LF as
 // CR LF, every other byte unchanged, each line time-stamped on request), handed to the system
 // after each block. Every failure is
-// returned with its reason, so that no byte is lost without a word.
+// returned with its reason, so that no byte is lost without a word; a file deleted or moved away
+// while it is written (its folder removed, say) counts as a failed write.
 #pragma once
 
 #include <string>
@@ -26,6 +27,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::string m_path;  // where the file must still be found after each write
     CaptureText m_text;
     std::string m_converted;  // reused between blocks
 };

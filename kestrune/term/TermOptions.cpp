@@ -1,5 +1,6 @@
 #include "term/TermOptions.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +18,32 @@ bool ParseCount(std::string_view text, long long limit, long long& value) {
 constexpr long long kMaxSeconds = 24LL * 3600;
 constexpr long long kMaxMilliseconds = kMaxSeconds * 1000;
 
+constexpr long long kMostUnitsAtOnce = 256;
+
+// "--run FILE" is taken as "--run=FILE", the form of every other option.
+std::vector<std::string> JoinRunFile(const std::vector<std::string>& arguments) {
+    std::vector<std::string> joined;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--run" && i + 1 < arguments.size()) {
+            joined.push_back("--run=" + arguments[++i]);
+        } else {
+            joined.push_back(arguments[i]);
+        }
+    }
+    return joined;
+}
+
 }  // namespace
 
-TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
+TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArguments) {
     TermOptionsResult result;
     TermOptions& options = result.options;
     bool nameGiven = false;
+    std::vector<std::string> names;
+    bool runOnly = false;       // an option that only a run takes
+    bool snapshotOnly = false;  // an option that only a snapshot takes
+    bool sitesGiven = false;    // a run's or a snapshot's
+    const std::vector<std::string> arguments = JoinRunFile(givenArguments);
     for (const std::string& argument : arguments) {
         const std::string_view text(argument);
         const std::size_t equals = text.find('=');
@@ -97,17 +118,130 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& arguments) {
             options.follow = false;
         } else if (text == "--local-echo") {
             options.localEcho = true;
+        } else if (key == "--run") {
+            if (hasValue && !value.empty()) {
+                options.runFile = std::string(value);
+            } else {
+                result.error = "--run takes a command file";
+            }
+        } else if (text == "--all") {
+            options.runAll = runOnly = true;
+        } else if (key == "--parallel") {
+            if (needsNumber(kMostUnitsAtOnce, "units")) {
+                if (number == 0) {
+                    result.error = "--parallel takes a number of units from 1 to " +
+                                   std::to_string(kMostUnitsAtOnce);
+                }
+                options.runParallel = static_cast<int>(number);
+                runOnly = true;
+            }
+        } else if (text == "--keep-going") {
+            options.keepGoing = runOnly = true;
+        } else if (text == "--resume") {
+            options.resume = runOnly = true;
+        } else if (key == "--report" || key == "--junit" || key == "--capture-dir") {
+            if (hasValue && !value.empty()) {
+                (key == "--report"  ? options.reportJson
+                 : key == "--junit" ? options.reportJUnit
+                                    : options.captureDir) = std::string(value);
+                runOnly = true;
+            } else {
+                result.error = std::string(key) +
+                               (key == "--capture-dir" ? " takes a folder" : " takes a file name");
+            }
+        } else if (key == "--snapshot" || key == "--command" || key == "--against" ||
+                   key == "--ignore") {
+            if (key == "--snapshot" && !hasValue) {
+                options.snapshot = true;  // in the settings file's folder, or the default one
+            } else if (!hasValue || value.empty()) {
+                result.error = std::string(key) + (key == "--snapshot"  ? " takes a folder"
+                                                   : key == "--against" ? " takes a file name"
+                                                   : key == "--ignore"  ? " takes a pattern"
+                                                                        : " takes a line to send");
+            } else if (key == "--snapshot") {
+                options.snapshot = true;
+                options.snapshotDir = std::string(value);
+            } else if (key == "--command") {
+                options.snapshotCommand = std::string(value);
+            } else if (key == "--against") {
+                options.snapshotAgainst = std::string(value);
+            } else {
+                options.snapshotIgnore.emplace_back(value);
+            }
+            snapshotOnly = key != "--snapshot";
+        } else if (key == "--remote") {
+            SiteAddress site;
+            std::string why;
+            if (!hasValue || !ParseSiteAddress(value, site, why)) {
+                result.error =
+                    "--remote: " + (hasValue ? why : std::string("takes [USER@]HOST[:PORT]"));
+            } else {
+                options.sites.push_back(site);
+                sitesGiven = true;
+            }
         } else if (text.starts_with("-") && text != "-") {
             result.error = "unknown option: " + argument;
-        } else if (nameGiven) {
-            result.error = "only one unit name may be given";
         } else {
-            options.unitName = argument;
+            if (argument.empty()) result.error = "the unit name is empty";
+            if (std::find(names.begin(), names.end(), argument) != names.end()) {
+                result.error = "the unit \"" + argument + "\" is named twice";
+            }
+            names.push_back(argument);
             nameGiven = true;
         }
         if (!result.error.empty()) return result;
     }
-    if (nameGiven && options.unitName.empty()) result.error = "the unit name is empty";
+    if (options.snapshot) {
+        if (!options.runFile.empty() || options.serve || options.list ||
+            !options.logAllDir.empty() || !options.captureFile.empty() || options.keepGoing ||
+            options.resume || !options.reportJson.empty() || !options.reportJUnit.empty()) {
+            result.error =
+                "--snapshot takes no --run, --serve, --list, --log-all, --capture, "
+                "--keep-going, --resume, --report or --junit";
+        } else if (options.runAll == nameGiven) {
+            result.error = "--snapshot takes the units' names, or --all for every attached unit";
+        } else if (!options.snapshotAgainst.empty() && names.size() != 1) {
+            result.error = "--against compares one unit: name it";
+        } else if (!options.prompt) {
+            result.error = "--snapshot needs --prompt: the prompt ends the listing";
+        }
+        options.runUnits = std::move(names);
+        return result;
+    }
+    if (sitesGiven && options.runFile.empty()) {
+        result.error = "--remote goes with --run or --snapshot";
+        return result;
+    }
+    if (snapshotOnly) {
+        result.error = "--command, --against and --ignore go with --snapshot";
+        return result;
+    }
+    if (!options.runFile.empty()) {
+        if (options.serve || options.list || !options.logAllDir.empty() ||
+            !options.captureFile.empty()) {
+            result.error =
+                "--run takes no --serve, --list, --log-all or --capture (each unit's "
+                "exchange goes to --capture-dir)";
+        } else if (options.runAll == nameGiven) {
+            result.error = "--run takes the units' names, or --all for every attached unit";
+        }
+        options.runUnits = std::move(names);
+        if (options.captureStamps && options.captureDir.empty()) {
+            result.error = "--timestamps goes with --capture-dir";
+        }
+        return result;
+    }
+    if (runOnly) {
+        result.error =
+            "--all, --parallel, --keep-going, --resume, --report, --junit and "
+            "--capture-dir go with --run";
+        return result;
+    }
+    if (names.size() > 1) {
+        result.error = "only one unit name may be given";
+        return result;
+    }
+    if (nameGiven) options.unitName = names.front();
     if (!options.logAllDir.empty() &&
         (options.serve || nameGiven || options.list || !options.captureFile.empty())) {
         result.error =
@@ -181,6 +315,40 @@ Options:
                       serve the unit models with these USB vendor and product ids (hex)
                       instead of the build's; the desktop program's settings file is not
                       read, so give the ids here
+  --run FILE UNIT...  send the command file FILE to each unit named (NAME as the unit
+                      reports it), several at once, each on its own with --line-delay,
+                      --prompt and --timeout; in FILE a line "#expect REGEX" after a
+                      command means the unit's reply to it (up to the next --prompt, or
+                      its time-out) must match, "#fail REGEX" that it must not, and
+                      "#timeout SECONDS" sets that line's time-out; other lines that start
+                      with # are comments. A unit stops at a failed check. Then a table
+                      of units and results on standard output; exit status 0 only when
+                      every unit passed. Nothing is sent to a unit twice
+  --all               with --run: every attached unit instead of names
+  --parallel=N        with --run: at most N units at once (default 8)
+  --keep-going        with --run: a unit goes on after a failed check
+  --resume            with --run: a unit that goes away and comes back goes on from the
+                      first line not written (else it ends as disconnected)
+  --report=FILE       with --run: the results as JSON in FILE
+  --junit=FILE        with --run: the results as JUnit XML in FILE
+  --capture-dir=DIR   with --run: each unit's received bytes to DIR/NAME.txt (as --capture)
+  --snapshot[=DIR] UNIT...
+                      send one listing command (--command, else snapshot-command= in
+                      the settings file) to each unit named (or --all) and keep its reply,
+                      up to --prompt, as DIR/NAME/YYYY-MM-DD_HH-MM-SS.txt (DIR: else the
+                      settings file's snapshot-folder=, else ~/.local/share/kestrune/
+                      snapshots, where the desktop program looks); then print a
+                      unified diff against the unit's previous snapshot (or --against).
+                      Lines matching --ignore (or snapshot-ignore= in the settings file)
+                      are left out. Exit status 0 when nothing changed (or a first
+                      snapshot), 1 when something did, 2 on an error, as diff
+  --remote=[USER@]HOST[:PORT]
+                      with --run or --snapshot: reach the units of this site too, named
+                      "NAME @ HOST" (may be repeated; default: the settings file's remote=
+                      lines), as the desktop program does (ssh runs kestrune-term --serve)
+  --command=LINE      with --snapshot: the listing command
+  --against=FILE      with --snapshot and one unit: compare with this reference copy
+  --ignore=REGEX      with --snapshot: leave lines matching REGEX out (may be repeated)
   -v, --verbose       the USB and unit layers' diagnostics (states and counts, never the
                       unit's bytes) on standard error
   -h, --help          this text
@@ -200,6 +368,7 @@ Examples:
   kestrune-term --list
   kestrune-term --simulate "Demo PBX 1"
   printf 'status\n' | kestrune-term --prompt='PBX> ' "Demo PBX 1" > status.txt
+  kestrune-term --prompt='PBX> ' --run set-time.txt "Office 1" "Office 2" --report=run.json
   kestrune-term --prompt='PBX> ' --timeout=20 "Office 3" < commands.txt
 )";
 }

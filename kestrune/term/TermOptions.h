@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sites/SiteAddress.h"
 #include "usb/UnitModels.h"
 
 struct TermOptions {
@@ -27,6 +28,25 @@ struct TermOptions {
     std::vector<UnitModel> unitModels;  // empty: the build's
     std::string logAllDir;              // --log-all: every unit's bytes to a file per unit per day
     bool serve = false;  // the site protocol on standard input and output (docs/remote-protocol.md)
+    // --run: the command file sent to every unit named (or every attached one), with its checks.
+    std::string runFile;
+    std::vector<std::string> runUnits;
+    bool runAll = false;
+    int runParallel = 8;      // units at once
+    bool keepGoing = false;   // a failed check does not stop the unit
+    bool resume = false;      // a unit that goes away and comes back goes on
+    std::string reportJson;   // --report
+    std::string reportJUnit;  // --junit
+    std::string captureDir;   // each unit's exchange to DIR/NAME.txt
+    // --snapshot: the reply to one listing command kept under DIR/NAME/, and its diff.
+    bool snapshot = false;
+    std::string snapshotDir;                  // empty: the settings file's, else the default folder
+    std::string snapshotCommand;              // --command, else the settings file's
+    std::string snapshotAgainst;              // --against: a reference copy to compare with
+    std::vector<std::string> snapshotIgnore;  // --ignore, and the settings file's
+    // Sites whose units a run or a snapshot reaches too ("NAME @ SITE"): --remote, else the
+    // settings file's remote= lines.
+    std::vector<SiteAddress> sites;
 };
 
 struct TermOptionsResult {

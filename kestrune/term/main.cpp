@@ -9,6 +9,7 @@
 #include "platform/ConsoleMode.h"
 #include "term/LogAllRun.h"
 #include "term/Messages.h"
+#include "term/RunOverUnits.h"
 #include "term/ServeRun.h"
 #include "term/TermOptions.h"
 #include "term/TermRun.h"
@@ -29,14 +30,26 @@ int main(int argc, char** argv) {
     }
     TermOptions options = parsed.options;
     // The command line's ids, else the settings file's (the desktop program's), else the build's.
-    if (options.unitModels.empty()) {
+    // A snapshot takes its command and the lines to leave out from the file too.
+    const bool snapshot = options.snapshot;
+    const bool manyUnits = snapshot || !options.runFile.empty();
+    const unsigned parts = (options.unitModels.empty() ? kUnitModelsPart : 0U) |
+                           (snapshot ? kSnapshotsPart : 0U) |
+                           (manyUnits && options.sites.empty() ? kSitesPart : 0U);
+    if (parts != 0) {
         SettingsFile settings;
         std::string error;
-        if (!ReadSettingsFile(SettingsFilePath(), settings, error, kUnitModelsPart)) {
+        if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
             PrintMessage(error);
             return kExitUsage;
         }
-        options.unitModels = std::move(settings.unitModels);
+        if (options.unitModels.empty()) options.unitModels = std::move(settings.unitModels);
+        if (options.snapshotCommand.empty()) options.snapshotCommand = settings.snapshotCommand;
+        if (options.sites.empty()) options.sites = std::move(settings.sites);
+        if (snapshot && options.snapshotDir.empty()) options.snapshotDir = settings.snapshotFolder;
+        for (std::string& ignore : settings.snapshotIgnore) {
+            options.snapshotIgnore.push_back(std::move(ignore));
+        }
     }
     std::vector<std::unique_ptr<DemoUnit>> demoUnits;
     if (options.simulatedUnits > 0) {
@@ -46,6 +59,13 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     if (options.serve) return RunServe(options);
+    if (snapshot && options.snapshotDir.empty()) options.snapshotDir = DefaultSnapshotFolder();
+    if (snapshot && options.snapshotDir.empty()) {
+        PrintMessage(
+            "--snapshot: no folder (neither HOME nor XDG_DATA_HOME is set): give --snapshot=DIR");
+        return kExitUsage;
+    }
+    if (manyUnits) return RunOverUnits(options);
     if (!options.logAllDir.empty()) return RunLogAll(options);
     return RunTerm(options);
 }

@@ -3,13 +3,12 @@
 namespace {
 
 // Window thread only: the toolkit sends accessibility reports from there alone.
-AccessibleInsertHook g_insertHook = nullptr;
+AccessibleUpdateHook g_hook = nullptr;
 QAccessible::UpdateHandler g_next = nullptr;
 bool g_installed = false;
 
 void Filter(QAccessibleEvent* event) {
-    if (event->type() == QAccessible::TextInserted && g_insertHook != nullptr &&
-        g_insertHook(event)) {
+    if (g_hook != nullptr && g_hook(event)) {
         return;
     }
     PassAccessibleUpdateOn(event);
@@ -17,8 +16,8 @@ void Filter(QAccessibleEvent* event) {
 
 }  // namespace
 
-void InstallAccessibleUpdateFilter(AccessibleInsertHook hook) {
-    g_insertHook = hook;
+void InstallAccessibleUpdateFilter(AccessibleUpdateHook hook) {
+    g_hook = hook;
     if (g_installed) {
         return;
     }

@@ -12,14 +12,17 @@
 #include <QWindow>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ui/CAboutDlg.h"
 #include "ui/DeviceTerminal.h"
 #include "ui/DisplayName.h"
 #include "ui/Logging.h"
+#include "ui/PlainTextBoxes.h"
 #include "ui/QueueHandOff.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
+#include "ui/UnitListOrder.h"
 #include "ui/UsbProblemMessages.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UsbDriver.h"
@@ -54,12 +57,29 @@ SystemId SelectedSystemId(const QListWidget& list) {
     return selected.first()->data(kSystemIdRole).toULongLong();
 }
 
+// In the order the sites are named: the list shows their units in that order.
+std::vector<std::string> SiteLabelsInForce() {
+    std::vector<std::string> labels;
+    for (const SiteAddress& site : SitesInForce()) labels.push_back(SiteLabel(site));
+    return labels;
+}
+
 }  // namespace
 
 CKestruneDlg::CKestruneDlg() : TemplateDialog(IDD_UNIT_LIST), m_hIcon(LoadAppIcon()) {
     // Modal for the program's life, yet blocking no other window (the demo's Simulator window
     // stays usable; the terminals are owned by this window anyway).
     setWindowModality(Qt::WindowModal);
+    // A zero timer fires once per event-loop turn, after the messages queued: a site that
+    // sends thousands of changes costs one rebuild a turn, and input is handled in between.
+    m_rebuildTimer = new QTimer(this);
+    m_rebuildTimer->setSingleShot(true);
+    m_rebuildTimer->setInterval(0);
+    connect(m_rebuildTimer, &QTimer::timeout, this, [this] { RebuildUnitList(); });
+    m_firstUnitWait = new QTimer(this);
+    m_firstUnitWait->setSingleShot(true);
+    m_firstUnitWait->setInterval(static_cast<int>(kFirstUnitWaitSeconds) * 1000);
+    connect(m_firstUnitWait, &QTimer::timeout, this, [this] { EndFirstUnitWait(false); });
 }
 
 CKestruneDlg::~CKestruneDlg() = default;
@@ -91,8 +111,8 @@ void CKestruneDlg::PostProblemText(const QString& shown) {
 void CKestruneDlg::ShowUsbProblem(const QString& text) {
     if (m_usbProblemShown) return;
     m_usbProblemShown = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text,
-                                QMessageBox::Ok, this);
+    QMessageBox* box = NewPlainMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), text,
+                                          QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("usbProblem"));
     box->open();
@@ -219,20 +239,30 @@ void CKestruneDlg::OnConnect() {
 
     terminal->show();
     m_connectButton->setEnabled(false);
+    // Its entry says so at once; the next rebuild keeps saying it.
+    for (int row = 0; row < m_unitList->count(); ++row) {
+        QListWidgetItem* item = m_unitList->item(row);
+        if (item->data(kSystemIdRole).toULongLong() == id) {
+            item->setData(Qt::AccessibleTextRole, tr("%1, open").arg(item->text()));
+        }
+    }
 }
 
 void CKestruneDlg::ShowUnitNotOpened(SystemId id, UsbStatus status) {
     std::string name;
     SystemRegistry::Instance()->GetSystemName(id, name);
     std::fprintf(stderr, "Kestrune: %s\n", UnitNotOpenedText(name, status).c_str());
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
-                                UnitNotOpenedMessage(name, status), QMessageBox::Ok, this);
+    QMessageBox* box =
+        NewPlainMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
+                           UnitNotOpenedMessage(name, status), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("unitNotOpened"));
     box->open();
 }
 
 void CKestruneDlg::OnExit() {
+    m_firstUnitWait->stop();
+    m_rebuildTimer->stop();
     m_remoteSites.Stop();
     StopUsbDriver(m_usbDriver);
     SystemRegistry::DestroyInstance();
@@ -250,31 +280,60 @@ void CKestruneDlg::OnExit() {
 }
 
 LRESULT CKestruneDlg::OnSystemsChanged(WPARAM, LPARAM) {
+    if (!m_rebuildTimer->isActive()) m_rebuildTimer->start();
+    return 1;
+}
+
+void CKestruneDlg::RebuildUnitList() {
+    ++m_rebuilds;
+    std::vector<ListedUnit> units = SystemRegistry::Instance()->GetSystemListings();
+    SortForList(units, SiteLabelsInForce());
+
+    // The user's choice outlives the rebuild: the same unit stays selected, by its id.
+    const bool hadSelection = !m_unitList->selectedItems().isEmpty();
+    const SystemId selected = SelectedSystemId(*m_unitList);
+    QListWidgetItem* reselected = nullptr;
     m_unitList->setUpdatesEnabled(false);
     {
-        // A rebuild is no selection by the user: Connect keeps its state.
+        // A rebuild is no selection by the user.
         const QSignalBlocker quiet(m_unitList);
         m_unitList->clear();
-        SystemRegistry* registry = SystemRegistry::Instance();
-        int position = 0;
-        for (const SystemId id : registry->GetSystemIds()) {
-            std::string name;
-            if (!registry->GetSystemName(id, name)) {
-                continue;
-            }
-            auto* item = new QListWidgetItem(DisplayName(name));
-            item->setData(kSystemIdRole, QVariant::fromValue<qulonglong>(id));
+        const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
+        const QString notAttached = tr("Not attached");
+        for (const ListedUnit& unit : units) {
+            auto* item = new QListWidgetItem(DisplayName(unit.name));
+            item->setData(kSystemIdRole, QVariant::fromValue<qulonglong>(unit.id));
             // Greyed: which units are there is seen at a glance; it can still be selected.
-            if (!registry->IsSystemAttached(id)) {
-                item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-                item->setToolTip(tr("Not attached"));
+            if (!unit.attached) {
+                item->setForeground(grey);
+                item->setToolTip(notAttached);
             }
-            m_unitList->insertItem(position, item);
-            ++position;
+            // The grey is not heard: a screen reader gets the state with the name.
+            if (!unit.attached) {
+                item->setData(Qt::AccessibleTextRole, tr("%1, not attached").arg(item->text()));
+            } else if (unit.open) {
+                item->setData(Qt::AccessibleTextRole, tr("%1, open").arg(item->text()));
+            }
+            // Appended, never inserted before others: the list's cost stays linear.
+            m_unitList->addItem(item);
+            if (hadSelection && unit.id == selected) reselected = item;
         }
+        if (reselected != nullptr) m_unitList->setCurrentItem(reselected);
     }
     m_unitList->setUpdatesEnabled(true);
-    return 1;
+    m_connectButton->setEnabled(reselected != nullptr && IsConnectable(selected));
+    if (m_firstUnitWait->isActive() && m_unitList->count() > 0) EndFirstUnitWait(true);
+}
+
+bool CKestruneDlg::WaitingForFirstUnit() const { return m_firstUnitWait->isActive(); }
+
+void CKestruneDlg::EndFirstUnitWait(bool unitListed) {
+    m_firstUnitWait->stop();
+    if (unitListed) {
+        qCDebug(lcUi) << "first unit listed; the start waits no longer";
+    } else {
+        qCDebug(lcUi) << "no unit within" << kFirstUnitWaitSeconds << "s";
+    }
 }
 
 LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
@@ -288,15 +347,24 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
     repaint();
     QGuiApplication::sync();
     qCDebug(lcUi) << "unit list window drawn; starting the USB library";
-    // Sites first: their links are made on threads of their own while the start below waits.
+    // Sites first: their links are made on threads of their own, side by side with the USB
+    // library's start.
     m_remoteSites.Start(SitesInForce());
-    if (!StartUsbDriver(m_usbDriver) && !m_usbDriver.startFailure.empty()) {
+    // The wait for a first unit runs in the event loop, so the window answers meanwhile and
+    // lists units, local or at a site, as they come; the first one listed ends it.
+    const bool unitArrived = StartUsbDriver(m_usbDriver, 0);
+    if (!unitArrived && m_usbDriver.startFailure.empty()) {
+        m_firstUnitWait->start();
+        qCDebug(lcUi) << "waiting up to" << kFirstUnitWaitSeconds << "s for a first unit";
+        if (m_unitList->count() > 0) EndFirstUnitWait(true);
+    }
+    if (!unitArrived && !m_usbDriver.startFailure.empty()) {
         const std::string text = UsbStartFailureText(m_usbDriver.startFailure);
         std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
         const QString shown = tr("The USB library could not start (%1), so no unit can be listed.")
                                   .arg(QString::fromStdString(m_usbDriver.startFailure));
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"), shown,
-                                    QMessageBox::Ok, this);
+        QMessageBox* box = NewPlainMessageBox(QMessageBox::Critical, QStringLiteral("Kestrune"),
+                                              shown, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("usbStartFailure"));
         box->open();
@@ -313,6 +381,12 @@ LRESULT CKestruneDlg::OnTerminalClosed(WPARAM wParam, LPARAM) {
 }
 
 bool CKestruneDlg::focusNextPrevChild(bool next) {
+    // Qt passes the focus on when the focused control is disabled (Connect, once its unit is
+    // open); it would land on Exit, where Return or Space ends the program. The list takes it.
+    if (focusWidget() == m_connectButton && !m_connectButton->isEnabled()) {
+        m_unitList->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     // Tab from the list goes to Connect; while Connect is off it stays in the list rather than
     // land on Exit, where Space would end the program and every terminal. Shift+Tab reaches Exit.
     if (next && focusWidget() == m_unitList && !m_connectButton->isEnabled()) {

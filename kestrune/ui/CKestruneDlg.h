@@ -16,6 +16,7 @@
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QTimer;
 
 class CKestruneDlg : public TemplateDialog, public UnitListWindow {
     Q_DECLARE_TR_FUNCTIONS(CKestruneDlg)
@@ -33,6 +34,9 @@ public:
     void PostSiteUnreachable(const std::string& site, const std::string& reason) override;
     // Ends the program the way "Exit" does (SIGTERM, SIGINT); closes a modal box first.
     void ExitOnRequest();
+    // For the tests: list rebuilds so far, and whether the start still waits for a first unit.
+    int RebuildCount() const { return m_rebuilds; }
+    bool WaitingForFirstUnit() const;
 
 protected:
     void DoDataExchange() override;
@@ -46,6 +50,8 @@ private:
     void OnConnect();
     void OnExit();
     LRESULT OnSystemsChanged(WPARAM wParam, LPARAM lParam);
+    void RebuildUnitList();
+    void EndFirstUnitWait(bool unitListed);
     LRESULT OnStartUsb(WPARAM wParam, LPARAM lParam);
     LRESULT OnTerminalClosed(WPARAM wParam, LPARAM lParam);
     void OnUnitSelectionChanged();
@@ -62,6 +68,9 @@ private:
     UsbDriverContext m_usbDriver;
     RemoteSites m_remoteSites;  // units on other machines, beside the USB library's
     QPushButton* m_connectButton = nullptr;
-    int m_drawWaits = 0;             // times OnStartUsb waited for the window to be drawn
-    bool m_usbProblemShown = false;  // a refused unit is shown once per run
+    int m_drawWaits = 0;               // times OnStartUsb waited for the window to be drawn
+    QTimer* m_rebuildTimer = nullptr;  // one rebuild per event-loop turn, however many changes
+    int m_rebuilds = 0;
+    QTimer* m_firstUnitWait = nullptr;  // runs from the USB library's start to the first unit
+    bool m_usbProblemShown = false;     // a refused unit is shown once per run
 };

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "capture/CaptureNames.h"
 #include "files/RegularFile.h"
+#include "files/StillAtPath.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ constexpr char kNotRegular[] = "it is not a regular file";
 
 class StdioCaptureStream final : public CaptureStream {
 public:
-    explicit StdioCaptureStream(std::FILE* file) : m_file(file) {}
+    StdioCaptureStream(std::FILE* file, std::string path) : m_file(file), m_path(std::move(path)) {}
     ~StdioCaptureStream() override { Close(); }
 
     int Write(const char* data, std::size_t size) override {
@@ -45,8 +47,13 @@ public:
         return result != 0 ? (errno != 0 ? errno : EIO) : 0;
     }
 
+    bool StillThere() const override {
+        return m_file == nullptr || StillAtPath(::fileno(m_file), m_path);
+    }
+
 private:
     std::FILE* m_file;
+    std::string m_path;
 };
 
 CaptureOpener& Opener() {
@@ -79,14 +86,14 @@ int OpenCaptureFile(const std::string& path, RegularFileAccess access, std::stri
     return -1;
 }
 
-std::unique_ptr<CaptureStream> StreamOn(int fd, std::string& reason) {
+std::unique_ptr<CaptureStream> StreamOn(int fd, const std::string& path, std::string& reason) {
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         reason = std::strerror(errno);
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<StdioCaptureStream>(file);
+    return std::make_unique<StdioCaptureStream>(file, path);
 }
 
 }  // namespace
@@ -96,7 +103,7 @@ std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::s
     if (fd < 0) {
         return nullptr;
     }
-    return StreamOn(fd, reason);
+    return StreamOn(fd, path, reason);
 }
 
 std::unique_ptr<CaptureStream> OpenCaptureStreamToAppend(const std::string& path,
@@ -127,7 +134,7 @@ std::unique_ptr<CaptureStream> OpenCaptureStreamToAppend(const std::string& path
     }
     end.size = static_cast<std::uint64_t>(size);
     end.midLine = size > 0 && last != '\n';
-    return StreamOn(fd, reason);
+    return StreamOn(fd, path, reason);
 }
 
 void SetCaptureOpener(CaptureOpener opener) { Opener() = std::move(opener); }
@@ -206,11 +213,18 @@ bool CaptureFile::WriteBuffer(std::string& reason) {
         Fail(error, reason);
         return false;
     }
+    // Written and flushed into a file nobody can find, the bytes would be lost at its close.
+    if (!m_stream->StillThere()) {
+        Fail(kFileGoneReason, reason);
+        return false;
+    }
     return true;
 }
 
-void CaptureFile::Fail(int error, std::string& reason) {
-    reason = std::strerror(error);
+void CaptureFile::Fail(int error, std::string& reason) { Fail(std::strerror(error), reason); }
+
+void CaptureFile::Fail(const char* why, std::string& reason) {
+    reason = why;
     m_stream->Close();
     m_stream.reset();
 }

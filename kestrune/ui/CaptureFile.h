@@ -1,7 +1,8 @@
 // The capture file of one terminal: received bytes stored in text mode, each line time-stamped
 // on request (see capture/CaptureText), one write and one flush per batch. A write or flush that
 // fails ends the capture at once and says why, so nothing is counted as captured that did not reach
-// the file. Opening never blocks: only a regular file (existing or new) is taken.
+// the file; so does a file that was deleted or moved away (its folder removed, say) meanwhile.
+// Opening never blocks: only a regular file (existing or new) is taken.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,8 @@ public:
     virtual int Write(const char* data, std::size_t size) = 0;
     virtual int Flush() = 0;
     virtual int Close() = 0;
+    // False once the file can no longer be found where it was opened.
+    virtual bool StillThere() const { return true; }
 };
 
 // Opens `path` as an emptied regular file; nullptr with `reason` set when it cannot.
@@ -91,6 +94,7 @@ private:
     void AddBlock(std::string_view bytes, std::int64_t arrivalMs);
     bool WriteBuffer(std::string& reason);
     void Fail(int error, std::string& reason);
+    void Fail(const char* why, std::string& reason);
 
     std::unique_ptr<CaptureStream> m_stream;
     std::string m_buffer;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "files/RegularFile.h"
+#include "ui/PlainTextBoxes.h"
 
 CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, tr("Capture to file")) {
     setFileMode(QFileDialog::AnyFile);
@@ -40,8 +41,8 @@ void CaptureFileDialog::accept() {
         const QFileInfo info(chosen.constFirst());
         const PathKind kind = KindOfPath(QFile::encodeName(info.filePath()).toStdString());
         if (kind == PathKind::Other) {
-            QMessageBox::warning(
-                this, QStringLiteral("Kestrune"),
+            WarnPlainly(
+                this,
                 tr("Cannot capture to \"%1\": it is not a regular file.").arg(chosen.constFirst()));
             return;
         }
@@ -51,6 +52,7 @@ void CaptureFileDialog::accept() {
                 tr("\"%1\" already exists.\nReplace it, or add the capture to its end?")
                     .arg(info.fileName()),
                 QMessageBox::Yes | QMessageBox::No, this);
+            question.setTextFormat(Qt::PlainText);
             question.button(QMessageBox::Yes)->setText(tr("&Replace"));
             QPushButton* append = question.addButton(tr("&Append"), QMessageBox::AcceptRole);
             question.button(QMessageBox::No)->setText(tr("Cancel"));

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -35,10 +34,12 @@
 #include "ui/LowerLayerText.h"
 #include "ui/OutputField.h"
 #include "ui/PastedText.h"
+#include "ui/PlainTextBoxes.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/SendProgress.h"
+#include "ui/SnapshotCompare.h"
 #include "ui/TerminalPlacement.h"
 #include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
@@ -145,7 +146,7 @@ bool DeviceTerminal::OnInitDialog() {
     m_sending = std::make_unique<LineSending>(m_systemId, std::move(hooks));
     m_progressCatchUp.setSingleShot(true);
     connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
-    setWindowTitle(TitleBase());
+    setWindowTitle(PlainWindowTitle(TitleBase()));
     m_figures.since = QDateTime::currentDateTime();
     PlaceCascaded();
     m_input->setFocus();
@@ -225,6 +226,13 @@ void DeviceTerminal::ArrangeControls() {
     m_findBar = new FindBar(
         m_output, [this] { m_input->setFocus(); }, this);
     connect(m_output->FindAction(), &QAction::triggered, this, [this] { m_findBar->Open(); });
+    // Offered once kestrune-term --snapshot has kept a snapshot of this unit.
+    auto* compare = new QAction(tr("Compare with last s&napshot..."), this);
+    compare->setObjectName(QStringLiteral("compareWithLastSnapshot"));
+    connect(compare, &QAction::triggered, this,
+            [this] { CompareWithLastSnapshot(UnitName(), this); });
+    m_output->AddMenuActions({compare},
+                             [this, compare] { compare->setVisible(HasSnapshots(UnitName())); });
     column->addWidget(m_findBar);
     column->addLayout(row);
     column->addWidget(m_progress);
@@ -475,21 +483,29 @@ std::size_t DeviceTerminal::TakeReceived() {
 
 LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
     const QString title = TitleBase();
-    if (m_connected != (wParam != 0)) {
+    const bool changed = m_connected != (wParam != 0);
+    if (changed) {
         m_figures.since = QDateTime::currentDateTime();
     }
     m_connected = wParam != 0;
     m_figures.connected = m_connected;
     UpdateInputLock();
     if (m_connected) {
-        setWindowTitle(title);
+        setWindowTitle(PlainWindowTitle(title));
         if (m_input->isEnabled()) {
             m_input->setFocus();
         }
         m_sending->OnUnitBack();
     } else {
-        setWindowTitle(tr("%1 disconnected!").arg(title));
+        setWindowTitle(PlainWindowTitle(tr("%1 disconnected!").arg(title)));
         m_sending->OnUnitGone();
+    }
+    if (changed) {
+        // The title alone is not heard, nor the input's lock.
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+        m_output->Announce(m_connected ? tr("Unit %1 connected again").arg(DisplayName(UnitName()))
+                                       : windowTitle());
     }
     return 1;
 }
@@ -631,8 +647,7 @@ void DeviceTerminal::OnSendFile() {
     std::string reason;
     if (!ReadCommandFile(QFile::encodeName(path).toStdString(), lines, reason)) {
         qCDebug(lcUi) << "command file refused:" << reason.c_str();
-        QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             tr("Cannot send \"%1\": %2.").arg(path, LowerLayerText(reason)));
+        WarnPlainly(this, tr("Cannot send \"%1\": %2.").arg(path, LowerLayerText(reason)));
         return;
     }
     OfferToSendLines(std::move(lines));
@@ -647,7 +662,7 @@ void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& 
         this,
         [self, text] {
             if (self != nullptr) {
-                QMessageBox::warning(self, QStringLiteral("Kestrune"), text);
+                WarnPlainly(self, text);
             }
         },
         Qt::QueuedConnection);
@@ -697,8 +712,7 @@ void DeviceTerminal::ToggleCapture() {
     std::string reason;
     if (!m_captureFile.Start(QFile::encodeName(path).toStdString(), how, reason)) {
         qCDebug(lcUi) << "capture could not start:" << reason.c_str();
-        QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
+        WarnPlainly(this, tr("Cannot capture to \"%1\": %2.").arg(path, LowerLayerText(reason)));
         return;
     }
     g_lastCaptureFolder = QFileInfo(path).absolutePath();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -32,16 +33,25 @@ FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* pare
     m_term = new QLineEdit(this);
     m_term->setObjectName(QStringLiteral("findTerm"));
     label->setBuddy(m_term);
+    // Named by its label, without the shortcut mark and the colon.
+    QString name = label->text().remove(u'&');
+    m_term->setAccessibleName(name.endsWith(u':') ? name.chopped(1).trimmed() : name);
     // Longer labels in other languages widen the window rather than squeeze the term away.
     m_term->setMinimumWidth(m_term->fontMetrics().averageCharWidth() * 10);
     QToolButton* previous = Button(tr("Previous"), tr("Shift+Enter, Shift+F3"), this);
     QToolButton* next = Button(tr("Next"), tr("Enter, F3"), this);
     m_matchCase = new QCheckBox(tr("Match &case"), this);
+    m_term->setAccessibleDescription(
+        tr("Text to find in the output; Enter goes to the next match, Shift+Enter to the "
+           "previous one, Escape closes the bar"));
+    m_matchCase->setAccessibleDescription(tr("Finds only text in the same case"));
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("findPosition"));
     m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance(
         tr("%1 of %2").arg(QStringLiteral("00000"), QStringLiteral("00000"))));
     QToolButton* close = Button(tr("Close"), tr("Escape"), this);
+    // The terminal has a "Close" of its own.
+    close->setAccessibleName(tr("Close find bar"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +137,7 @@ void FindBar::OnTermChanged() {
         QTextCursor caret = m_field->textCursor();
         caret.setPosition(caret.selectionStart());
         m_field->setTextCursor(caret);
+        AnnouncePosition();
         return;
     }
     // As one types, the first match from where the last one began.
@@ -168,6 +179,7 @@ void FindBar::Mark() {
 void FindBar::Step(bool backward) {
     m_field->CatchUp();
     if (m_matches.empty()) {
+        AnnouncePosition();
         return;
     }
     auto at = std::lower_bound(m_matches.begin(), m_matches.end(), m_currentStart);
@@ -193,6 +205,20 @@ void FindBar::Step(bool backward) {
                        QTextCursor::KeepAnchor);
     m_field->setTextCursor(cursor);
     Mark();
+    AnnouncePosition();
+}
+
+void FindBar::AnnouncePosition() {
+    const QString position = Position();
+    if (position.isEmpty()) {
+        return;
+    }
+    if (m_currentStart < 0) {
+        m_field->Announce(position);
+        return;
+    }
+    const QTextBlock line = m_field->document()->findBlock(static_cast<int>(m_currentStart));
+    m_field->Announce(tr("%1: %2").arg(position, line.text().trimmed()));
 }
 
 QString FindBar::Position() const {

@@ -44,6 +44,8 @@ private:
     void Mark();
     void Step(bool backward);
     void OnTermChanged();
+    // Speaks where the search is, and the current match's line, to a screen reader.
+    void AnnouncePosition();
 
     OutputField* m_field;
     std::function<void()> m_closed;

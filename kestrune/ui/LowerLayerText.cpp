@@ -12,6 +12,8 @@ namespace {
     QT_TRANSLATE_NOOP("LowerLayerText", "it is larger than 1 MB"),
     QT_TRANSLATE_NOOP("LowerLayerText", "it holds a zero byte, so it is not a text file"),
     QT_TRANSLATE_NOOP("LowerLayerText", "it is empty"),
+    // files/StillAtPath
+    QT_TRANSLATE_NOOP("LowerLayerText", "the file was deleted or moved away"),
     // Why a line was not sent (unit/SendFailureText).
     QT_TRANSLATE_NOOP("LowerLayerText", "the unit is not connected"),
     QT_TRANSLATE_NOOP("LowerLayerText", "the unit did not accept it in time"),

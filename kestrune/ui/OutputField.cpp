@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -19,11 +19,15 @@
 #include <QTextBlockUserData>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "files/RegularFile.h"
 #include "ui/AccessibleUpdates.h"
+#include "ui/Announcer.h"
 #include "ui/LowerLayerText.h"
+#include "ui/PlainTextBoxes.h"
 
 namespace {
 
@@ -34,9 +38,50 @@ constexpr qint64 kFrameMs = 16;
 // empties before the next picture is never laid out: at a full-speed unit's rate, half of it.
 constexpr qint64 kFloodFrameMs = 100;
 constexpr qsizetype kFloodCharacters = 4096;
-// What one report to assistive technology carries at most: a stream's last lines, a summary a
-// listener can take in, not a screenful.
+// What one spoken report carries at most: text after a quiet spell (a command's reply) up to
+// this much, and under a stream its last few lines only, what speech can take in a second.
 constexpr qsizetype kAnnouncedCharacters = 1000;
+constexpr int kStreamSpokenLines = 3;
+constexpr int kAllLines = std::numeric_limits<int>::max();
+// Text still coming this recently when a held-back report goes out is a stream; a reply that has
+// ended by then is spoken whole.
+constexpr qint64 kStillStreamingMs = 250;
+
+// Its last `lines` lines, or from its first whole line on (when it does not begin one itself).
+QString LatestLines(const QString& text, bool startsLine, int lines) {
+    const QString trimmed = text.trimmed();
+    qsizetype from = 0;
+    if (!startsLine) {
+        const qsizetype lineEnd = trimmed.indexOf(u'\n');
+        if (lineEnd >= 0) {
+            from = lineEnd + 1;
+        }
+    }
+    qsizetype cut = trimmed.size();
+    for (int i = 0; i < lines && cut > from; ++i) {
+        cut = trimmed.lastIndexOf(u'\n', cut - 1);
+        if (cut < 0) {
+            return trimmed.mid(from);
+        }
+    }
+    return trimmed.mid(qMax(from, cut + 1));
+}
+
+bool IsNavigationKey(const QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return event->matches(QKeySequence::SelectAll);
+    }
+}
 
 // Latin-1 text needs no shaping, and shaping is most of what laying out a line costs.
 QFont Unshaped(QFont font) {
@@ -78,6 +123,8 @@ constexpr int kGutterPadding = 4;
 
 OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
+    // Read-only still has a caret to review the text with, and keys to select it.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setUndoRedoEnabled(false);
     // Read-only: Tab moves on to the next control, as in a dialog's edit control.
     setTabChangesFocus(true);
@@ -87,8 +134,11 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
     m_announce.setSingleShot(true);
-    connect(&m_announce, &QTimer::timeout, this, [this] { AnnounceHeld(); });
-    InstallAccessibleUpdateFilter(&OutputField::TakeAccessibleInsert);
+    connect(&m_announce, &QTimer::timeout, this, [this] { ReportChanges(true); });
+    InstallAccessibleUpdateFilter(&OutputField::TakeAccessibleUpdate);
+    for (auto& announcer : m_announcers) {
+        announcer = std::make_unique<Announcer>();
+    }
 
     m_gutter = new StampGutter(this);
     m_gutter->hide();
@@ -109,7 +159,9 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     m_selectAllAction->setShortcutContext(Qt::WidgetShortcut);
     connect(m_selectAllAction, &QAction::triggered, this, [this] {
         CatchUp();
+        ++m_userMoves;
         selectAll();
+        --m_userMoves;
     });
     m_findAction = new QAction(tr("&Find..."), this);
     m_findAction->setShortcut(QKeySequence::Find);
@@ -121,15 +173,26 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     connect(m_clearAction, &QAction::triggered, this, [this] { SetWindowText(QString()); });
     m_saveAction = new QAction(tr("&Save output as..."), this);
     connect(m_saveAction, &QAction::triggered, this, [this] { AskWhereToSave(); });
-    for (QAction* action : {m_copyAction, m_selectAllAction, m_findAction, m_stampsAction}) {
+    m_announceAction = new QAction(tr("Announce &new text"), this);
+    m_announceAction->setCheckable(true);
+    m_announceAction->setChecked(true);
+    m_announceAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    connect(m_announceAction, &QAction::toggled, this, [this](bool on) {
+        m_unspoken.clear();
+        Announce(on ? tr("New text is announced") : tr("New text is not announced"));
+    });
+    for (QAction* action :
+         {m_copyAction, m_selectAllAction, m_findAction, m_stampsAction, m_announceAction}) {
         action->setShortcutVisibleInContextMenu(true);
     }
     // Their keys work from the input too: they belong to the window.
-    for (QAction* action : {m_findAction, m_stampsAction}) {
+    for (QAction* action : {m_findAction, m_stampsAction, m_announceAction}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
 }
+
+OutputField::~OutputField() = default;
 
 void OutputField::contextMenuEvent(QContextMenuEvent* event) {
     m_copyAction->setEnabled(textCursor().hasSelection());
@@ -139,10 +202,21 @@ void OutputField::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(m_findAction);
     menu.addAction(m_stampsAction);
+    menu.addAction(m_announceAction);
     menu.addSeparator();
     menu.addAction(m_clearAction);
     menu.addAction(m_saveAction);
+    if (m_beforeMenu) m_beforeMenu();
+    if (!m_windowActions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(m_windowActions);
+    }
     menu.exec(event->globalPos());
+}
+
+void OutputField::AddMenuActions(QList<QAction*> actions, std::function<void()> beforeShow) {
+    m_windowActions.append(actions);
+    m_beforeMenu = std::move(beforeShow);
 }
 
 void OutputField::AskWhereToSave() {
@@ -155,8 +229,7 @@ void OutputField::AskWhereToSave() {
     const QString path = dialog.selectedFiles().constFirst();
     QString reason;
     if (!SaveHeldText(path, reason)) {
-        QMessageBox::warning(this, QStringLiteral("Kestrune"),
-                             tr("Cannot save the output to \"%1\": %2.").arg(path, reason));
+        WarnPlainly(this, tr("Cannot save the output to \"%1\": %2.").arg(path, reason));
     }
 }
 
@@ -239,20 +312,39 @@ void OutputField::PaintTimeStamps(QWidget* gutter, const QRect& area) {
     }
 }
 
-bool OutputField::TakeAccessibleInsert(QAccessibleEvent* event) {
-    return dynamic_cast<OutputField*>(event->object()) != nullptr;
+bool OutputField::TakeAccessibleUpdate(QAccessibleEvent* event) {
+    const auto* field = dynamic_cast<const OutputField*>(event->object());
+    if (field == nullptr) {
+        return false;
+    }
+    switch (event->type()) {
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+        case QAccessible::TextUpdated:
+            return true;
+        case QAccessible::TextCaretMoved:
+        case QAccessible::TextSelectionChanged:
+            return field->m_userMoves == 0;
+        default:
+            return false;
+    }
 }
 
-void OutputField::HoldInsert(int position, const QString& text) {
+void OutputField::NotePictureChange(const QString& inserted, bool emptied) {
     if (!AccessibleUpdatesWanted()) {
+        // Nobody listens: what a later listener reads first is the text as it is then.
+        m_reportedLength = document()->characterCount() - 1;
+        m_emptiedSinceReport = false;
         return;
     }
-    // Insertions come at the end, one after the other: only the last part is ever reported.
-    m_holding = true;
-    m_heldEnd = position + static_cast<int>(text.size());
-    m_heldText += text;
-    if (m_heldText.size() > kAnnouncedCharacters) {
-        m_heldText = m_heldText.right(kAnnouncedCharacters);
+    m_reportPending = true;
+    m_emptiedSinceReport = m_emptiedSinceReport || emptied;
+    m_lastChange.start();
+    if (AnnouncesNewText()) {
+        m_unspoken += inserted;
+        if (m_unspoken.size() > kAnnouncedCharacters) {
+            m_unspoken = m_unspoken.right(kAnnouncedCharacters);
+        }
     }
     if (m_announce.isActive()) {
         return;
@@ -260,24 +352,106 @@ void OutputField::HoldInsert(int position, const QString& text) {
     const qint64 since =
         m_lastAnnounced.isValid() ? m_lastAnnounced.elapsed() : m_announceIntervalMs;
     if (since >= m_announceIntervalMs) {
-        AnnounceHeld();
+        ReportChanges(false);
     } else {
         m_announce.start(static_cast<int>(m_announceIntervalMs - since));
     }
 }
 
-void OutputField::AnnounceHeld() {
+void OutputField::ReportChanges(bool heldBack) {
     m_announce.stop();
-    if (!m_holding) {
+    if (!m_reportPending) {
         return;
     }
-    const QString text = m_heldText;
-    const int position = m_heldEnd - static_cast<int>(text.size());
-    m_holding = false;
-    m_heldText.clear();
+    m_reportPending = false;
     m_lastAnnounced.start();
-    QAccessibleTextInsertEvent event(this, position, text);
-    PassAccessibleUpdateOn(&event);
+    const bool streaming = heldBack && m_lastChange.elapsed() < kStillStreamingMs;
+    // One removal for however often the field was emptied meanwhile, then one insertion for all
+    // that is new: a listener that applies them has the field's text.
+    if (m_emptiedSinceReport && m_reportedLength > 0) {
+        QAccessibleTextRemoveEvent removed(this, 0, QString(m_reportedLength, u' '));
+        PassAccessibleUpdateOn(&removed);
+        m_reportedLength = 0;
+    }
+    m_emptiedSinceReport = false;
+    const int length = document()->characterCount() - 1;
+    if (length > m_reportedLength) {
+        QTextCursor added(document());
+        added.setPosition(m_reportedLength);
+        added.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        QString text = added.selectedText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        QAccessibleTextInsertEvent inserted(this, m_reportedLength, text);
+        PassAccessibleUpdateOn(&inserted);
+        m_reportedLength = length;
+    }
+    if (!m_unspoken.isEmpty()) {
+        const bool startsLine = m_unspoken.size() < kAnnouncedCharacters;
+        const QString spoken =
+            LatestLines(m_unspoken, startsLine, streaming ? kStreamSpokenLines : kAllLines);
+        m_unspoken.clear();
+        if (!spoken.isEmpty()) {
+            Announce(spoken);
+        }
+    }
+}
+
+void OutputField::Announce(const QString& text) {
+    m_announcers[m_nextAnnouncer]->Announce(text);
+    m_nextAnnouncer = (m_nextAnnouncer + 1) % m_announcers.size();
+}
+
+bool OutputField::IsAnnouncer(const QObject* object) const {
+    return std::any_of(m_announcers.begin(), m_announcers.end(),
+                       [object](const auto& announcer) { return announcer.get() == object; });
+}
+
+bool OutputField::AnnouncesNewText() const {
+    return m_announceAction == nullptr || m_announceAction->isChecked();
+}
+
+void OutputField::keyPressEvent(QKeyEvent* event) {
+    const bool moves = IsNavigationKey(event);
+    m_userMoves += moves ? 1 : 0;
+    QPlainTextEdit::keyPressEvent(event);
+    m_userMoves -= moves ? 1 : 0;
+}
+
+void OutputField::mousePressEvent(QMouseEvent* event) {
+    ++m_userMoves;
+    QPlainTextEdit::mousePressEvent(event);
+    --m_userMoves;
+}
+
+void OutputField::mouseMoveEvent(QMouseEvent* event) {
+    ++m_userMoves;
+    QPlainTextEdit::mouseMoveEvent(event);
+    --m_userMoves;
+}
+
+void OutputField::mouseReleaseEvent(QMouseEvent* event) {
+    ++m_userMoves;
+    QPlainTextEdit::mouseReleaseEvent(event);
+    --m_userMoves;
+}
+
+void OutputField::mouseDoubleClickEvent(QMouseEvent* event) {
+    ++m_userMoves;
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    --m_userMoves;
+}
+
+bool OutputField::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        // The style draws no focus for a read-only field: a frame in the selection's colour.
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Active, QPalette::Highlight));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    return handled;
 }
 
 void OutputField::SetAnnounceInterval(int milliseconds) {
@@ -286,7 +460,7 @@ void OutputField::SetAnnounceInterval(int milliseconds) {
         m_announce.stop();
         const qint64 since = m_lastAnnounced.elapsed();
         if (since >= m_announceIntervalMs) {
-            AnnounceHeld();
+            ReportChanges(true);
         } else {
             m_announce.start(static_cast<int>(m_announceIntervalMs - since));
         }
@@ -297,6 +471,12 @@ void OutputField::focusInEvent(QFocusEvent* event) {
     m_focusByKeyboard =
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QPlainTextEdit::focusInEvent(event);
+    update();  // the focus mark
+}
+
+void OutputField::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    update();
 }
 
 void OutputField::changeEvent(QEvent* event) {
@@ -427,7 +607,6 @@ void OutputField::AppendNotice(const QString& notice) {
     QTextCharFormat marked;
     marked.setFontItalic(true);
     marked.setForeground(palette().brush(QPalette::Active, QPalette::Link));
-    const int noticeAt = cursor.position();
     QString inserted;
     if (!m_lastShownEndsLine) {
         cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
@@ -437,7 +616,7 @@ void OutputField::AppendNotice(const QString& notice) {
     cursor.insertText(notice, marked);
     cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
     inserted += notice + u'\n';
-    HoldInsert(noticeAt, inserted);
+    NotePictureChange(inserted, false);
     m_lastShownEndsLine = true;
     m_lastShownWasCarriageReturn = false;
     if (atBottom && !m_viewHeld) {
@@ -472,9 +651,6 @@ void OutputField::ShowHeldText() {
     m_lastViewUpdate.start();
     const bool cleared = m_viewCleared;
     if (m_viewCleared) {
-        // What was held for a listener went with the text it was part of.
-        m_holding = false;
-        m_heldText.clear();
         clear();
         m_viewCleared = false;
         m_lastShownWasCarriageReturn = false;
@@ -510,6 +686,9 @@ void OutputField::ShowHeldText() {
     m_shownLength = m_text.size();
     m_flooded = shown.size() > kFloodCharacters;
     if (shown.isEmpty()) {
+        if (cleared) {
+            NotePictureChange({}, true);
+        }
         if (cleared && m_pictureChanged) {
             m_pictureChanged();
         }
@@ -528,9 +707,8 @@ void OutputField::ShowHeldText() {
     QTextBlock block = document()->lastBlock();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    const int shownAt = end.position();
     end.insertText(shown, QTextCharFormat());
-    HoldInsert(shownAt, shown);
+    NotePictureChange(shown, cleared);
     int line = 0;
     for (const auto& [breaksBefore, arrived] : stamps) {
         for (; line < breaksBefore && block.isValid(); ++line) {

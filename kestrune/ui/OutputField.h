@@ -11,9 +11,13 @@
 // Each received line keeps the time its first character arrived; a gutter beside the text shows
 // it on request, so the stamps are never part of the text itself.
 //
-// For assistive technology the field is a read-only text whose whole text can be read; new text
-// is reported politely: the first insertion after a quiet interval at once, and under a stream
-// one report per interval (a second) carrying what came meanwhile, its last part when it is long.
+// For assistive technology the field is a read-only text whose whole text can be read and
+// reviewed with the caret (by character, word, line and page, selecting with Shift); typing
+// changes nothing. Its text changes are reported at most once per interval (a second): the first
+// after a quiet interval at once, under a stream one report carrying what came meanwhile, an
+// emptied field as one removal, so that a listener's copy of the text always matches. New text
+// is also spoken (its latest lines) wherever the focus is, unless the user silences it; the
+// caret is reported only as the user moves it.
 #pragma once
 
 #include <QAccessible>
@@ -23,18 +27,23 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+class Announcer;
 
 class OutputField : public QPlainTextEdit {
     Q_DECLARE_TR_FUNCTIONS(OutputField)
 
 public:
     explicit OutputField(QWidget* parent = nullptr);
+    ~OutputField() override;
 
     void LimitText(int maxCharacters);
     int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
@@ -65,6 +74,13 @@ public:
     // How often, at most, new text is reported to assistive technology (tests shorten or
     // lengthen it); a report held back goes out when the new interval allows.
     void SetAnnounceInterval(int milliseconds);
+    // Speaks `text` to a screen reader now, whether new text is announced or not.
+    void Announce(const QString& text);
+    // Whether new text is spoken; on by default, per field.
+    bool AnnouncesNewText() const;
+    QAction* AnnounceAction() const { return m_announceAction; }
+    // Whether `object` speaks for this field.
+    bool IsAnnouncer(const QObject* object) const;
 
     // Shows the picture of everything held now, without waiting for the next frame.
     void CatchUp() { ShowHeldText(); }
@@ -88,6 +104,9 @@ public:
     QAction* TimeStampsAction() const { return m_stampsAction; }
     QAction* ClearAction() const { return m_clearAction; }
     QAction* SaveAction() const { return m_saveAction; }
+    // Actions of the window's own, at the context menu's end; `beforeShow` runs each time the
+    // menu opens (to show them or not).
+    void AddMenuActions(QList<QAction*> actions, std::function<void()> beforeShow);
     // Writes the held text to `path`, as received; false and a reason when it could not.
     bool SaveHeldText(const QString& path, QString& reason) const;
 
@@ -98,14 +117,25 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Paints the focus mark over the frame.
+    bool event(QEvent* event) override;
 
 private:
-    // The accessibility filter's hook: the toolkit's report of an insertion into an output field
-    // goes no further, the field reports its new text itself.
-    static bool TakeAccessibleInsert(QAccessibleEvent* event);
-    // Text put into the picture at `position`, for the next report.
-    void HoldInsert(int position, const QString& text);
-    void AnnounceHeld();
+    // The accessibility filter's hook: the toolkit's reports of an output field's text changes
+    // go no further (the field reports them itself), nor its caret moves that the user did not
+    // make.
+    static bool TakeAccessibleUpdate(QAccessibleEvent* event);
+    // The picture changed: `inserted` was appended (after emptying it when `emptied`).
+    void NotePictureChange(const QString& inserted, bool emptied);
+    // `heldBack`: text came within the interval, as under a stream.
+    void ReportChanges(bool heldBack);
+
     // Notes the lines that begin in the held text from `from` on as arrived at `arrivedMs`.
     void NoteLineStarts(qsizetype from, qint64 arrivedMs);
     void AskWhereToSave();
@@ -117,6 +147,8 @@ private:
     bool ViewIsOutOfSight() const;
 
     QString m_text;
+    QList<QAction*> m_windowActions;
+    std::function<void()> m_beforeMenu;
     int m_limit = 30000;
     qsizetype m_shownLength = 0;  // characters of m_text already in the picture
     bool m_viewCleared = false;
@@ -130,10 +162,18 @@ private:
     QElapsedTimer m_lastViewUpdate;
     int m_announceIntervalMs = 1000;
     QElapsedTimer m_lastAnnounced;
+    QElapsedTimer m_lastChange;
     QTimer m_announce;
-    bool m_holding = false;
-    int m_heldEnd = 0;   // where the held text ends in the picture
-    QString m_heldText;  // its last part, as much as one report carries
+    bool m_reportPending = false;
+    bool m_emptiedSinceReport = false;
+    int m_reportedLength = 0;  // of the picture, as last reported
+    QString m_unspoken;        // the last part of the text that came since the last report
+    int m_userMoves = 0;       // inside a key or mouse event of the user's
+    // Taken in turn: a screen reader reads an announcement's text when it handles the report,
+    // which may be after the next one was made.
+    std::array<std::unique_ptr<Announcer>, 4> m_announcers;
+    std::size_t m_nextAnnouncer = 0;
+    QAction* m_announceAction = nullptr;
     // Lines of the held text not yet in the picture: where each begins, and when it arrived.
     std::deque<std::pair<qsizetype, qint64>> m_unshownLineStarts;
     std::function<void()> m_pictureChanged;

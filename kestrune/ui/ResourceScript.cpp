@@ -80,8 +80,9 @@ const std::array kDialogs{
 constexpr std::array kAccessibleTexts{
     AccessibleText{IDC_UNIT_LIST, QT_TRANSLATE_NOOP("ResourceScript", "Units"),
                    QT_TRANSLATE_NOOP("ResourceScript",
-                                     "Every unit seen since the program started; one that is not "
-                                     "attached is greyed. Connect to unit opens its terminal.")},
+                                     "Every unit seen since the program started, with its state "
+                                     "when it is not attached or open. Connect to unit opens its "
+                                     "terminal.")},
     AccessibleText{IDC_CONNECT, nullptr,
                    QT_TRANSLATE_NOOP("ResourceScript", "Opens a terminal on the selected unit")},
     AccessibleText{IDC_EXIT, nullptr,
@@ -101,7 +102,8 @@ constexpr std::array kAccessibleTexts{
     AccessibleText{IDC_CLOSE, nullptr, QT_TRANSLATE_NOOP("ResourceScript", "Closes this terminal")},
     AccessibleText{IDC_OUTPUT, QT_TRANSLATE_NOOP("ResourceScript", "Unit output"),
                    QT_TRANSLATE_NOOP("ResourceScript",
-                                     "What the unit sent, with the program's notices; read only")},
+                                     "What the unit sent, with the program's notices; read only. "
+                                     "The arrows move in it, Ctrl+Shift+A silences new text")},
 };
 
 }  // namespace

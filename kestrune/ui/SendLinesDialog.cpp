@@ -45,7 +45,9 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
     const qsizetype count = static_cast<qsizetype>(lines.size());
     const QString question = count == 1 ? tr("Send 1 line to %1?").arg(unitName)
                                         : tr("Send %1 lines to %2?").arg(count).arg(unitName);
-    auto* questionLabel = new QLabel(question, this);
+    auto* questionLabel = new QLabel(this);
+    questionLabel->setTextFormat(Qt::PlainText);
+    questionLabel->setText(question);
     questionLabel->setObjectName(QStringLiteral("question"));
 
     QString preview;
@@ -114,7 +116,10 @@ SendLinesDialog::SendLinesDialog(QWidget* parent, const QString& unitName,
         buttons->addButton(count == 1 ? tr("Send 1 line") : tr("Send %1 lines").arg(count),
                            QDialogButtonBox::AcceptRole);
     send->setObjectName(QStringLiteral("send"));
-    buttons->addButton(QDialogButtonBox::Cancel);
+    send->setAccessibleDescription(
+        tr("Sends the lines to the unit one by one, at the pace chosen"));
+    buttons->addButton(QDialogButtonBox::Cancel)
+        ->setAccessibleDescription(tr("Sends nothing; the input keeps its text"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_wait, &QComboBox::currentIndexChanged, this, [this] { ShowWhatTheChoiceNeeds(); });

@@ -19,7 +19,8 @@ bool CoversAny(const QRect& window, const std::vector<QRect>& others) {
 }
 
 // Right of the list, left, below, above: the first that fits, preferring one that covers none
-// of `avoid`. Level with the list where the screen allows, else shifted along its side.
+// of `avoid`, level with the list where the screen allows, else shifted along its side (also to
+// keep clear of `avoid`).
 std::optional<QPoint> BesidePosition(const QRect& available, const QSize& size,
                                      const QRect& listWindow, const std::vector<QRect>& avoid) {
     const int y = std::clamp(listWindow.top(), available.top(),
@@ -37,6 +38,24 @@ std::optional<QPoint> BesidePosition(const QRect& available, const QSize& size,
         if (!Fits(available, size, corner)) continue;
         if (!CoversAny(QRect(corner, size), avoid)) return corner;
         if (!fitting) fitting = corner;
+    }
+    // Each level spot covers another window (the demo's Simulator beside the list, say): along
+    // the same side, just past a window in the way.
+    for (std::size_t side = 0; side < candidates.size(); ++side) {
+        for (const QRect& other : avoid) {
+            const bool besideLeftOrRight = side < 2;
+            const std::array slid =
+                besideLeftOrRight
+                    ? std::array{QPoint(candidates[side].x(), other.top() - kGap - size.height()),
+                                 QPoint(candidates[side].x(), other.bottom() + 1 + kGap)}
+                    : std::array{QPoint(other.left() - kGap - size.width(), candidates[side].y()),
+                                 QPoint(other.right() + 1 + kGap, candidates[side].y())};
+            for (const QPoint& corner : slid) {
+                if (Fits(available, size, corner) && !CoversAny(QRect(corner, size), avoid)) {
+                    return corner;
+                }
+            }
+        }
     }
     return fitting;
 }

@@ -2,6 +2,8 @@
 
 #include <QSizePolicy>
 
+#include "ui/PlainTextBoxes.h"
+
 namespace {
 
 // A few times a second: figures that change faster cannot be read anyway.
@@ -36,6 +38,10 @@ TerminalStatus::TerminalStatus(const TerminalFigures& figures, QWidget* parent)
     // the tool tip has all of it.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setTextFormat(Qt::PlainText);
+    // Without it the tool tip, the same text again, would be read as the description.
+    setAccessibleDescription(
+        tr("The connection, the bytes received, the lines sent and the "
+           "capture file"));
     connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
 }
 
@@ -43,7 +49,7 @@ void TerminalStatus::Refresh() {
     const QString text = TerminalStatusText(m_figures, QDateTime::currentDateTime());
     if (text != this->text()) {
         setText(text);
-        setToolTip(text);
+        setToolTip(PlainToolTip(text));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/SettingsFile.h"
@@ -18,6 +19,7 @@
 #include "ui/DisplayStart.h"
 #include "ui/Logging.h"
 #include "ui/ProgramConsole.h"
+#include "ui/SnapshotCompare.h"
 #include "ui/Translations.h"
 #include "ui/Version.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -44,22 +46,38 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SetUnitModelsInForce(commandLine.unitModels.empty() ? settings.unitModels
                                                         : commandLine.unitModels);
     SetSitesInForce(commandLine.sites.empty() ? settings.sites : commandLine.sites);
+    // Where kestrune-term keeps snapshots; a bad line there only leaves them unfound.
+    SettingsFile snapshots;
+    if (!ReadSettingsFile(SettingsFilePath(), snapshots, error, kSnapshotsPart)) {
+        std::fprintf(stderr, "Kestrune: %s (snapshots are not compared)\n", error.c_str());
+    } else {
+        SetSnapshotsInForce(
+            {snapshots.snapshotFolder.empty() ? DefaultSnapshotFolder() : snapshots.snapshotFolder,
+             std::move(snapshots.snapshotIgnore)});
+    }
     return true;
 }
 
-// Kestrune --list: no window, no display.
+// Kestrune --list: no window, no display. The sites are reached side by side with the USB
+// survey's wait, and both are printed once both are done.
 int ListUnits(const CommandLine& commandLine) {
     // None without --simulate.
     const std::vector<std::unique_ptr<DemoUnit>> demoUnits =
         PlugInDemoUnits(commandLine.simulatedUnits);
+    std::string siteLines;
+    int siteUnits = 0;
+    // A site gets at least ssh's connect time-out to answer.
+    std::thread sites([&] {
+        siteUnits = ListSiteUnits(
+            SitesInForce(), std::max(std::chrono::seconds(commandLine.waitSeconds), kSiteListWait),
+            siteLines);
+    });
     const UnitSurvey survey =
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
-    const int status = PrintSurvey(survey, stdout);
+    sites.join();
+    const int status = PrintSurvey(survey, stdout, siteUnits > 0);
+    std::fputs(siteLines.c_str(), stdout);
     // A site's unit that is listed counts as one that could be opened.
-    // A site gets at least ssh's connect time-out to answer.
-    const int siteUnits = ListSiteUnits(
-        SitesInForce(), std::max(std::chrono::seconds(commandLine.waitSeconds), kSiteListWait),
-        stdout);
     return siteUnits > 0 ? 0 : status;
 }
 

@@ -94,6 +94,15 @@ std::vector<SystemId> SystemRegistry::GetSystemIds() {
     return ids;
 }
 
+std::vector<SystemListing> SystemRegistry::GetSystemListings() {
+    PthreadLock lock(mutex);
+    std::vector<SystemListing> listings;
+    listings.reserve(systems.size());
+    for (const auto& [id, system] : systems)
+        listings.push_back({id, system->name, system->attached, system->open});
+    return listings;
+}
+
 bool SystemRegistry::GetSystemName(SystemId id, std::string& name) {
     PthreadLock lock(mutex);
     const System* system = Find(id);

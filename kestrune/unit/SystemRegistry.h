@@ -18,6 +18,14 @@
 #include "usb/DeviceNode.h"
 #include "usblib/UsbLib.h"
 
+// One registered unit as a list shows it.
+struct SystemListing {
+    SystemId id = 0;
+    std::string name;
+    bool attached = false;
+    bool open = false;
+};
+
 class SystemRegistry {
 public:
     // Creates the registry on first use; not safe to race with DestroyInstance.
@@ -31,6 +39,9 @@ public:
     // Takes ownership: registers the unit, or merges it into the registered unit of its name.
     void AddSystem(System* system);
     std::vector<SystemId> GetSystemIds();
+    // Every unit, in id order, under one lock: a list of thousands that asked per unit would
+    // queue behind each arrival once per question.
+    std::vector<SystemListing> GetSystemListings();
     bool GetSystemName(SystemId id, std::string& name);
     bool IsSystemOpen(SystemId id);
     bool IsSystemAttached(SystemId id);

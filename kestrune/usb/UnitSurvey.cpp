@@ -126,7 +126,7 @@ std::string SurveyLine(const SurveyedUnit& unit) {
     return line + ": not opened: " + RefusedUnitText(refused);
 }
 
-int PrintSurvey(const UnitSurvey& survey, std::FILE* out) {
+int PrintSurvey(const UnitSurvey& survey, std::FILE* out, bool othersFound) {
     if (!survey.startFailure.empty()) {
         std::fprintf(out, "%s\n", UsbStartFailureText(survey.startFailure).c_str());
         return 1;
@@ -136,7 +136,7 @@ int PrintSurvey(const UnitSurvey& survey, std::FILE* out) {
         std::fprintf(out, "%s\n", SurveyLine(unit).c_str());
         anyOpened = anyOpened || unit.status == kUsbSuccess;
     }
-    if (survey.units.empty())
+    if (survey.units.empty() && !othersFound)
         std::fprintf(out, "No unit found (ids %s).\n", FormatUnitModels(survey.models).c_str());
     return anyOpened ? 0 : 1;
 }

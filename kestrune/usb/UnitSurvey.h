@@ -32,6 +32,7 @@ UnitSurvey SurveyUnits(const std::vector<UnitModel>& models, std::chrono::millis
 
 // One line per unit, e.g. `"PBX 1" 1209:0001 on bus 001 device 004: opened`.
 std::string SurveyLine(const SurveyedUnit& unit);
-// The lines of a whole survey (a line for none and for a start failure too), and the exit status:
-// 0 when at least one unit could be opened, 1 otherwise.
-int PrintSurvey(const UnitSurvey& survey, std::FILE* out);
+// The lines of a whole survey (a line for a start failure too, and for none unless `othersFound`:
+// units at sites follow), and the exit status: 0 when at least one unit could be opened, 1
+// otherwise.
+int PrintSurvey(const UnitSurvey& survey, std::FILE* out, bool othersFound = false);

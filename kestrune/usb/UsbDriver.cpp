@@ -90,7 +90,9 @@ bool StartUsbDriver(UsbDriverContext& context, std::uint32_t firstUnitWaitSecond
     Log(LogCategory::Usb, "USB library started for %s",
         FormatUnitModels(UnitModelsInForce()).c_str());
     const bool arrived = UsbEventWait(context.attachEvent, firstUnitWaitSeconds) == kUsbSuccess;
-    if (!arrived) Log(LogCategory::Usb, "no unit within %u s", firstUnitWaitSeconds);
+    if (!arrived && firstUnitWaitSeconds > 0) {
+        Log(LogCategory::Usb, "no unit within %u s", firstUnitWaitSeconds);
+    }
     return arrived;
 }
 

@@ -95,6 +95,29 @@ TEST_F(SettingsFileTest, OnlyThePartsAskedForAreReadAndCanFail) {
     }
 }
 
+TEST_F(SettingsFileTest, SnapshotLinesAreTheirOwnPart) {
+    Write(
+        "ids=1234:5678\nsnapshot-command = show config\nsnapshot-ignore=^Uptime\n"
+        "snapshot-folder=/srv/snapshots\nsnapshot-ignore= ^Time \\d \nsnapshot-command=list\n");
+    SettingsFile settings;
+    std::string error;
+    ASSERT_TRUE(ReadSettingsFile(path, settings, error, kSnapshotsPart)) << error;
+    EXPECT_EQ(settings.snapshotCommand, "list");  // the last one
+    EXPECT_EQ(settings.snapshotFolder, "/srv/snapshots");
+    EXPECT_EQ(settings.snapshotIgnore, (std::vector<std::string>{"^Uptime", "^Time \\d"}));
+    EXPECT_TRUE(settings.unitModels.empty());
+
+    // The other parts skip them, and read the rest as before.
+    SettingsFile others;
+    ASSERT_TRUE(ReadSettingsFile(path, others, error, kUnitModelsPart | kSitesPart)) << error;
+    EXPECT_EQ(others.unitModels.size(), 1u);
+    EXPECT_EQ(others.snapshotCommand, "");
+
+    Write("snapshot-ignore=\n");
+    EXPECT_FALSE(ReadSettingsFile(path, settings, error, kSnapshotsPart));
+    EXPECT_EQ(error, path + ", line 1: snapshot-ignore needs a value");
+}
+
 TEST_F(SettingsFileTest, NoFileSetsNothingAndWhatIsNoSettingsFileIsRefusedWithoutWaiting) {
     SettingsFile settings;
     std::string error;

@@ -38,6 +38,26 @@ TEST_F(SystemRegistryTest, IdsComeInAscendingUnsignedOrder) {
     EXPECT_EQ(registry->GetSystemIds(), expected);
 }
 
+// What the unit list shows, in one look: the same as asking unit by unit.
+TEST_F(SystemRegistryTest, ListingsAnswerAsTheQueriesOneByOne) {
+    EXPECT_TRUE(registry->GetSystemListings().empty());
+    Add("A", &deviceA);
+    Add("B", &deviceB);
+    Add("C", &deviceC);
+    registry->OnDeviceDetached(&deviceB);
+    const std::vector<SystemListing> listings = registry->GetSystemListings();
+    const std::vector<SystemId> ids = registry->GetSystemIds();
+    ASSERT_EQ(listings.size(), ids.size());
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+        std::string name;
+        ASSERT_TRUE(registry->GetSystemName(ids[n], name));
+        EXPECT_EQ(listings[n].id, ids[n]);
+        EXPECT_EQ(listings[n].name, name);
+        EXPECT_EQ(listings[n].attached, registry->IsSystemAttached(ids[n]));
+        EXPECT_EQ(listings[n].attached, name != "B");
+    }
+}
+
 TEST_F(SystemRegistryTest, RegisteredUnitAnswersQueries) {
     const SystemId id = Add("PBX-1", &deviceA)->id;
     std::string name;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,15 +155,67 @@ TEST_F(CreateXmlFileTest, WritesAroundInterruptionsAndShortWrites) {
     EXPECT_EQ(ReadBytes(file_), "<settings>\r\n  <a>1</a>\r\n</settings>\r\n");
 }
 
-TEST_F(CreateXmlFileTest, StepsAsideFromALeftoverTemporaryName) {
-    // A killed earlier run may have left files beside it; they are not overwritten.
-    for (int sequence = 0; sequence < 3; ++sequence) {
-        WriteBytes(file_ + ".new-" + std::to_string(getpid()) + "-" + std::to_string(sequence),
-                   "leftover");
-    }
+// The id of a process that has ended.
+pid_t EndedProcessId() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A run killed before its rename leaves NAME.new-PID-N behind; the next run removes it, unless
+// a process of that id still runs (it may be writing it) or the name is none of ours.
+TEST_F(CreateXmlFileTest, RemovesWhatKilledRunsLeftBesideTheFile) {
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string self = std::to_string(getpid());
+    const Lines removed = {
+        "userSettings.xml.new-" + ended + "-0", "userSettings.xml.new-" + ended + "-17",
+        "userSettings.xml.new-" + self + "-0", "userSettings.xml.new-" + self + "-1"};
+    const Lines kept = {"other.xml.new-" + ended + "-0",
+                        "userSettings.xml.new-1-0",  // init runs
+                        "userSettings.xml.new-" + ended,
+                        "userSettings.xml.new-" + ended + "-",
+                        "userSettings.xml.new-" + ended + "-0x",
+                        "userSettings.xml.new-x-0",
+                        "userSettings.xml.old"};
+    for (const std::string& name : removed) WriteBytes(directory_ / name, "leftover");
+    for (const std::string& name : kept) WriteBytes(directory_ / name, "keep");
+    const std::string folder = "userSettings.xml.new-" + ended + "-5";
+    std::filesystem::create_directory(directory_ / folder);
+
     EXPECT_TRUE(settings_.CreateXmlFile({"<a>"}, file_));
     EXPECT_EQ(ReadBytes(file_), "<a>\r\n");
-    EXPECT_EQ(directory_.Entries().size(), 4u);
+    Lines expected = kept;
+    expected.push_back(folder);
+    expected.push_back("userSettings.xml");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directory_.Entries(), expected);
+    for (const std::string& name : kept) EXPECT_EQ(ReadBytes(directory_ / name), "keep");
+}
+
+// Settings the user kept private stay private, and a file replaced by root stays its owner's.
+TEST_F(CreateXmlFileTest, TheNewFileKeepsTheOldFilesBitsOwnerAndGroup) {
+    for (const mode_t bits : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
+        SCOPED_TRACE(testing::Message() << "bits " << std::oct << bits);
+        WriteBytes(file_, "old\n");
+        ASSERT_EQ(chmod(file_.c_str(), bits), 0);
+        const bool asRoot = geteuid() == 0;
+        if (asRoot) {
+            ASSERT_EQ(chown(file_.c_str(), 65534, 65534), 0);
+        }
+        const mode_t previous = umask(022);
+        const bool created = settings_.CreateXmlFile({"<a>"}, file_);
+        umask(previous);
+        EXPECT_TRUE(created);
+        EXPECT_EQ(ReadBytes(file_), "<a>\r\n");
+        struct stat status {};
+        ASSERT_EQ(stat(file_.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, bits);
+        if (asRoot) {
+            EXPECT_EQ(status.st_uid, 65534u);
+            EXPECT_EQ(status.st_gid, 65534u);
+        }
+    }
 }
 
 class CheckFileReplaceableTest : public CreateXmlFileTest {};
@@ -182,6 +238,24 @@ TEST_F(CheckFileReplaceableTest, RefusesWhenNothingCanBeCreatedBesideTheFile) {
     EXPECT_FALSE(settings_.CheckFileReplaceable(file_));
     calls_.Calls() = RealSystemCalls();
     EXPECT_EQ(ReadBytes(file_), "old\n");
+    EXPECT_EQ(directory_.Entries(), Lines{"userSettings.xml"});
+}
+
+// No free inode or no room says nothing about deleting: the writing reports it, with its own
+// message.
+TEST_F(CheckFileReplaceableTest, LeavesAFullFolderToTheWriting) {
+    WriteBytes(file_, "old\n");
+    for (const int error : {ENOSPC, EDQUOT, EMFILE}) {
+        SCOPED_TRACE(error);
+        static int injected = 0;
+        injected = error;
+        calls_.Calls().open = [](const char*, int, mode_t) {
+            errno = injected;
+            return -1;
+        };
+        EXPECT_TRUE(settings_.CheckFileReplaceable(file_));
+        calls_.Calls() = RealSystemCalls();
+    }
     EXPECT_EQ(directory_.Entries(), Lines{"userSettings.xml"});
 }
 

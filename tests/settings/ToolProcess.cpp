@@ -37,6 +37,10 @@ ChildProcess::Options ChildOptions(const ToolRun& run) {
             // Past the limit a write must fail with EFBIG instead of killing the tool.
             ::signal(SIGXFSZ, SIG_IGN);
         }
+        if (run.memoryLimit) {
+            const rlimit limit{*run.memoryLimit, *run.memoryLimit};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
+        }
         return ::chdir(run.directory.c_str()) == 0;
     };
     return options;

@@ -17,6 +17,7 @@ struct ToolRun {
     bool emptyArgumentVector = false;        // start it with argc == 0
     std::optional<uid_t> userId;             // run as this user and group id (needs root)
     std::optional<rlim_t> fileSizeLimit;     // RLIMIT_FSIZE for the run, in bytes
+    std::optional<rlim_t> memoryLimit;       // RLIMIT_AS for the run, in bytes
     mode_t umask = 022;
     std::optional<std::chrono::microseconds> killAfter;  // SIGKILL the tool after this time
 };

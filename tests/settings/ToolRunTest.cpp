@@ -1,11 +1,18 @@
 // Runs the built tool on files in a temporary directory and checks its messages, exit status and
 // the bytes it leaves behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,12 +56,16 @@ std::string UpdatedUserFile(const std::string& language) {
 
 // What stands in the place of one settings file before the run.
 struct Entry {
-    enum Kind { kMissing, kFile, kDirectory } kind;
-    std::string bytes;
+    enum Kind { kMissing, kFile, kDirectory, kPipe, kLink, kSparse } kind;
+    std::string bytes;        // a file's bytes; a link's target
+    std::uintmax_t size = 0;  // a sparse file's size
 };
 Entry Missing() { return {Entry::kMissing, ""}; }
 Entry File(std::string bytes) { return {Entry::kFile, std::move(bytes)}; }
 Entry Folder() { return {Entry::kDirectory, ""}; }
+Entry Pipe() { return {Entry::kPipe, ""}; }
+Entry Link(std::string target) { return {Entry::kLink, std::move(target)}; }
+Entry Sparse(std::uintmax_t size) { return {Entry::kSparse, "", size}; }
 
 const char* const kUsage =
     "ERROR: Incorrect number of arguments!\nUSAGE:\nsome/dir/userSettingsUpdate [argv1]\n";
@@ -76,6 +87,15 @@ protected:
                         const Entry& entry) {
         if (entry.kind == Entry::kFile) WriteBytes(directory / name, entry.bytes);
         if (entry.kind == Entry::kDirectory) std::filesystem::create_directory(directory / name);
+        if (entry.kind == Entry::kPipe) {
+            ASSERT_EQ(mkfifo((directory / name).c_str(), 0644), 0);
+        }
+        if (entry.kind == Entry::kLink)
+            std::filesystem::create_symlink(entry.bytes, directory / name);
+        if (entry.kind == Entry::kSparse) {
+            WriteBytes(directory / name, "");
+            std::filesystem::resize_file(directory / name, entry.size);
+        }
     }
 
     void Check(const RunCase& c) {
@@ -183,6 +203,109 @@ TEST_F(ToolRunTest, ReportsEachFailureWithItsMessageAndExitStatus) {
          CrLf({kDeclaration, kRootStart, kRootEnd})},
     };
     for (const RunCase& c : cases) Check(c);
+}
+
+// A named pipe would hold the run forever, a device such as /dev/zero fill the memory until the
+// tool dies: only a regular file of at most 256 MiB is read.
+TEST_F(ToolRunTest, ReadsOnlyRegularFilesOfAtMost256MiB) {
+    const char* const kUserRefused = "ERROR: Cannot open file userSettings.xml for reading.\n";
+    const char* const kDefaultRefused =
+        "ERROR: Cannot open file defaultUserSettings.xml for reading.\n";
+    const std::uintmax_t kOverBound = (std::uintmax_t{256} << 20) + 1;
+    const RunCase cases[] = {
+        {"user file a named pipe",
+         {"de_DE"},
+         Pipe(),
+         File(kDefaultFile),
+         1,
+         kUserRefused,
+         kUnchanged},
+        {"default file a named pipe",
+         {"de_DE"},
+         File(kUserFile),
+         Pipe(),
+         1,
+         kDefaultRefused,
+         kUnchanged},
+        {"user file a link to /dev/zero",
+         {"de_DE"},
+         Link("/dev/zero"),
+         File(kDefaultFile),
+         1,
+         kUserRefused,
+         kUnchanged},
+        {"default file a link to /dev/zero",
+         {"de_DE"},
+         File(kUserFile),
+         Link("/dev/zero"),
+         1,
+         kDefaultRefused,
+         kUnchanged},
+        {"user file a link to /dev/null",
+         {"de_DE"},
+         Link("/dev/null"),
+         File(kDefaultFile),
+         1,
+         kUserRefused,
+         kUnchanged},
+        {"user file over 256 MiB",
+         {"de_DE"},
+         Sparse(kOverBound),
+         File(kDefaultFile),
+         1,
+         kUserRefused,
+         kUnchanged},
+        {"default file over 256 MiB",
+         {"de_DE"},
+         File(kUserFile),
+         Sparse(kOverBound),
+         1,
+         kDefaultRefused,
+         kUnchanged},
+    };
+    for (const RunCase& c : cases) Check(c);
+}
+
+// Memory that runs out is a failure of the step that needed it, never an uncaught exception and
+// a core: one message, status 1, the old file kept.
+TEST_F(ToolRunTest, RunningOutOfMemoryIsAFailedStep) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit a limited address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit a limited address space";
+#endif
+#endif
+    const std::string big = "    <big>" + std::string(100 << 20, 'x') + "</big>";
+    const std::string user = Lf({kDeclaration, kRootStart, big, kRootEnd});
+    WriteBytes(directory_ / "userSettings.xml", user);
+    WriteBytes(directory_ / "defaultUserSettings.xml", kDefaultFile);
+    const std::vector<std::string> messages = {
+        "ERROR: Cannot open file userSettings.xml for reading.\n",
+        "ERROR: Unable to change language.\n", "ERROR: Cannot add new lines.\n",
+        "ERROR: Cound not create file userSettings.xml\n"};
+    int failedRuns = 0;
+    for (const rlim_t limit : {rlim_t{150} << 20, rlim_t{300} << 20, rlim_t{450} << 20}) {
+        SCOPED_TRACE(testing::Message() << "address space " << (limit >> 20) << " MiB");
+        ToolRun run;
+        run.directory = directory_.Path();
+        run.arguments = {"de_DE"};
+        run.memoryLimit = limit;
+        const ToolResult result = RunTool(run);
+        EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1)
+            << "ended by a signal: " << result.exitStatus;
+        if (result.exitStatus == 1) {
+            ++failedRuns;
+            EXPECT_NE(std::find(messages.begin(), messages.end(), result.standardOutput),
+                      messages.end())
+                << result.standardOutput;
+            EXPECT_EQ(ReadBytes(directory_ / "userSettings.xml"), user);
+        }
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_EQ(directory_.Entries(), (Lines{"defaultUserSettings.xml", "userSettings.xml"}));
+        WriteBytes(directory_ / "userSettings.xml", user);
+    }
+    EXPECT_GT(failedRuns, 0) << "no limit was small enough to make the run fail";
 }
 
 TEST_F(ToolRunTest, InsertsTheLanguageAsGiven) {
@@ -308,12 +431,23 @@ TEST_F(ToolRunTest, StartsWithoutAnArgumentVector) {
     EXPECT_EQ(result.standardError, "");
 }
 
-TEST_F(ToolRunTest, GivesTheNewFileTheBitsOfAFreshFile) {
-    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
-        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+// Settings the user kept private must not become readable by all, whatever the umask; run by
+// root in a user's folder, the file stays the user's.
+TEST_F(ToolRunTest, KeepsThePermissionBitsOfTheOldFile) {
+    const struct {
+        mode_t mask;
+        mode_t bits;
+    } cases[] = {{0, 0600}, {022, 0600}, {077, 0644}, {022, 0604}, {0, 0440}};
+    for (const auto& c : cases) {
+        const mode_t mask = c.mask;
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask << ", bits " << c.bits);
         WriteBytes(directory_ / "userSettings.xml", kUserFile);
         WriteBytes(directory_ / "defaultUserSettings.xml", kDefaultFile);
-        chmod((directory_ / "userSettings.xml").c_str(), 0604);
+        chmod((directory_ / "userSettings.xml").c_str(), c.bits);
+        const bool asRoot = geteuid() == 0;
+        if (asRoot) {
+            ASSERT_EQ(chown((directory_ / "userSettings.xml").c_str(), 65534, 65534), 0);
+        }
         ToolRun run;
         run.directory = directory_.Path();
         run.arguments = {"de_DE"};
@@ -321,7 +455,11 @@ TEST_F(ToolRunTest, GivesTheNewFileTheBitsOfAFreshFile) {
         EXPECT_EQ(RunTool(run).exitStatus, 0);
         struct stat status {};
         ASSERT_EQ(stat((directory_ / "userSettings.xml").c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+        EXPECT_EQ(status.st_mode & 07777, c.bits);
+        if (asRoot) {
+            EXPECT_EQ(status.st_uid, 65534u);
+            EXPECT_EQ(status.st_gid, 65534u);
+        }
     }
 }
 
@@ -381,6 +519,53 @@ TEST_F(ReplaceFailureTest, StickyDirectoryLetsTheOwnerReplaceTheFile) {
     const ToolResult result = RunTool(run_);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(ReadBytes(directory_ / "userSettings.xml"), UpdatedUserFile("de_DE"));
+    EXPECT_EQ(directory_.Entries(), (Lines{"defaultUserSettings.xml", "userSettings.xml"}));
+}
+
+// With no free inode nothing is wrong with deleting: the new file cannot be made, and that is
+// what the message says.
+TEST_F(ReplaceFailureTest, AFolderWithoutAFreeInodeIsReportedAsTheFailedCreation) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    const std::filesystem::path disk = directory_ / "disk";
+    std::filesystem::create_directory(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16") != 0) {
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk.string()};
+    WriteBytes(disk / "userSettings.xml", kUserFile);
+    WriteBytes(disk / "defaultUserSettings.xml", kDefaultFile);
+    for (int i = 0;; ++i) {
+        const std::string name = (disk / ("fill" + std::to_string(i))).string();
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC);
+            break;
+        }
+        close(fd);
+    }
+    run_.directory = disk;
+    run_.userId.reset();
+    const ToolResult result = RunTool(run_);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "ERROR: Cound not create file userSettings.xml\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(ReadBytes(disk / "userSettings.xml"), kUserFile);
+}
+
+// A run killed before its rename leaves its new file behind; the next run removes it.
+TEST_F(ReplaceFailureTest, ARunRemovesTheFileAKilledRunLeftBehind) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string leftover = "userSettings.xml.new-" + std::to_string(child) + "-0";
+    WriteBytes(directory_ / leftover, "<?xml version=\"1.0\"?>\r\n<userSet");
+    run_.userId.reset();
+    const ToolResult result = RunTool(run_);
+    EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ReadBytes(directory_ / "userSettings.xml"), UpdatedUserFile("de_DE"));
     EXPECT_EQ(directory_.Entries(), (Lines{"defaultUserSettings.xml", "userSettings.xml"}));
 }

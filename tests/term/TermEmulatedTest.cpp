@@ -260,4 +260,40 @@ TEST_F(TermEmulatedTest, AUnitThisUserMayNotOpenIsNotReached) {
     EXPECT_EQ(unit->Written(), "");
 }
 
+// --run on the libusb backend: every line reaches each unit exactly once, the checks see the
+// units' replies, and a unit pulled out mid-run is reported at the line it was at.
+TEST_F(TermEmulatedTest, ARunOverTwoUnitsChecksEachReplyAndSendsEachLineOnce) {
+    EmulatedUsbUnit* first = AddUnit("PBX Run A");
+    EmulatedUsbUnit* second = AddUnit("PBX Run B");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    LineResponder answerFirst(first);
+    LineResponder answerSecond(second);
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("kestrune-run-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << "one\n#expect ^ok one$\ntwo\n#expect ^ok two$\n";
+    const TermResult result = RunTerm({"--prompt=> ", "--run", file, "PBX Run A", "PBX Run B"}, "");
+    std::filesystem::remove(file);
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_TRUE(Contains(result.output, "2 of 2 units passed")) << result.output;
+    EXPECT_EQ(first->Written(), "one\rtwo\r");
+    EXPECT_EQ(second->Written(), "one\rtwo\r");
+}
+
+TEST_F(TermEmulatedTest, ARunOnAUnitPulledOutStopsAtTheLineItWasAt) {
+    EmulatedUsbUnit* unit = AddUnit("PBX Run Pulled");
+    ASSERT_NE(unit, nullptr);
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("kestrune-run-pulled-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << "one\ntwo\n";
+    // No answer comes: the run waits on the first line's prompt until the unit goes.
+    TermProcess term(
+        {{"--prompt=> ", "--timeout=60", "--run", file, "PBX Run Pulled"}, std::nullopt, ""});
+    ASSERT_TRUE(PollUntil([&] { return unit->Written() == "one\r"; }, kTermWaitLimit));
+    RemoveUnit(unit);
+    EXPECT_EQ(term.Wait(), 1) << term.Errors();
+    std::filesystem::remove(file);
+    EXPECT_TRUE(Contains(term.Output(), "PBX Run Pulled  disconnected at line 1\n"))
+        << term.Output();
+}
+
 }  // namespace

@@ -264,4 +264,54 @@ TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     std::filesystem::remove(path);
 }
 
+// Bytes written into a file that was deleted, or whose folder was removed or moved, are lost at
+// its close: the write after that is reported, as a failed one is.
+TEST(CaptureWriterTest, AFileThatCannotBeFoundAnyMoreFailsTheNextWrite) {
+    const auto base =
+        std::filesystem::temp_directory_path() / ("capture-gone-" + std::to_string(::getpid()));
+    const struct {
+        const char* what;
+        // False where the system refuses it (Windows removes and moves no file that is open).
+        bool (*change)(const std::filesystem::path& folder);
+    } cases[] = {
+        {"folder removed",
+         [](const std::filesystem::path& folder) {
+             std::error_code error;
+             std::filesystem::remove_all(folder, error);
+             return !error;
+         }},
+        {"file deleted",
+         [](const std::filesystem::path& folder) {
+             std::error_code error;
+             return std::filesystem::remove(folder / "c.txt", error);
+         }},
+        {"folder moved",
+         [](const std::filesystem::path& folder) {
+             std::error_code error;
+             std::filesystem::rename(folder, folder.string() + "-moved", error);
+             return !error;
+         }},
+    };
+    bool changed = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(base);
+        std::filesystem::remove_all(base.string() + "-moved");
+        ASSERT_TRUE(std::filesystem::create_directory(base));
+        CaptureWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.Open((base / "c.txt").string(), false, error)) << error;
+        ASSERT_TRUE(writer.Write("before\n", error)) << error;
+        if (c.change(base)) {
+            changed = true;
+            EXPECT_FALSE(writer.Write("after\n", error));
+            EXPECT_EQ(error, "cannot write the capture file: the file was deleted or moved away");
+        }
+        writer.Close(error);
+    }
+    std::filesystem::remove_all(base);
+    std::filesystem::remove_all(base.string() + "-moved");
+    if (!changed) GTEST_SKIP() << "this system removes and moves no file that is open";
+}
+
 }  // namespace

@@ -227,6 +227,25 @@ TEST_F(TermSimulatedTest, WriteFailuresEndTheRunWithAMessage) {
     EXPECT_NE(process.Errors().find("cannot write standard output"), std::string::npos);
 }
 
+// A capture folder removed while the unit talks: what is written after that would be lost at the
+// close, so the run ends as after a failed write.
+TEST_F(TermSimulatedTest, ACaptureFolderRemovedMidRunEndsTheRunWithAMessage) {
+    const auto sub = folder / "captures";
+    std::filesystem::create_directory(sub);
+    TermProcess process(
+        {{"--simulate=1", "--capture=" + (sub / "c.txt").string()}, std::nullopt, ""});
+    process.Write("status\n");
+    ASSERT_TRUE(process.WaitForOutput("Calls today"));
+    std::filesystem::remove_all(sub);
+    process.Write("echo after\n");
+    process.CloseInput();
+    EXPECT_EQ(process.Wait(), 1);
+    EXPECT_NE(
+        process.Errors().find("cannot write the capture file: the file was deleted or moved away"),
+        std::string::npos)
+        << process.Errors();
+}
+
 TEST_F(TermSimulatedTest, SignalsEndTheRunCleanlyWithTheirStatus) {
     const struct {
         int signal;

@@ -2,7 +2,9 @@
 // terminal's output readable as text, and its new text reported at most once per interval.
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -178,11 +180,18 @@ TEST_F(AccessibilityTest, TheSimulatorTheAboutBoxAndTheSendQuestionNameEachContr
     SimulatorWindow simulator(2);
     simulator.show();
     const auto named = NamedControls(&simulator);
-    EXPECT_EQ(RoleOf(named, "Virtual telephone systems:"), QAccessible::List);
+    EXPECT_EQ(RoleOf(named, "Virtual telephone systems"), QAccessible::List);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&simulator)->role(), QAccessible::Window);
     EXPECT_EQ(LabelOf(simulator.findChild<QComboBox*>()), "Stream:");
     for (const char* button : {"Plug in", "Pull out", "Add unit", "Add unit with same name"}) {
         SCOPED_TRACE(button);
         EXPECT_EQ(RoleOf(named, button), QAccessible::Button);
+    }
+    for (const Found& control : Controls(&simulator)) {
+        if (control.role == QAccessible::Button || control.role == QAccessible::ComboBox) {
+            EXPECT_FALSE(control.description.isEmpty()) << control.name.toStdString();
+        }
+        EXPECT_FALSE(control.name.contains("  ")) << control.name.toStdString();
     }
 
     CAboutDlg about;
@@ -199,6 +208,11 @@ TEST_F(AccessibilityTest, TheSimulatorTheAboutBoxAndTheSendQuestionNameEachContr
     EXPECT_EQ(LabelOf(question.findChild<QComboBox*>("wait")), "After each line wait for:");
     EXPECT_EQ(LabelOf(question.findChild<QWidget*>("timeout")), "Give up waiting after:");
     EXPECT_EQ(RoleOf(questionNamed, "Send 2 lines"), QAccessible::Button);
+    for (const Found& control : Controls(&question)) {
+        if (control.role == QAccessible::Button) {
+            EXPECT_FALSE(control.description.isEmpty()) << control.name.toStdString();
+        }
+    }
 }
 
 // The reports that reach the platform's bridge.
@@ -206,7 +220,7 @@ struct Report {
     const QObject* object;
     QAccessible::Event type;
     int position;
-    QString text;
+    QString text;  // inserted, or spoken; removed: as many spaces as characters
 };
 std::vector<Report>* g_reports = nullptr;
 
@@ -216,6 +230,14 @@ void Record(QAccessibleEvent* event) {
         const auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
         report.position = insert->changePosition();
         report.text = insert->textInserted();
+    } else if (event->type() == QAccessible::TextRemoved) {
+        const auto* remove = static_cast<QAccessibleTextRemoveEvent*>(event);
+        report.position = remove->changePosition();
+        report.text = remove->textRemoved();
+    } else if (event->type() == QAccessible::ObjectShow) {
+        if (const auto* shown = qobject_cast<const QWidget*>(event->object())) {
+            report.text = shown->accessibleName();
+        }
     }
     g_reports->push_back(report);
 }
@@ -232,20 +254,47 @@ protected:
         g_reports = nullptr;
     }
     // Appends and waits until the picture shows it.
-    void Append(const std::string& text) {
-        const QString expected = field.toPlainText() + QString::fromLatin1(text.data());
-        field.AppendPieces({text}, 60000);
-        ASSERT_TRUE(HandleEventsUntil([&] { return field.toPlainText() == expected; }));
+    void Append(const std::string& text, int emptiedAbove = 60000) {
+        field.AppendPieces({text}, emptiedAbove);
+        field.CatchUp();
         HandleQueuedEvents();
     }
-    std::vector<Report> Inserts() const {
-        std::vector<Report> inserts;
+    std::vector<Report> Of(const QObject* object, QAccessible::Event type) const {
+        std::vector<Report> found;
         for (const Report& report : reports) {
-            if (report.object == &field && report.type == QAccessible::TextInserted) {
-                inserts.push_back(report);
+            if (report.object == object && report.type == type) {
+                found.push_back(report);
             }
         }
-        return inserts;
+        return found;
+    }
+    std::vector<Report> Inserts() const { return Of(&field, QAccessible::TextInserted); }
+    // What was spoken, in order.
+    QStringList Spoken() const {
+        QStringList spoken;
+        for (const Report& report : reports) {
+            if (report.type == QAccessible::ObjectShow && field.IsAnnouncer(report.object)) {
+                spoken << report.text;
+            }
+        }
+        return spoken;
+    }
+    // The field's text as a listener that applies every report has it.
+    QString Mirror() const {
+        QString mirror;
+        for (const Report& report : reports) {
+            if (report.object != &field || report.position < 0) {
+                continue;
+            }
+            EXPECT_LE(report.position, mirror.size()) << "a report beyond the text";
+            if (report.type == QAccessible::TextInserted) {
+                mirror.insert(report.position, report.text);
+            } else {
+                EXPECT_LE(report.position + report.text.size(), mirror.size());
+                mirror.remove(report.position, report.text.size());
+            }
+        }
+        return mirror;
     }
 
     OutputField field;
@@ -258,54 +307,140 @@ TEST_F(AnnounceTest, TextArrivingWithinTheIntervalIsReportedOnceWhenItEnds) {
     ASSERT_EQ(Inserts().size(), 1u) << "the first text after a quiet spell is reported at once";
     EXPECT_EQ(Inserts()[0].text, "one ");
     EXPECT_EQ(Inserts()[0].position, 0);
+    EXPECT_EQ(Spoken(), QStringList({"one"}));
 
     Append("two ");
     field.AppendNotice("[Kestrune] note");
     Append("three");
     EXPECT_EQ(Inserts().size(), 1u) << "text within the interval was reported at once";
+    EXPECT_EQ(Spoken().size(), 1);
 
     field.SetAnnounceInterval(0);  // the interval is over
     ASSERT_EQ(Inserts().size(), 2u);
     EXPECT_EQ(Inserts()[1].text, "two \n[Kestrune] note\nthree");
     EXPECT_EQ(Inserts()[1].position, 4);
+    ASSERT_EQ(Spoken().size(), 2);
+    EXPECT_EQ(Spoken()[1], "two \n[Kestrune] note\nthree") << "a reply that has ended, whole";
 }
 
-TEST_F(AnnounceTest, AFloodIsReportedByItsLastPartAtItsPlace) {
+// Under a stream, the field emptied again and again: each report is one removal at most and one
+// insertion, so that a listener's copy stays the field's text, and speech gets the last lines.
+TEST_F(AnnounceTest, AStreamThatEmptiesTheFieldKeepsAListenersCopyExact) {
+    field.LimitText(3000);
     field.SetAnnounceInterval(3600 * 1000);
-    Append("start\n");
-    std::string flood;
-    for (int i = 0; i < 300; ++i) {
-        flood += "line " + std::to_string(i) + "\n";
+    Append("start\n", 2000);
+    int line = 0;
+    for (int batch = 0; batch < 20; ++batch) {
+        std::string lines;
+        for (int i = 0; i < 30; ++i, ++line) {
+            lines += "line " + std::to_string(line) + "\n";
+        }
+        Append(lines, 2000);
     }
-    Append(flood);
-    ASSERT_EQ(Inserts().size(), 1u);
+    const std::size_t before = reports.size();
     field.SetAnnounceInterval(0);
-    ASSERT_EQ(Inserts().size(), 2u);
-    const Report summary = Inserts()[1];
-    EXPECT_EQ(summary.text.size(), 1000);
-    EXPECT_TRUE(summary.text.endsWith("line 299\n")) << summary.text.right(40).toStdString();
-    // Where it says it is, the field holds exactly that text.
-    EXPECT_EQ(field.toPlainText().mid(summary.position, summary.text.size()), summary.text);
+    const std::vector<Report> last(reports.begin() + static_cast<std::ptrdiff_t>(before),
+                                   reports.end());
+    int removals = 0;
+    int insertions = 0;
+    for (const Report& report : last) {
+        removals += report.type == QAccessible::TextRemoved ? 1 : 0;
+        insertions += report.type == QAccessible::TextInserted ? 1 : 0;
+    }
+    EXPECT_EQ(removals, 1) << "emptied many times, reported once";
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(Mirror(), field.toPlainText());
+    ASSERT_FALSE(Spoken().isEmpty());
+    EXPECT_EQ(Spoken().back(), "line 597\nline 598\nline 599");
+
+    field.SetWindowText(QString());  // Clear output
+    field.CatchUp();
+    HandleQueuedEvents();
+    EXPECT_EQ(Mirror(), QString());
+}
+
+TEST_F(AnnounceTest, TheSwitchSilencesNewTextAndSaysSo) {
+    field.SetAnnounceInterval(0);
+    field.AnnounceAction()->trigger();
+    EXPECT_FALSE(field.AnnouncesNewText());
+    EXPECT_EQ(Spoken(), QStringList({"New text is not announced"}));
+    Append("quiet\n");
+    EXPECT_EQ(Spoken().size(), 1) << "silenced";
+    EXPECT_EQ(Mirror(), field.toPlainText()) << "the text is still reported";
+    field.Announce("find: 1 of 2");
+    EXPECT_EQ(Spoken().size(), 2) << "the program's own announcements still go";
+    field.AnnounceAction()->trigger();
+    Append("heard\n");
+    EXPECT_EQ(Spoken().mid(2), QStringList({"New text is announced", "heard"}));
 }
 
 // The toolkit reports each change of the field's text itself (while assistive technology
-// listens); those reports stop at the filter, every other one goes on.
-TEST_F(AnnounceTest, TheToolkitsOwnInsertReportsOfTheFieldStopOthersGoOn) {
+// listens), and each caret move; those stop at the filter, every other report goes on.
+TEST_F(AnnounceTest, TheToolkitsOwnTextReportsOfTheFieldStopOthersGoOn) {
     const QAccessible::UpdateHandler filter = QAccessible::installUpdateHandler(nullptr);
     QAccessible::installUpdateHandler(filter);
     ASSERT_NE(filter, nullptr);
     QLineEdit other;
     QAccessibleTextInsertEvent fieldInsert(&field, 0, "x");
+    QAccessibleTextRemoveEvent fieldRemove(&field, 0, "x");
+    QAccessibleTextCursorEvent fieldCaret(&field, 3);
     QAccessibleTextInsertEvent otherInsert(&other, 0, "y");
     QAccessibleEvent fieldFocus(&field, QAccessible::Focus);
-    filter(&fieldInsert);
-    filter(&otherInsert);
-    filter(&fieldFocus);
+    for (QAccessibleEvent* event :
+         {static_cast<QAccessibleEvent*>(&fieldInsert),
+          static_cast<QAccessibleEvent*>(&fieldRemove), static_cast<QAccessibleEvent*>(&fieldCaret),
+          static_cast<QAccessibleEvent*>(&otherInsert), &fieldFocus}) {
+        filter(event);
+    }
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].object, &other);
     EXPECT_EQ(reports[0].text, "y");
     EXPECT_EQ(reports[1].object, &field);
     EXPECT_EQ(reports[1].type, QAccessible::Focus);
+}
+
+// The caret reviews the text by keyboard (its reports, only for the user's moves, are checked
+// on the accessibility bus, where the toolkit makes them); typing changes nothing and Enter goes
+// on to the window.
+TEST_F(AnnounceTest, KeysMoveTheCaretAndSelectTypingChangesNothing) {
+    Append("first line\nsecond line here\nthird\n");
+    field.setFocus();
+    ASSERT_TRUE(HandleEventsUntil([&] { return field.hasFocus(); }));
+    Append("fourth\n");
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int line;  // after the key
+        int column;
+        int selected;
+    } keys[] = {
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0, 0, 0},
+        {"Right", Qt::Key_Right, Qt::NoModifier, 0, 1, 0},
+        {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier, 0, 6, 0},
+        {"End", Qt::Key_End, Qt::NoModifier, 0, 10, 0},
+        {"Down, Home", Qt::Key_Down, Qt::NoModifier, 1, -1, 0},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 1, 0, 0},
+        {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, 2, 0, 17},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 4, 0, 0},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, 0, 0, 0},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.what);
+        QTest::keyClick(&field, static_cast<Qt::Key>(key.key), key.modifiers);
+        const QTextCursor caret = field.textCursor();
+        EXPECT_EQ(caret.blockNumber(), key.line);
+        if (key.column >= 0) {
+            EXPECT_EQ(caret.positionInBlock(), key.column);
+        }
+        EXPECT_EQ(caret.selectedText().size(), key.selected);
+    }
+    QTest::keyClicks(&field, "xyz");
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_EQ(field.toPlainText().toStdString(), "first line\nsecond line here\nthird\nfourth\n");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&field, &enter);
+    EXPECT_FALSE(enter.isAccepted()) << "Enter presses the window's default button";
 }
 
 }  // namespace

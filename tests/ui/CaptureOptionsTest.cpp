@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -309,6 +310,20 @@ TEST_F(CaptureOptionsTest, TheStatusLineShowsTheFiguresOfAKnownStream) {
         << status->text().toStdString();
     EXPECT_FALSE(status->text().contains("Capturing")) << status->text().toStdString();
     EXPECT_TRUE(status->text().contains("1001 bytes received")) << "the figures stay";
+}
+
+// The tool tip shows the status line whole; a file name that looks like HTML stays as it is.
+TEST_F(CaptureOptionsTest, TheStatusLinesToolTipShowsAFileNameAsItIs) {
+    QLabel* status = StatusLine();
+    ASSERT_NE(status, nullptr);
+    PressCapture(PathOf("<b>x<br>.txt"), false);
+    ASSERT_TRUE(HandleEventsUntil([&] { return status->text().contains("Capturing to <b>x<br>"); }))
+        << status->text().toStdString();
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    QTextDocument shown;
+    shown.setHtml(status->toolTip());
+    EXPECT_EQ(shown.toPlainText().toStdString(), status->text().toStdString())
+        << status->toolTip().toStdString();
 }
 
 }  // namespace

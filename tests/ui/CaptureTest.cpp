@@ -69,6 +69,7 @@ protected:
             } else if (replace != Replace::NotAsked) {
                 OnNextModal<QMessageBox>([&](QMessageBox& box) {
                     m_replaceQuestion = box.text();
+                    m_questionFormat = box.textFormat();
                     box.button(replace == Replace::Confirm ? QMessageBox::Yes : QMessageBox::No)
                         ->click();
                 });
@@ -105,6 +106,7 @@ protected:
             }
             if (ok != nullptr) {
                 m_message = box->text();
+                m_messageFormat = box->textFormat();
                 ok->click();
             }
         });
@@ -125,6 +127,8 @@ protected:
     QString m_acceptText;
     QString m_replaceQuestion;
     QString m_message;
+    Qt::TextFormat m_questionFormat = Qt::AutoText;
+    Qt::TextFormat m_messageFormat = Qt::AutoText;
     int m_blocks = 0;
 };
 
@@ -299,6 +303,61 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedLeavesCaptureOffAndSaysWhy) {
     Receive("lost?");
     PressCapture(PathOf("works.txt"));  // capture was off, so the button opens the dialog again
     EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+}
+
+// Written into a file nobody can find any more, the bytes would be lost at its close without a
+// word: a capture whose folder is removed (or the file deleted, or its folder moved) ends at the
+// next batch, as a failed write does, and says why.
+TEST_F(CaptureTest, AFileThatCannotBeFoundAnyMoreEndsCaptureAndSaysWhy) {
+    const struct {
+        const char* what;
+        void (*change)(const QString& folder);
+    } cases[] = {
+        {"folder removed", [](const QString& folder) { QDir(folder).removeRecursively(); }},
+        {"file deleted",
+         [](const QString& folder) { QFile::remove(folder + QStringLiteral("/c.txt")); }},
+        {"folder moved",
+         [](const QString& folder) { QDir().rename(folder, folder + QStringLiteral("-moved")); }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = PathOf("folder") + QString::number(++round);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/c.txt");
+        PressCapture(path);
+        ASSERT_EQ(CaptureButton(m_terminal)->text(), "Stop Capture");
+        Receive("kept");
+        EXPECT_EQ(FileBytes(path), "kept<" + std::to_string(m_blocks) + ">");
+        c.change(folder);
+        ExpectMessage();
+        m_unit->QueueData("lost");
+        ASSERT_TRUE(HandleEventsUntil([&] { return !m_message.isEmpty(); }));
+        EXPECT_TRUE(m_message.contains(path)) << m_message.toStdString();
+        EXPECT_TRUE(m_message.contains("the file was deleted or moved away"))
+            << m_message.toStdString();
+        EXPECT_EQ(CaptureButton(m_terminal)->text(), "Start capture");
+    }
+}
+
+// A file name is the user's, not markup: one that looks like HTML (large red text, a line break;
+// a name holds no "/") is shown as it is written, in the question and in the report.
+TEST_F(CaptureTest, AFileNameThatLooksLikeHtmlIsShownAsItIs) {
+    const QString missing = PathOf("<b><font color=red size=7>x<br>/capture.txt");
+    ExpectMessage();
+    PressCapture(missing);
+    EXPECT_TRUE(m_message.contains(missing)) << m_message.toStdString();
+    EXPECT_EQ(m_messageFormat, Qt::PlainText);
+
+    const QString existing = PathOf("<b>x<br>.txt");
+    {
+        std::ofstream old(QFile::encodeName(existing).constData());
+        old << "old";
+    }
+    PressCapture(existing, Replace::Confirm);
+    EXPECT_TRUE(m_replaceQuestion.contains(QStringLiteral("\"<b>x<br>.txt\"")))
+        << m_replaceQuestion.toStdString();
+    EXPECT_EQ(m_questionFormat, Qt::PlainText);
 }
 
 // The unit sends faster than the window takes blocks: they wait in batches, and every byte

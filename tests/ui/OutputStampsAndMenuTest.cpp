@@ -280,8 +280,8 @@ protected:
 
 TEST_F(OutputMenuTest, OffersItsActionsAndCopyOnlyWithASelection) {
     EXPECT_EQ(ChooseFromMenu(*m_field, "none"),
-              QStringList({"&Copy", "Select &All", "&Find...", "Show &time stamps", "C&lear output",
-                           "&Save output as..."}));
+              QStringList({"&Copy", "Select &All", "&Find...", "Show &time stamps",
+                           "Announce &new text", "C&lear output", "&Save output as..."}));
     QApplication::clipboard()->setText("before");
     ChooseFromMenu(*m_field, "&Copy");
     EXPECT_EQ(QApplication::clipboard()->text(), "before") << "nothing selected, nothing copied";

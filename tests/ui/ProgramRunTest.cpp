@@ -239,4 +239,34 @@ TEST(ProgramRunTest, SigtermAndSigintEndTheProgramLikeExit) {
     }
 }
 
+// With no unit the start waits up to 10 s for a first one; a signal meanwhile is acted on at
+// once, not after the wait ("no unit within" would come first).
+TEST(ProgramRunTest, ASignalDuringTheWaitForAFirstUnitEndsTheProgramAtOnce) {
+    QProcessEnvironment environment = WithoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    // The libusb backend, for ids no unit has.
+    process.start(QStringLiteral(KESTRUNE_PROGRAM), {"--ids=abcd:0042", "--verbose"});
+    ASSERT_TRUE(process.waitForStarted(kGenerousMs));
+    QByteArray err;
+    while (!err.contains("USB library started") && !err.contains("USB library start failed") &&
+           process.waitForReadyRead(kGenerousMs))
+        err += process.readAllStandardError();
+    if (err.contains("USB library start failed")) {
+        process.kill();
+        process.waitForFinished(kGenerousMs);
+        GTEST_SKIP() << "libusb does not start here: " << err.toStdString();
+    }
+    ASSERT_TRUE(err.contains("USB library started")) << err.toStdString();
+    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(kGenerousMs));
+    err += process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(err.contains("exit requested by a signal")) << err.toStdString();
+    EXPECT_FALSE(err.contains("no unit within")) << err.toStdString();
+}
+
 }  // namespace

@@ -260,6 +260,34 @@ TEST(TerminalPlacementTest, SevenTerminalsAndTheSimulatorLeaveTheListAndItsButto
     }
 }
 
+// Demo mode as openbox showed it on a 1280 x 1024 screen (frames included): the terminal fits
+// neither beside the list nor above it, and level below it it covered the Simulator's buttons.
+TEST(TerminalPlacementTest, TerminalsLeaveTheSimulatorUncoveredWhenTheScreenHasRoom) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize terminalSize(526, 355);
+    const QRect list(472, 326, 318, 273);
+    const QRect placed(798, 326, 401, 375);  // the Simulator
+
+    const auto first = PlaceBesideList(screen, terminalSize, list, {placed});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->listCorner, list.topLeft()) << "the list had no need to move";
+    std::vector<QPoint> opened;
+    std::optional<QPoint> last;
+    for (int i = 0; i < 4; ++i) {
+        const QPoint corner =
+            CascadedTerminalPosition(screen, terminalSize, list, opened, last, {placed});
+        if (i == 0) {
+            EXPECT_EQ(corner, first->windowCorner);
+        }
+        const QRect window(corner, terminalSize);
+        EXPECT_TRUE(screen.contains(window)) << i;
+        EXPECT_FALSE(window.intersects(list)) << i << " covers the list";
+        EXPECT_FALSE(window.intersects(placed)) << i << " covers the Simulator";
+        opened.push_back(corner);
+        last = corner;
+    }
+}
+
 TEST(TerminalPlacementTest, WithoutRoomEvenAfterMovingTheListNothingMoves) {
     const QRect screen(0, 0, 640, 480);
     const QRect list(180, 110, 280, 262);

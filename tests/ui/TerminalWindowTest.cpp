@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -69,7 +70,8 @@ TEST_F(TerminalWindowTest, TheRoadOfAUnitFromConnectToCloseAndBack) {
     QTest::mouseClick(CloseButton(terminal), Qt::LeftButton);
     EXPECT_FALSE(terminal.isNull() ? false : terminal->isVisible());
     ASSERT_TRUE(HandleEventsUntil([&] { return terminal.isNull(); }));
-    EXPECT_TRUE(UnitList()->selectedItems().isEmpty());
+    // Still selected: Connect turns on again once the unit is closed.
+    EXPECT_TRUE(HandleEventsUntil([&] { return ConnectButton()->isEnabled(); }));
     SelectUnit("Alpha");
     EXPECT_TRUE(ConnectButton()->isEnabled());
     DeviceTerminal* reopened = ConnectTo("Alpha");
@@ -408,6 +410,20 @@ TEST_F(TerminalWindowTest, ControlCharactersOfANameShowAsQuestionMarks) {
     unit->PullOut();
     ASSERT_TRUE(HandleEventsUntil(
         [&] { return terminal->windowTitle() == "Terminal for Bad??Name? disconnected!"; }));
+}
+
+// Qt drops "[*]" from a title (its mark of a modified document); a unit's name keeps it.
+TEST_F(TerminalWindowTest, ANameWithTheModifiedMarkShowsWholeInTheTitle) {
+    auto unit = PlugInUnit("a[*]b");
+    StartProgram(1);
+    DeviceTerminal* terminal = ConnectTo("a[*]b");
+    ASSERT_NE(terminal, nullptr);
+    ASSERT_NE(terminal->windowHandle(), nullptr);
+    EXPECT_EQ(terminal->windowHandle()->title().toStdString(), "Terminal for a[*]b");
+    unit->PullOut();
+    ASSERT_TRUE(HandleEventsUntil([&] {
+        return terminal->windowHandle()->title() == "Terminal for a[*]b disconnected!";
+    })) << terminal->windowHandle()->title().toStdString();
 }
 
 TEST_F(TerminalWindowTest, OutputAndInputUseAFixedPitchFontThatKeepsSeventyColumns) {

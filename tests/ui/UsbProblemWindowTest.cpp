@@ -95,6 +95,31 @@ TEST_F(UsbProblemWindowTest, AUnitWhoseReaderDoesNotStartIsShownAndStaysClosed) 
     EXPECT_TRUE(SystemRegistry::Instance()->IsSystemOpen(id));
 }
 
+// What ssh says and what a unit calls itself is shown as it is, never as markup: a site's last
+// stderr line of HTML must not style the box, link out of it or load a picture from disk.
+TEST_F(UsbProblemWindowTest, TextFromASiteOrAUnitIsShownAsPlainText) {
+    const std::string markup =
+        "<b><font color=red size=7>Big</font></b> <a href=\"http://example.com/\">here</a> "
+        "<img src=\"/usr/share/icons/hicolor/48x48/apps/kestrune.png\">";
+    auto alpha = PlugInUnit("<b>x</b>");
+    StartProgram(1);
+    m_dialog->PostSiteUnreachable("site-a", markup);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Boxes("usbProblem").size() == 1; }));
+    QMessageBox* site = Boxes("usbProblem").front();
+    EXPECT_EQ(site->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(site->text().contains(QString::fromStdString(markup)))
+        << site->text().toStdString();
+
+    USBConnection::FailReaderStarts(EAGAIN);
+    EXPECT_EQ(ConnectTo("<b>x</b>"), nullptr);
+    USBConnection::FailReaderStarts(0);
+    const std::vector<QMessageBox*> units = Boxes("unitNotOpened");
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units.front()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(units.front()->text().toStdString(),
+              "Unit \"<b>x</b>\" cannot be opened: insufficient resources.");
+}
+
 TEST_F(UsbProblemWindowTest, ASignalEndsTheProgramLikeExitEvenWithTheAboutBoxOpen) {
     auto alpha = PlugInUnit("Alpha");
     StartProgram(1);

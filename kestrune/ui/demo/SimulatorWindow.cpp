@@ -1,5 +1,7 @@
 #include "ui/demo/SimulatorWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,9 +32,33 @@ constexpr std::array kStreamChoices{
                  DemoUnit::kStreamUnlimited},
 };
 
+// A top-level widget of no window class would be a mere filler to a screen reader; asked with
+// QWidget's class name, as the window has no meta-object of its own.
+QAccessibleInterface* SimulatorAsWindow(const QString& className, QObject* object) {
+    if (className != QLatin1String("QWidget")) {
+        return nullptr;
+    }
+    auto* window = dynamic_cast<SimulatorWindow*>(object);
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
+// A label's text as a name: without its colon and shortcut mark.
+QString NameFromLabel(QString text) {
+    text.remove(u'&');
+    if (text.endsWith(u':')) {
+        text.chop(1);
+    }
+    return text.trimmed();
+}
+
 }  // namespace
 
 SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(parent, Qt::Window) {
+    static const bool asWindow = [] {
+        QAccessible::installFactory(&SimulatorAsWindow);
+        return true;
+    }();
+    (void)asWindow;
     setWindowTitle(tr("Simulator"));
 
     m_list = new QListWidget(this);
@@ -55,13 +81,22 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
     auto* streamRow = new QHBoxLayout;
     auto* streamLabel = new QLabel(tr("Stream:"), this);
     streamLabel->setBuddy(m_rate);
-    m_rate->setAccessibleName(streamLabel->text());
+    m_rate->setAccessibleName(NameFromLabel(streamLabel->text()));
     streamRow->addWidget(streamLabel);
     streamRow->addWidget(m_rate, 1);
     auto* layout = new QVBoxLayout(this);
     auto* listLabel = new QLabel(tr("Virtual telephone systems:"), this);
     listLabel->setBuddy(m_list);
-    m_list->setAccessibleName(listLabel->text());
+    m_list->setAccessibleName(NameFromLabel(listLabel->text()));
+    m_list->setAccessibleDescription(
+        tr("The virtual units and their state; the buttons below "
+           "act on the selected one"));
+    m_plugIn->setAccessibleDescription(tr("Attaches the selected unit again"));
+    m_pullOut->setAccessibleDescription(tr("Detaches the selected unit, as pulling its cable"));
+    add->setAccessibleDescription(tr("Adds a new unit and plugs it in"));
+    m_addSameName->setAccessibleDescription(
+        tr("Adds a unit with the selected unit's name and plugs it in"));
+    m_rate->setAccessibleDescription(tr("How fast the selected unit sends numbered lines"));
     layout->addWidget(listLabel);
     layout->addWidget(m_list, 1);
     layout->addLayout(plugRow);
@@ -76,12 +111,15 @@ SimulatorWindow::SimulatorWindow(int unitCount, QWidget* parent) : QWidget(paren
         if (DemoUnit* unit = SelectedUnit()) {
             unit->PlugIn();
         }
+        // The pressed button is disabled now: the focus goes to its counterpart, not further on.
+        HandFocus(m_plugIn, m_pullOut);
         Refresh();
     });
     connect(m_pullOut, &QPushButton::clicked, this, [this] {
         if (DemoUnit* unit = SelectedUnit()) {
             unit->PullOut();
         }
+        HandFocus(m_pullOut, m_plugIn);
         Refresh();
     });
     connect(add, &QPushButton::clicked, this, [this] { AddUnit(); });
@@ -121,8 +159,10 @@ void SimulatorWindow::PlaceBeside(QWidget& unitList) {
 }
 
 DemoUnit* SimulatorWindow::SelectedUnit() const {
-    const int row = m_list->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_units.size()) || m_list->selectedItems().isEmpty()) {
+    // By the selection, not the current row: a screen reader selects without moving the latter.
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    const int row = selected.isEmpty() ? -1 : m_list->row(selected.constFirst());
+    if (row < 0 || row >= static_cast<int>(m_units.size())) {
         return nullptr;
     }
     return m_units[static_cast<std::size_t>(row)].get();
@@ -163,13 +203,22 @@ void SimulatorWindow::Refresh() {
             text = streaming ? tr("%1  - pulled out, streaming").arg(text)
                              : tr("%1  - pulled out").arg(text);
         }
-        if (QListWidgetItem* item = m_list->item(static_cast<int>(i))) {
-            item->setText(text);
-        } else {
-            m_list->addItem(text);
+        QListWidgetItem* item = m_list->item(static_cast<int>(i));
+        if (item == nullptr) {
+            item = new QListWidgetItem(m_list);
         }
+        item->setText(text);
+        // The columns' spaces are not heard.
+        item->setData(Qt::AccessibleTextRole, text.simplified());
     }
     OnSelectionChanged();
+}
+
+void SimulatorWindow::HandFocus(QPushButton* from, QPushButton* to) {
+    if (from->hasFocus()) {
+        to->setEnabled(true);
+        to->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SimulatorWindow::OnSelectionChanged() {

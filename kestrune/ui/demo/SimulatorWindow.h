@@ -35,6 +35,7 @@ private:
     DemoUnit& MakeUnit(const std::string& name);
     void Refresh();
     void OnSelectionChanged();
+    void HandFocus(QPushButton* from, QPushButton* to);
     void OnRateChosen(int index);
 
     std::vector<std::unique_ptr<DemoUnit>> m_units;

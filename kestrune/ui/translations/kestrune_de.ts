@@ -11,6 +11,14 @@
         <source>The USB library could not start (%1), so no unit can be listed.</source>
         <translation>Die USB-Bibliothek konnte nicht starten (%1), daher kann keine Anlage aufgeführt werden.</translation>
     </message>
+    <message>
+        <source>%1, open</source>
+        <translation>%1, geöffnet</translation>
+    </message>
+    <message>
+        <source>%1, not attached</source>
+        <translation>%1, nicht angeschlossen</translation>
+    </message>
 </context>
 <context>
     <name>CaptureFileDialog</name>
@@ -91,6 +99,14 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>[Kestrune] Line not sent: %1.</source>
         <translation>[Kestrune] Zeile nicht gesendet: %1.</translation>
     </message>
+    <message>
+        <source>Compare with last s&amp;napshot...</source>
+        <translation>Mit letztem &amp;Schnappschuss vergleichen...</translation>
+    </message>
+    <message>
+        <source>Unit %1 connected again</source>
+        <translation>Anlage %1 wieder verbunden</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
@@ -144,6 +160,22 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>%1 matches</source>
         <translation>%1 Treffer</translation>
+    </message>
+    <message>
+        <source>Close find bar</source>
+        <translation>Suchleiste schließen</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Text to find in the output; Enter goes to the next match, Shift+Enter to the previous one, Escape closes the bar</source>
+        <translation>Text, der in der Ausgabe gesucht wird; Eingabe geht zum nächsten Treffer, Umschalt+Eingabe zum vorigen, Esc schließt die Leiste</translation>
+    </message>
+    <message>
+        <source>Finds only text in the same case</source>
+        <translation>Findet nur Text in derselben Groß- und Kleinschreibung</translation>
     </message>
 </context>
 <context>
@@ -275,6 +307,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>the transfer failed</source>
         <translation>Die Übertragung ist fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>the file was deleted or moved away</source>
+        <translation>die Datei wurde gelöscht oder verschoben</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
@@ -309,6 +345,18 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>Cannot save the output to &quot;%1&quot;: %2.</source>
         <translation>Die Ausgabe kann nicht in „%1“ gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <source>Announce &amp;new text</source>
+        <translation>&amp;Neuen Text ansagen</translation>
+    </message>
+    <message>
+        <source>New text is announced</source>
+        <translation>Neuer Text wird angesagt</translation>
+    </message>
+    <message>
+        <source>New text is not announced</source>
+        <translation>Neuer Text wird nicht angesagt</translation>
     </message>
 </context>
 <context>
@@ -362,10 +410,6 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <translation>Anlagen</translation>
     </message>
     <message>
-        <source>Every unit seen since the program started; one that is not attached is greyed. Connect to unit opens its terminal.</source>
-        <translation>Alle Anlagen, die seit dem Programmstart erkannt wurden; eine nicht angeschlossene ist ausgegraut. „Mit Anlage verbinden“ öffnet ihr Terminal.</translation>
-    </message>
-    <message>
         <source>Opens a terminal on the selected unit</source>
         <translation>Öffnet ein Terminal zur ausgewählten Anlage</translation>
     </message>
@@ -402,12 +446,16 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <translation>Ausgabe der Anlage</translation>
     </message>
     <message>
-        <source>What the unit sent, with the program&apos;s notices; read only</source>
-        <translation>Was die Anlage gesendet hat, mit den Meldungen des Programms; schreibgeschützt</translation>
-    </message>
-    <message>
         <source>&amp;About Kestrune...</source>
         <translation>Ü&amp;ber Kestrune...</translation>
+    </message>
+    <message>
+        <source>Every unit seen since the program started, with its state when it is not attached or open. Connect to unit opens its terminal.</source>
+        <translation>Jede Anlage, die seit dem Programmstart gesehen wurde, mit ihrem Zustand, wenn sie nicht angeschlossen oder geöffnet ist. Mit Anlage verbinden öffnet ihr Terminal.</translation>
+    </message>
+    <message>
+        <source>What the unit sent, with the program&apos;s notices; read only. The arrows move in it, Ctrl+Shift+A silences new text</source>
+        <translation>Was die Anlage gesendet hat, mit den Hinweisen des Programms; schreibgeschützt. Die Pfeiltasten bewegen sich darin, Strg+Umschalt+A schaltet die Ansage neuen Texts stumm</translation>
     </message>
 </context>
 <context>
@@ -483,6 +531,14 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>First lines</source>
         <translation>Erste Zeilen</translation>
+    </message>
+    <message>
+        <source>Sends the lines to the unit one by one, at the pace chosen</source>
+        <translation>Sendet die Zeilen einzeln an die Anlage, im gewählten Takt</translation>
+    </message>
+    <message>
+        <source>Sends nothing; the input keeps its text</source>
+        <translation>Sendet nichts; die Eingabe behält ihren Text</translation>
     </message>
 </context>
 <context>
@@ -586,6 +642,57 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>%1  - pulled out</source>
         <translation>%1  - abgezogen</translation>
     </message>
+    <message>
+        <source>The virtual units and their state; the buttons below act on the selected one</source>
+        <translation>Die virtuellen Anlagen und ihr Zustand; die Schaltflächen darunter wirken auf die ausgewählte</translation>
+    </message>
+    <message>
+        <source>Attaches the selected unit again</source>
+        <translation>Schließt die ausgewählte Anlage wieder an</translation>
+    </message>
+    <message>
+        <source>Detaches the selected unit, as pulling its cable</source>
+        <translation>Trennt die ausgewählte Anlage, als zöge man ihr Kabel</translation>
+    </message>
+    <message>
+        <source>Adds a new unit and plugs it in</source>
+        <translation>Fügt eine neue Anlage hinzu und schließt sie an</translation>
+    </message>
+    <message>
+        <source>Adds a unit with the selected unit&apos;s name and plugs it in</source>
+        <translation>Fügt eine Anlage mit dem Namen der ausgewählten hinzu und schließt sie an</translation>
+    </message>
+    <message>
+        <source>How fast the selected unit sends numbered lines</source>
+        <translation>Wie schnell die ausgewählte Anlage nummerierte Zeilen sendet</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotCompareWindow</name>
+    <message>
+        <source>Changes on &quot;%1&quot; since the last snapshot</source>
+        <translation>Änderungen an „%1“ seit dem letzten Schnappschuss</translation>
+    </message>
+    <message>
+        <source>Changes since the last snapshot</source>
+        <translation>Änderungen seit dem letzten Schnappschuss</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>The snapshots of &quot;%1&quot; cannot be read: %2.</source>
+        <translation>Die Schnappschüsse von „%1“ können nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has only one snapshot so far (in %2): nothing to compare.</source>
+        <translation>„%1“ hat bisher nur einen Schnappschuss (in %2): nichts zu vergleichen.</translation>
+    </message>
+    <message>
+        <source>No change on &quot;%1&quot; between its last two snapshots (%2 and %3).</source>
+        <translation>Keine Änderung an „%1“ zwischen den letzten beiden Schnappschüssen (%2 und %3).</translation>
+    </message>
 </context>
 <context>
     <name>TerminalStatus</name>
@@ -610,6 +717,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
 Capturing to %1 (%2 bytes)</source>
         <translation>
 Mitschnitt in %1 (%2 Byte)</translation>
+    </message>
+    <message>
+        <source>The connection, the bytes received, the lines sent and the capture file</source>
+        <translation>Die Verbindung, die empfangenen Bytes, die gesendeten Zeilen und die Mitschnittdatei</translation>
     </message>
 </context>
 <context>

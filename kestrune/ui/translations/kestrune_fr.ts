@@ -11,6 +11,14 @@
         <source>The USB library could not start (%1), so no unit can be listed.</source>
         <translation>La bibliothèque USB n&apos;a pas pu démarrer (%1) : aucune unité ne peut être listée.</translation>
     </message>
+    <message>
+        <source>%1, open</source>
+        <translation>%1, ouverte</translation>
+    </message>
+    <message>
+        <source>%1, not attached</source>
+        <translation>%1, non branchée</translation>
+    </message>
 </context>
 <context>
     <name>CaptureFileDialog</name>
@@ -91,6 +99,14 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>[Kestrune] Line not sent: %1.</source>
         <translation>[Kestrune] Ligne non envoyée : %1.</translation>
     </message>
+    <message>
+        <source>Compare with last s&amp;napshot...</source>
+        <translation>Comparer avec le dernier &amp;instantané...</translation>
+    </message>
+    <message>
+        <source>Unit %1 connected again</source>
+        <translation>Unité %1 de nouveau connectée</translation>
+    </message>
 </context>
 <context>
     <name>DisplayName</name>
@@ -144,6 +160,22 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>%1 matches</source>
         <translation>%1 résultats</translation>
+    </message>
+    <message>
+        <source>Close find bar</source>
+        <translation>Fermer la barre de recherche</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>Text to find in the output; Enter goes to the next match, Shift+Enter to the previous one, Escape closes the bar</source>
+        <translation>Texte à rechercher dans la sortie ; Entrée va au résultat suivant, Maj+Entrée au précédent, Échap ferme la barre</translation>
+    </message>
+    <message>
+        <source>Finds only text in the same case</source>
+        <translation>Ne trouve que le texte de même casse</translation>
     </message>
 </context>
 <context>
@@ -275,6 +307,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>the transfer failed</source>
         <translation>le transfert a échoué</translation>
     </message>
+    <message>
+        <source>the file was deleted or moved away</source>
+        <translation>le fichier a été supprimé ou déplacé</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
@@ -309,6 +345,18 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>Cannot save the output to &quot;%1&quot;: %2.</source>
         <translation>Impossible d&apos;enregistrer la sortie dans « %1 » : %2.</translation>
+    </message>
+    <message>
+        <source>Announce &amp;new text</source>
+        <translation>Annoncer le &amp;nouveau texte</translation>
+    </message>
+    <message>
+        <source>New text is announced</source>
+        <translation>Le nouveau texte est annoncé</translation>
+    </message>
+    <message>
+        <source>New text is not announced</source>
+        <translation>Le nouveau texte n&apos;est plus annoncé</translation>
     </message>
 </context>
 <context>
@@ -362,10 +410,6 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <translation>Unités</translation>
     </message>
     <message>
-        <source>Every unit seen since the program started; one that is not attached is greyed. Connect to unit opens its terminal.</source>
-        <translation>Toutes les unités vues depuis le démarrage du programme ; une unité non branchée est grisée. « Se connecter à l&apos;unité » ouvre son terminal.</translation>
-    </message>
-    <message>
         <source>Opens a terminal on the selected unit</source>
         <translation>Ouvre un terminal sur l&apos;unité sélectionnée</translation>
     </message>
@@ -402,12 +446,16 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <translation>Sortie de l&apos;unité</translation>
     </message>
     <message>
-        <source>What the unit sent, with the program&apos;s notices; read only</source>
-        <translation>Ce que l&apos;unité a envoyé, avec les messages du programme ; lecture seule</translation>
-    </message>
-    <message>
         <source>&amp;About Kestrune...</source>
         <translation>À &amp;propos de Kestrune...</translation>
+    </message>
+    <message>
+        <source>Every unit seen since the program started, with its state when it is not attached or open. Connect to unit opens its terminal.</source>
+        <translation>Toutes les unités vues depuis le démarrage du programme, avec leur état quand elles ne sont pas branchées ou sont ouvertes. Se connecter à l&apos;unité ouvre son terminal.</translation>
+    </message>
+    <message>
+        <source>What the unit sent, with the program&apos;s notices; read only. The arrows move in it, Ctrl+Shift+A silences new text</source>
+        <translation>Ce que l&apos;unité a envoyé, avec les avis du programme ; lecture seule. Les flèches s&apos;y déplacent, Ctrl+Maj+A fait taire le nouveau texte</translation>
     </message>
 </context>
 <context>
@@ -483,6 +531,14 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>First lines</source>
         <translation>Premières lignes</translation>
+    </message>
+    <message>
+        <source>Sends the lines to the unit one by one, at the pace chosen</source>
+        <translation>Envoie les lignes à l&apos;unité une par une, au rythme choisi</translation>
+    </message>
+    <message>
+        <source>Sends nothing; the input keeps its text</source>
+        <translation>N&apos;envoie rien ; la saisie garde son texte</translation>
     </message>
 </context>
 <context>
@@ -586,6 +642,57 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>%1  - pulled out</source>
         <translation>%1  - débranchée</translation>
     </message>
+    <message>
+        <source>The virtual units and their state; the buttons below act on the selected one</source>
+        <translation>Les unités virtuelles et leur état ; les boutons ci-dessous agissent sur celle qui est sélectionnée</translation>
+    </message>
+    <message>
+        <source>Attaches the selected unit again</source>
+        <translation>Rebranche l&apos;unité sélectionnée</translation>
+    </message>
+    <message>
+        <source>Detaches the selected unit, as pulling its cable</source>
+        <translation>Débranche l&apos;unité sélectionnée, comme si l&apos;on tirait son câble</translation>
+    </message>
+    <message>
+        <source>Adds a new unit and plugs it in</source>
+        <translation>Ajoute une nouvelle unité et la branche</translation>
+    </message>
+    <message>
+        <source>Adds a unit with the selected unit&apos;s name and plugs it in</source>
+        <translation>Ajoute une unité du nom de l&apos;unité sélectionnée et la branche</translation>
+    </message>
+    <message>
+        <source>How fast the selected unit sends numbered lines</source>
+        <translation>À quel débit l&apos;unité sélectionnée envoie des lignes numérotées</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotCompareWindow</name>
+    <message>
+        <source>Changes on &quot;%1&quot; since the last snapshot</source>
+        <translation>Changements sur « %1 » depuis le dernier instantané</translation>
+    </message>
+    <message>
+        <source>Changes since the last snapshot</source>
+        <translation>Changements depuis le dernier instantané</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>The snapshots of &quot;%1&quot; cannot be read: %2.</source>
+        <translation>Les instantanés de « %1 » ne peuvent pas être lus : %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has only one snapshot so far (in %2): nothing to compare.</source>
+        <translation>« %1 » n&apos;a encore qu&apos;un instantané (dans %2) : rien à comparer.</translation>
+    </message>
+    <message>
+        <source>No change on &quot;%1&quot; between its last two snapshots (%2 and %3).</source>
+        <translation>Aucun changement sur « %1 » entre ses deux derniers instantanés (%2 et %3).</translation>
+    </message>
 </context>
 <context>
     <name>TerminalStatus</name>
@@ -610,6 +717,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
 Capturing to %1 (%2 bytes)</source>
         <translation>
 Capture dans %1 (%2 octets)</translation>
+    </message>
+    <message>
+        <source>The connection, the bytes received, the lines sent and the capture file</source>
+        <translation>La connexion, les octets reçus, les lignes envoyées et le fichier de capture</translation>
     </message>
 </context>
 <context>

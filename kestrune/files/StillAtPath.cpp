@@ -1,0 +1,5 @@
+#include "files/StillAtPath.h"
+
+#include "platform/FileIdentity.h"
+
+bool StillAtPath(int fd, const std::string& path) { return Platform::StillAtPath(fd, path); }
