@@ -36,8 +36,11 @@ echo "   (Windows build: $((SECONDS - started)) s)"
 # a program at all (no output, no time taken): a failed test runs once more.
 # Window tests that fail under Wine and wait for a look on Windows itself: two terminal geometry
 # checks on the offscreen platform, one German label wider with Wine's fonts (when run among the
-# others), and the save errors' cases (no /dev/null there; the system words errors differently).
-wine_open='TerminalWindowTest\.AWindowThatGrows'
+# others), the save errors' cases (no /dev/null there; the system words errors differently), and
+# a capture file's folder removed under it (Windows does not remove a folder with a file open),
+# and a capture file named with < and >, which Windows does not allow in a name.
+wine_open='TerminalWindowTest\.AWindowThatGrows|CaptureTest\.AFileThatCannotBeFoundAnyMore'
+wine_open+='|CaptureOptionsTest\.TheStatusLinesToolTipShowsAFileNameAsItIs'
 wine_open+='|TerminalWindowTest\.AMessageBoxOfTheListIsNotTaken|NoButtonOrLabelCutsItsText/.de_DE'
 wine_open+='|OutputMenuTest\.SaveWritesTheHeldTextAsReceivedOrSaysWhyNot'
 ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 300 \
