@@ -8,8 +8,9 @@
 #      tests; the style check (clang-format, clang-tidy, desktop file, translations) over the
 #      normal build, which runs alongside the stages above at the lowest priority; the normal
 #      build's tests (their ctest summary closes the output);
-#   5. the Windows stage (scripts/windows-test.sh): the toolkit-free programs and tests cross-built
-#      with mingw-w64 and the tests run under Wine, alongside the stages above at low priority.
+#   5. the Windows stage (scripts/windows-test.sh): the programs, their tests and the installer
+#      cross-built with mingw-w64 (Qt from its cache, or built), the tests and the installer run
+#      under Wine, alongside the stages above at low priority.
 # Every build here treats warnings as errors (users' builds do not). --quick builds only the
 # normal build and runs its tests.
 set -euo pipefail

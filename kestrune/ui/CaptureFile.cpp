@@ -124,7 +124,9 @@ std::unique_ptr<CaptureStream> OpenCaptureStreamToAppend(const std::string& path
     if (size > 0) {
         const RegularFileOpen reader = OpenRegularFile(path, RegularFileAccess::Read);
         if (reader.result == RegularFileOpen::Result::Opened) {
-            if (::pread(reader.fd, &last, 1, size - 1) != 1) {
+            // A descriptor of its own: seeking it moves nothing of the writer's.
+            if (::lseek(reader.fd, size - 1, SEEK_SET) != size - 1 ||
+                ::read(reader.fd, &last, 1) != 1) {
                 last = '\n';
             }
             ::close(reader.fd);

@@ -29,17 +29,22 @@ void SetHandler(void (*handler)(int)) {
 
 }  // namespace
 
+struct SignalExit::Hook {
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
 SignalExit::SignalExit(std::function<void()> onSignal) : m_onSignal(std::move(onSignal)) {
     if (wakePipe[0] >= 0 || pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
-    m_notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { OnWoken(); });
+    m_hook = std::make_unique<Hook>();
+    m_hook->notifier = std::make_unique<QSocketNotifier>(wakePipe[0], QSocketNotifier::Read);
+    connect(m_hook->notifier.get(), &QSocketNotifier::activated, this, [this] { OnWoken(); });
     SetHandler(&OnSignal);
 }
 
 SignalExit::~SignalExit() {
-    if (m_notifier == nullptr) return;
+    if (m_hook == nullptr) return;
     SetHandler(SIG_DFL);
-    delete m_notifier;
+    m_hook.reset();
     close(wakePipe[0]);
     close(wakePipe[1]);
     wakePipe[0] = wakePipe[1] = -1;

@@ -1,11 +1,12 @@
-// SIGTERM and SIGINT end the program the way "Exit" does: the signal handler only writes a byte
-// to a pipe (all it may safely do), and the event loop, woken by that pipe, runs the exit.
+// A request from outside to end the program ends it the way "Exit" does. On POSIX systems that is
+// SIGTERM or SIGINT: the signal handler only writes a byte to a pipe (all it may safely do), and
+// the event loop, woken by that pipe, runs the exit. On Windows it is a console's Ctrl+C,
+// Ctrl+Break or close, and the end of the user's session (SignalExitWindows.cpp).
 #pragma once
 
 #include <QObject>
 #include <functional>
-
-class QSocketNotifier;
+#include <memory>
 
 class SignalExit : public QObject {
 public:
@@ -15,11 +16,14 @@ public:
     SignalExit(const SignalExit&) = delete;
     SignalExit& operator=(const SignalExit&) = delete;
 
-    bool Installed() const { return m_notifier != nullptr; }
+    bool Installed() const { return m_hook != nullptr; }
 
 private:
     void OnWoken();
 
+    // What the platform's side keeps while it is installed.
+    struct Hook;
+
     std::function<void()> m_onSignal;
-    QSocketNotifier* m_notifier = nullptr;
+    std::unique_ptr<Hook> m_hook;
 };

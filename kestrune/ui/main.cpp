@@ -20,6 +20,7 @@
 #include "ui/CommandLine.h"
 #include "ui/DisplayStart.h"
 #include "ui/Logging.h"
+#include "ui/ProgramConsole.h"
 #include "ui/SnapshotCompare.h"
 #include "ui/Translations.h"
 #include "ui/Version.h"
@@ -89,6 +90,7 @@ int ListUnits(const CommandLine& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseStartingConsole();
     // Every answer to the command line comes before the toolkit looks for a display.
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     if (!commandLine.valid) {

@@ -2,8 +2,9 @@
 
 #include <QFileDialog>
 #include <QTest>
-#include <csignal>
+#include <string>
 
+#include "EndRequest.h"
 #include "support/ChooseFile.h"
 
 std::string EndingName(const ::testing::TestParamInfo<std::tuple<Ending, int>>& param) {
@@ -62,7 +63,12 @@ void CaptureAtEndFixture::End(Ending ending, DeviceTerminal* terminal,
         case Ending::Terminate:
             signalExit = std::make_unique<SignalExit>([this] { m_dialog->ExitOnRequest(); });
             ASSERT_TRUE(signalExit->Installed());
-            std::raise(ending == Ending::Interrupt ? SIGINT : SIGTERM);
+            std::string why;
+            if (!SendEndRequest(
+                    ending == Ending::Interrupt ? EndRequest::Interrupt : EndRequest::Terminate,
+                    why)) {
+                GTEST_SKIP() << "cannot send the request here: " << why;
+            }
             ASSERT_TRUE(HandleEventsUntil([&] { return !m_dialog->isVisible(); }));
             m_exited = true;
             break;

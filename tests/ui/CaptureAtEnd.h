@@ -29,6 +29,6 @@ protected:
     void StartCapture(DeviceTerminal* terminal, const QString& path);
     // Closes the terminal (without waiting for it to go), presses Exit, or raises the signal
     // and waits until the unit list has closed; the signal's handler lasts as long as
-    // `signalExit`.
+    // `signalExit`. Skips the test where the request cannot be sent (Ctrl+C without a console).
     void End(Ending ending, DeviceTerminal* terminal, std::unique_ptr<SignalExit>& signalExit);
 };

@@ -57,6 +57,7 @@ TEST_P(CaptureAtEndTest, TheFileHoldsEveryByteTheReaderTook) {
     QPointer<DeviceTerminal> terminal = m_terminal;
     std::unique_ptr<SignalExit> signalExit;
     ASSERT_NO_FATAL_FAILURE(End(ending, m_terminal, signalExit));
+    if (IsSkipped()) return;
     const std::string read = StreamBytes().substr(0, taken->load());
     if (!terminal.isNull()) {
         const std::string shown = Output(terminal)->GetWindowText().toStdString();

@@ -70,6 +70,7 @@ TEST_P(CaptureAtEndUmockdevTest, TheFileHoldsEveryByteTheUnitHandedOver) {
     QPointer<DeviceTerminal> watched = terminal;
     std::unique_ptr<SignalExit> signalExit;
     ASSERT_NO_FATAL_FAILURE(End(ending, terminal, signalExit));
+    if (IsSkipped()) return;
     if (ending == Ending::Close) {
         ASSERT_TRUE(HandleEventsUntil([&] { return watched.isNull(); }));
     } else {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "CaptureFake.h"
+#include "TemporaryFolder.h"
 #include "ui/CaptureFile.h"
 
 namespace {
@@ -123,17 +125,23 @@ TEST_F(CaptureFileTest, AnAppendedCaptureFollowsItsFormat) {
 // None of these may block or be emptied; each is refused with a reason.
 TEST_F(CaptureFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     QTemporaryDir folder;
-    const std::string pipe = folder.filePath("pipe").toStdString();
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const struct {
+    struct Case {
         std::string path;
         std::string reason;
-    } cases[] = {
-        {pipe, "it is not a regular file"},  // no reader: a blocking open would hang here
-        {"/dev/full", "it is not a regular file"},
+    };
+    std::vector<Case> cases = {
         {folder.path().toStdString(), std::strerror(EISDIR)},
         {folder.filePath("missing/x.txt").toStdString(), std::strerror(ENOENT)},
     };
+    // Where the system has them.
+    const std::string pipe = folder.filePath("pipe").toStdString();
+    if (kHaveFifos) {
+        ASSERT_TRUE(MakeFifo(pipe));
+        cases.push_back({pipe, "it is not a regular file"});  // no reader: a blocking open hangs
+    }
+    if (std::filesystem::exists("/dev/full")) {
+        cases.push_back({"/dev/full", "it is not a regular file"});
+    }
     for (const auto& c : cases) {
         CaptureFile capture;
         std::string reason;

@@ -1,7 +1,9 @@
 // Capture: the save dialog and its overwrite question, the bytes written (every LF as CR LF,
 // nothing else changed, flushed with every batch), stop and restart, and files that cannot be
 // opened or written.
+#if __has_include(<sys/mount.h>)
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +17,13 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "CaptureFake.h"
 #include "CaptureFixture.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -226,10 +230,14 @@ TEST_F(CaptureTest, AFailedWriteOrFlushEndsCaptureAndNamesTheFileAndTheReason) {
 // A named pipe without a reader would block a plain open; a device is no capture file. Both
 // are refused at once: a question about replacing them would be pointless.
 TEST_F(CaptureTest, APathThatIsNotARegularFileIsRefusedBeforeAnyQuestionWithoutFreezing) {
+    if (!kHaveFifos) GTEST_SKIP() << "this system has no FIFOs nor /dev/full";
     const QString pipe = PathOf("pipe");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(QFile::encodeName(pipe).toStdString()));
     const QString linkToDevice = PathOf("link-to-full");
-    ASSERT_EQ(::symlink("/dev/full", QFile::encodeName(linkToDevice).constData()), 0);
+    std::error_code error;
+    std::filesystem::create_symlink("/dev/full", QFile::encodeName(linkToDevice).toStdString(),
+                                    error);
+    ASSERT_FALSE(error) << error.message();
     for (const QString& path : {pipe, QStringLiteral("/dev/full"), linkToDevice}) {
         SCOPED_TRACE(path.toStdString());
         m_message.clear();
@@ -387,6 +395,7 @@ TEST_F(CaptureTest, ASourceThatOutrunsTheTerminalArrivesWholeAndInOrder) {
     EXPECT_TRUE(sent->ends_with(shown)) << "the output is not the stream's last text";
 }
 
+#if __has_include(<sys/mount.h>)
 // A real full disk: a 64 KiB file system (where this test may mount one) takes part of a flood;
 // capture then ends with the reason, and what the file holds is exactly the start of the stream.
 TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheStream) {
@@ -425,5 +434,6 @@ TEST_F(CaptureTest, ARealFullFileSystemEndsCaptureAndTheFileHoldsTheStartOfTheSt
     EXPECT_TRUE(expected.starts_with(kept))
         << "the file holds something other than the stream's start";
 }
+#endif
 
 }  // namespace

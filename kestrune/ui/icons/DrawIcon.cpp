@@ -1,5 +1,6 @@
 // Draws the application icon at 16, 32 and 48 pixels into the given folder:
-// kestrune-16.png, kestrune-32.png, kestrune-48.png. Run by hand when the drawing changes.
+// kestrune-16.png, kestrune-32.png, kestrune-48.png. Run by hand when the drawing changes, then
+// `convert kestrune-16.png kestrune-32.png kestrune-48.png kestrune.ico` for the Windows program.
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
