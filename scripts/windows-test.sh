@@ -35,13 +35,14 @@ echo "   (Windows build: $((SECONDS - started)) s)"
 # Most tests wait rather than compute, as on Linux. Under load Wine now and then fails to start
 # a program at all (no output, no time taken): a failed test runs once more.
 # Window tests that fail under Wine and wait for a look on Windows itself: two terminal geometry
-# checks on the offscreen platform, one German label wider with Wine's fonts (when run among the
-# others), the save errors' cases (no /dev/null there; the system words errors differently), and
+# checks on the offscreen platform, the labels' room in every language (with Wine's fonts the
+# terminal's buttons come 4 px short of the margin the test asks; the fonts differ on Windows),
+# the save errors' cases (no /dev/null there; the system words errors differently), and
 # a capture file's folder removed under it (Windows does not remove a folder with a file open),
 # and a capture file named with < and >, which Windows does not allow in a name.
 wine_open='TerminalWindowTest\.AWindowThatGrows|CaptureTest\.AFileThatCannotBeFoundAnyMore'
 wine_open+='|CaptureOptionsTest\.TheStatusLinesToolTipShowsAFileNameAsItIs'
-wine_open+='|TerminalWindowTest\.AMessageBoxOfTheListIsNotTaken|NoButtonOrLabelCutsItsText/.de_DE'
+wine_open+='|TerminalWindowTest\.AMessageBoxOfTheListIsNotTaken|UnclippedWindowsTest'
 wine_open+='|OutputMenuTest\.SaveWritesTheHeldTextAsReceivedOrSaysWhyNot'
 ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 300 \
   --repeat until-pass:2 -E "$wine_open"
