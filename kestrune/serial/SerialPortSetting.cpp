@@ -90,3 +90,18 @@ bool ParseSerialPortSetting(std::string_view text, SerialPortSetting& setting, s
     setting.name = std::string(name);
     return true;
 }
+
+namespace {
+
+std::vector<SerialPortSetting>& Configured() {
+    static std::vector<SerialPortSetting> ports;
+    return ports;
+}
+
+}  // namespace
+
+void SetSerialPortsInForce(std::vector<SerialPortSetting> ports) {
+    Configured() = std::move(ports);
+}
+
+const std::vector<SerialPortSetting>& SerialPortsInForce() { return Configured(); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SerialPortSetting {
     std::string path;
@@ -21,3 +22,7 @@ bool ParseSerialPortSetting(std::string_view text, SerialPortSetting& setting, s
 
 // Whether `speed` is one of the rates termios names (50 to 4000000).
 bool IsStandardSerialSpeed(std::uint32_t speed);
+
+// The ports in force for this run (the settings file's serial= lines), for both programs' start.
+void SetSerialPortsInForce(std::vector<SerialPortSetting> ports);
+const std::vector<SerialPortSetting>& SerialPortsInForce();

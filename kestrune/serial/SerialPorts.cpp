@@ -19,22 +19,11 @@ namespace {
 using Diagnostics::Log;
 using Diagnostics::LogCategory;
 
-std::vector<SerialPortSetting>& Configured() {
-    static std::vector<SerialPortSetting> ports;
-    return ports;
-}
-
 void PostSystemsChanged() {
     if (g_pMainDialog != nullptr) g_pMainDialog->PostSystemsChanged();
 }
 
 }  // namespace
-
-void SetSerialPortsInForce(std::vector<SerialPortSetting> ports) {
-    Configured() = std::move(ports);
-}
-
-const std::vector<SerialPortSetting>& SerialPortsInForce() { return Configured(); }
 
 SerialPorts::~SerialPorts() { Stop(); }
 

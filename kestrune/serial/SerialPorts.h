@@ -18,9 +18,6 @@
 class SerialPortDevice;
 struct DeviceNode;
 
-void SetSerialPortsInForce(std::vector<SerialPortSetting> ports);
-const std::vector<SerialPortSetting>& SerialPortsInForce();
-
 class SerialPorts {
 public:
     static constexpr std::chrono::milliseconds kLookInterval{500};

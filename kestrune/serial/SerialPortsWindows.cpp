@@ -8,18 +8,7 @@ namespace {
 
 constexpr const char* kNotHere = "serial ports are not supported on Windows yet";
 
-std::vector<SerialPortSetting>& Configured() {
-    static std::vector<SerialPortSetting> ports;
-    return ports;
-}
-
 }  // namespace
-
-void SetSerialPortsInForce(std::vector<SerialPortSetting> ports) {
-    Configured() = std::move(ports);
-}
-
-const std::vector<SerialPortSetting>& SerialPortsInForce() { return Configured(); }
 
 SerialPorts::~SerialPorts() { Stop(); }
 

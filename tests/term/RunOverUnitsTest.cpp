@@ -10,38 +10,21 @@
 
 #include "PythonReadBack.h"
 #include "TermProcess.h"
+#include "TermTestFolder.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string Python(const std::string& program, const std::filesystem::path& report) {
     return PythonReadBack(program, report.string());
 }
 
-class TermRunTest : public ::testing::Test {
+class TermRunTest : public TermTestFolder {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("kestrune-run-test-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     std::string File(const std::string& name, const std::string& text) {
         const std::filesystem::path path = folder / name;
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
-
-    std::filesystem::path folder;
 };
 
 // Line 4 asks for the status, whose reply names the unit: the third unit's answer is wrong.

@@ -10,38 +10,11 @@
 #include <sstream>
 
 #include "TermProcess.h"
+#include "TermTestFolder.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string WithCrLf(const std::string& text) {
-    std::string converted;
-    for (const char c : text) {
-        if (c == '\n') converted += '\r';
-        converted += c;
-    }
-    return converted;
-}
-
-class TermCaptureModesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("kestrune-capture-modes-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::filesystem::path folder;
-};
+using TermCaptureModesTest = TermTestFolder;
 
 TEST_F(TermCaptureModesTest, TheCaptureFileFollowsTheChosenModeAndStamps) {
     const struct {
