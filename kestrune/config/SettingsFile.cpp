@@ -45,9 +45,13 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
     std::string why;
     const bool remote = equals != std::string_view::npos && key == "remote";
     const bool serial = equals != std::string_view::npos && key == "serial";
-    const bool snapshot =
-        equals != std::string_view::npos &&
-        (key == "snapshot-command" || key == "snapshot-ignore" || key == "snapshot-folder");
+    // `snapshot-command VID:PID = LINE`: the command for one unit model.
+    const bool modelCommand = equals != std::string_view::npos &&
+                              key.starts_with("snapshot-command") && key.size() > 16 &&
+                              (key[16] == ' ' || key[16] == '\t');
+    const bool snapshot = equals != std::string_view::npos &&
+                          (key == "snapshot-command" || key == "snapshot-ignore" ||
+                           key == "snapshot-folder" || modelCommand);
     const unsigned part = remote     ? kSitesPart
                           : serial   ? kSerialPortsPart
                           : snapshot ? kSnapshotsPart
@@ -67,7 +71,15 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
             error = LineError(path, number, std::string(key) + " needs a value");
             return false;
         }
-        if (key == "snapshot-command") {
+        if (modelCommand) {
+            std::vector<UnitModel> models;
+            if (!ParseUnitModels(Trimmed(key.substr(16)), models, why) || models.size() != 1) {
+                error = LineError(path, number,
+                                  "expected snapshot-command VID:PID = LINE, one unit model");
+                return false;
+            }
+            settings.snapshotModelCommands.push_back({models.front(), value});
+        } else if (key == "snapshot-command") {
             settings.snapshotCommand = value;
         } else if (key == "snapshot-folder") {
             settings.snapshotFolder = value;

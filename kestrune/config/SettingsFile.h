@@ -1,7 +1,8 @@
 // The user's settings file, kestrune.conf in the configuration folder ($XDG_CONFIG_HOME,
 // else ~/.config), read alike by both programs. Lines `ids = VID:PID[,VID:PID...]` and
 // `remote = [USER@]HOST[:PORT]`, `serial = PATH SPEED FORMAT [NAME]`, `snapshot-folder = DIR`
-// (where snapshots are kept), `snapshot-command = LINE` (what a snapshot sends) and
+// (where snapshots are kept), `snapshot-command = LINE` (what a snapshot sends; with
+// `snapshot-command VID:PID = LINE` for one unit model) and
 // `snapshot-ignore = REGEX` (lines a snapshot's diff leaves out); blank lines and lines
 // starting with # are skipped.
 #pragma once
@@ -13,13 +14,20 @@
 #include "sites/SiteAddress.h"
 #include "usb/UnitModels.h"
 
+// What a snapshot sends to units of one model.
+struct ModelCommand {
+    UnitModel model;
+    std::string command;
+};
+
 struct SettingsFile {
-    std::vector<UnitModel> unitModels;           // the last ids= line's
-    std::vector<SiteAddress> sites;              // every remote= line, in order
-    std::vector<SerialPortSetting> serialPorts;  // every serial= line, in order
-    std::string snapshotCommand;                 // the last snapshot-command= line's
-    std::string snapshotFolder;                  // the last snapshot-folder= line's
-    std::vector<std::string> snapshotIgnore;     // every snapshot-ignore= line, in order
+    std::vector<UnitModel> unitModels;                // the last ids= line's
+    std::vector<SiteAddress> sites;                   // every remote= line, in order
+    std::vector<SerialPortSetting> serialPorts;       // every serial= line, in order
+    std::string snapshotCommand;                      // the last snapshot-command= line's
+    std::string snapshotFolder;                       // the last snapshot-folder= line's
+    std::vector<ModelCommand> snapshotModelCommands;  // every snapshot-command VID:PID= line
+    std::vector<std::string> snapshotIgnore;          // every snapshot-ignore= line, in order
 };
 
 // Empty when neither XDG_CONFIG_HOME nor HOME says where the configuration folder is.

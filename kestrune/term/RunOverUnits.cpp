@@ -57,7 +57,8 @@ struct RunUnit {
     bool greeting = true;
     std::optional<UnitRunResult> result;
     std::size_t shownWritten = static_cast<std::size_t>(-1);
-    std::string reply;  // the last line's, once the unit has passed
+    std::string reply;                        // the last line's, once the unit has passed
+    std::shared_ptr<const RunScript> script;  // the run's, or a snapshot's command for its model
 };
 
 std::chrono::milliseconds Since(Clock::time_point then) {
@@ -112,6 +113,10 @@ private:
     std::optional<Clock::time_point> NextDeadline() const;
     bool AllDone() const;
     int KeepSnapshots(const std::vector<UnitRunResult>& results);
+    // The one line a snapshot sends to this unit: --command, else its model's, else the
+    // settings file's; null when there is none.
+    std::shared_ptr<const RunScript> SnapshotScript(SystemRegistry& registry,
+                                                    const RunUnit& unit) const;
 
     const TermOptions& m_options;
     const std::shared_ptr<const RunScript> m_script;
@@ -249,6 +254,19 @@ void Run::StartUnits(SystemRegistry& registry) {
             m_progress->Ended(index, ResultText(*unit.result));
             continue;
         }
+        unit.script = m_snapshots ? SnapshotScript(registry, unit) : m_script;
+        if (!unit.script) {
+            registry.CloseSystem(unit.id);
+            registry.SetSystemObserver(unit.id, nullptr);
+            registry.SetConnectionStateObserver(unit.id, nullptr);
+            registry.SetSendFailureObserver(unit.id, nullptr);
+            unit.result = NotReached(unit.name,
+                                     "no snapshot command for its model (--command, or "
+                                     "snapshot-command= in the settings file)",
+                                     1);
+            m_progress->Ended(index, ResultText(*unit.result));
+            continue;
+        }
         RunRules rules;
         rules.pacing.lineDelay = m_options.lineDelay;
         rules.pacing.prompt = m_options.prompt;
@@ -256,12 +274,12 @@ void Run::StartUnits(SystemRegistry& registry) {
             std::chrono::duration_cast<std::chrono::milliseconds>(m_options.timeout);
         rules.keepGoing = m_options.keepGoing;
         rules.resume = m_options.resume;
-        unit.run.emplace(m_script, rules);
+        unit.run.emplace(unit.script, rules);
         unit.phase = RunUnit::Phase::Running;
         unit.started = Clock::now();
         unit.quietAt = unit.started + m_options.idle;
         ++m_running;
-        m_progress->Started(index, m_script->steps.size());
+        m_progress->Started(index, unit.script->steps.size());
     }
 }
 
@@ -442,10 +460,27 @@ int Run::Go() {
     return AllPassed(results) && !m_failed && !results.empty() ? kExitDone : kExitFailed;
 }
 
+std::shared_ptr<const RunScript> Run::SnapshotScript(SystemRegistry& registry,
+                                                     const RunUnit& unit) const {
+    std::string command = m_options.snapshotCommand;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    if (!m_options.snapshotCommandGiven && registry.GetSystemModel(unit.id, vendorId, productId)) {
+        for (const ModelCommand& model : m_options.snapshotModelCommands) {
+            if (model.model.vendorId == vendorId && model.model.productId == productId) {
+                command = model.command;
+            }
+        }
+    }
+    if (command.empty()) return nullptr;
+    auto script = std::make_shared<RunScript>();
+    script->steps.push_back(RunStep{command, 1, {}, {}, std::nullopt});
+    return script;
+}
+
 int Run::KeepSnapshots(const std::vector<UnitRunResult>& results) {
     bool changed = false;
     bool failed = m_failed || results.empty();
-    const std::string& command = m_script->steps.front().line;
     for (std::size_t i = 0; i < results.size(); ++i) {
         const RunUnit& unit = *m_units[i];
         if (results[i].outcome != UnitRunResult::Outcome::Passed) {
@@ -453,7 +488,7 @@ int Run::KeepSnapshots(const std::vector<UnitRunResult>& results) {
             failed = true;
             continue;
         }
-        const std::string reply = WithoutEcho(unit.reply, command);
+        const std::string reply = WithoutEcho(unit.reply, unit.script->steps.front().line);
         const std::string folder = SnapshotFolder(m_options.snapshotDir, unit.name);
         std::optional<std::string> previous;
         std::string reason;
@@ -510,7 +545,7 @@ int RunOverUnits(const TermOptions& options) {
     auto script = std::make_shared<RunScript>();
     std::string reason;
     if (options.snapshot) {
-        if (options.snapshotCommand.empty()) {
+        if (options.snapshotCommand.empty() && options.snapshotModelCommands.empty()) {
             PrintMessage(
                 "--snapshot needs --command=LINE or snapshot-command= in the settings file");
             return kExitUsage;

@@ -174,6 +174,7 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
                 options.snapshotDir = std::string(value);
             } else if (key == "--command") {
                 options.snapshotCommand = std::string(value);
+                options.snapshotCommandGiven = true;
             } else if (key == "--against") {
                 options.snapshotAgainst = std::string(value);
             } else {
@@ -371,7 +372,8 @@ Options:
                       with --run or --snapshot: reach the units of this site too, named
                       "NAME @ HOST" (may be repeated; default: the settings file's remote=
                       lines), as the desktop program does (ssh runs kestrune-term --serve)
-  --command=LINE      with --snapshot: the listing command
+  --command=LINE      with --snapshot: the listing command, for every unit (without it, a
+                      snapshot-command VID:PID= line for the unit's model comes first)
   --against=FILE      with --snapshot and one unit: compare with this reference copy
   --ignore=REGEX      with --snapshot: leave lines matching REGEX out (may be repeated)
   -v, --verbose       the USB and unit layers' diagnostics (states and counts, never the

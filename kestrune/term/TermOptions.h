@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/CaptureText.h"
+#include "config/SettingsFile.h"
 #include "sites/SiteAddress.h"
 #include "usb/UnitModels.h"
 
@@ -43,10 +44,12 @@ struct TermOptions {
     std::string captureDir;   // each unit's exchange to DIR/NAME.txt
     // --snapshot: the reply to one listing command kept under DIR/NAME/, and its diff.
     bool snapshot = false;
-    std::string snapshotDir;                  // empty: the settings file's, else the default folder
-    std::string snapshotCommand;              // --command, else the settings file's
-    std::string snapshotAgainst;              // --against: a reference copy to compare with
-    std::vector<std::string> snapshotIgnore;  // --ignore, and the settings file's
+    std::string snapshotDir;            // empty: the settings file's, else the default folder
+    std::string snapshotCommand;        // --command, else the settings file's
+    bool snapshotCommandGiven = false;  // --command: for every unit, whatever its model
+    std::vector<ModelCommand> snapshotModelCommands;  // the settings file's, per unit model
+    std::string snapshotAgainst;                      // --against: a reference copy to compare with
+    std::vector<std::string> snapshotIgnore;          // --ignore, and the settings file's
     // Sites whose units a run or a snapshot reaches too ("NAME @ SITE"): --remote, else the
     // settings file's remote= lines.
     std::vector<SiteAddress> sites;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "term/SignalGate.h"
 #include "serial/SerialPorts.h"
+#include "term/SignalGate.h"
 #include "term/TermOptions.h"
 #include "term/UsbStart.h"
 #include "usb/UsbDriverContext.h"

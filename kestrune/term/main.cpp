@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
         if (options.unitModels.empty()) options.unitModels = std::move(settings.unitModels);
         SetSerialPortsInForce(std::move(settings.serialPorts));
         if (options.snapshotCommand.empty()) options.snapshotCommand = settings.snapshotCommand;
+        options.snapshotModelCommands = std::move(settings.snapshotModelCommands);
         if (options.sites.empty()) options.sites = std::move(settings.sites);
         if (snapshot && options.snapshotDir.empty()) options.snapshotDir = settings.snapshotFolder;
         for (std::string& ignore : settings.snapshotIgnore) {

@@ -135,6 +135,22 @@ bool SystemRegistry::IsSystemAttached(SystemId id) {
     return system != nullptr && system->attached;
 }
 
+bool SystemRegistry::GetSystemModel(SystemId id, std::uint16_t& vendorId,
+                                    std::uint16_t& productId) {
+    PthreadLock lock(mutex);
+    const System* system = Find(id);
+    if (system == nullptr || !system->attached || system->device == nullptr) return false;
+    // The description comes from descriptors the layer already holds: nothing waits on the unit.
+    UsbDeviceDescription description;
+    if (UsbGetDeviceInfo(system->device->handle, &description) != kUsbSuccess ||
+        description.vendorId == 0) {
+        return false;
+    }
+    vendorId = description.vendorId;
+    productId = description.productId;
+    return true;
+}
+
 void SystemRegistry::SetSystemObserver(SystemId id, SystemObserver* observer) {
     PthreadLock lock(mutex);
     if (System* system = Find(id)) system->systemObserver = observer;

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ public:
     bool GetSystemName(SystemId id, std::string& name);
     bool IsSystemOpen(SystemId id);
     bool IsSystemAttached(SystemId id);
+    // The USB vendor and product ids of the unit's device while it is attached; false for a unit
+    // away, or one whose device has none (a site's, a serial port's).
+    bool GetSystemModel(SystemId id, std::uint16_t& vendorId, std::uint16_t& productId);
     void SetSystemObserver(SystemId id, SystemObserver* observer);
     void SetConnectionStateObserver(SystemId id, ConnectionStateObserver* observer);
     // Told about every line to the unit that is not written; cleared by CloseSystem.

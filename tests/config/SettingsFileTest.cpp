@@ -158,6 +158,22 @@ TEST_F(SettingsFileTest, SnapshotLinesAreTheirOwnPart) {
     Write("snapshot-ignore=\n");
     EXPECT_FALSE(ReadSettingsFile(path, settings, error, kSnapshotsPart));
     EXPECT_EQ(error, path + ", line 1: snapshot-ignore needs a value");
+
+    // A command for one unit model, beside the one for all.
+    Write("snapshot-command 1209:0002 = show time\nsnapshot-command\t1234:abcd=list\n");
+    SettingsFile models;
+    ASSERT_TRUE(ReadSettingsFile(path, models, error, kSnapshotsPart)) << error;
+    ASSERT_EQ(models.snapshotModelCommands.size(), 2u);
+    EXPECT_EQ(models.snapshotModelCommands[0].model.productId, 0x0002);
+    EXPECT_EQ(models.snapshotModelCommands[0].command, "show time");
+    EXPECT_EQ(models.snapshotModelCommands[1].model.vendorId, 0x1234);
+    EXPECT_EQ(models.snapshotCommand, "");
+    for (const char* bad : {"snapshot-command zz:1 = x\n", "snapshot-command 1:2,3:4 = x\n"}) {
+        Write(bad);
+        EXPECT_FALSE(ReadSettingsFile(path, models, error, kSnapshotsPart)) << bad;
+        EXPECT_EQ(error,
+                  path + ", line 1: expected snapshot-command VID:PID = LINE, one unit model");
+    }
 }
 
 TEST_F(SettingsFileTest, SerialPortsAreTakenInOrderBesideTheOtherParts) {

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "PythonReadBack.h"
 #include "TermProcess.h"
 #include "TermTestFolder.h"
+#include "usb/UnitModels.h"
 
 namespace {
 
@@ -163,6 +165,43 @@ print(" ".join(unit["result"] for unit in report["units"]))
 )",
                      json),
               "stopped stopped stopped not reached not reached\n");
+}
+
+// The settings file's command for a unit model comes before its command for every unit;
+// --command before both. Demo PBX 1 is of the build's first model, Demo PBX 2 of its second.
+TEST_F(TermRunTest, ASnapshotSendsTheCommandOfTheUnitsModel) {
+    std::filesystem::create_directories(folder / "config" / "kestrune");
+    std::ofstream(folder / "config" / "kestrune" / "kestrune.conf")
+        << "snapshot-command = status\n"
+        << "snapshot-command " << std::hex << kUnitModels[1].vendorId << ":"
+        << kUnitModels[1].productId << " = time\n";
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);  // the child's settings file
+    const std::string dir = (folder / "snapshots").string();
+    TermResult result =
+        RunTerm({"--simulate=2", "--prompt=PBX> ", "--snapshot=" + dir, "--all"}, "");
+    std::vector<std::string> withCommand = {"--simulate=2", "--prompt=PBX> ",
+                                            "--snapshot=" + (folder / "given").string(),
+                                            "--command=time", "--all"};
+    const TermResult given = RunTerm(withCommand, "");
+    if (saved != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ASSERT_EQ(result.status, 0) << result.errors;
+    ASSERT_EQ(given.status, 0) << given.errors;
+    const auto only = [](const std::filesystem::path& unitFolder) {
+        const std::filesystem::directory_iterator first(unitFolder);
+        return first == std::filesystem::directory_iterator() ? std::string() : ReadFile(*first);
+    };
+    EXPECT_NE(only(folder / "snapshots" / "Demo PBX 1").find("Unit        Demo PBX 1"),
+              std::string::npos);
+    const std::regex clock("^\\d\\d:\\d\\d:\\d\\d\r\n$");
+    EXPECT_TRUE(std::regex_match(only(folder / "snapshots" / "Demo PBX 2"), clock))
+        << only(folder / "snapshots" / "Demo PBX 2");
+    EXPECT_TRUE(std::regex_match(only(folder / "given" / "Demo PBX 1"), clock));
 }
 
 TEST_F(TermRunTest, SnapshotsComparedWithTheOneBefore) {
