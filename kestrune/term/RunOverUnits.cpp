@@ -433,7 +433,8 @@ int Run::Go() {
             }
             if (woken) TakeEvents(registry, Clock::now());
         }
-        m_progress->Finish();
+        // A snapshot's diffs and a run's table go to standard output.
+        m_progress->Finish(!m_snapshots && Platform::IsTerminal(STDOUT_FILENO));
     }
     sites.Stop();
     usbUnits.Stop();

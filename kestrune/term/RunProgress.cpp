@@ -80,7 +80,13 @@ void RunProgress::Show() {
     if (!out.empty()) WriteAll(STDERR_FILENO, out);
 }
 
-void RunProgress::Finish() {
+void RunProgress::Finish(bool tableFollowsHere) {
     Show();
-    if (m_onTerminal && m_rows.size() > kMostRows) WriteAll(STDERR_FILENO, "\n");
+    if (!m_onTerminal) return;
+    if (m_rows.size() > kMostRows) {
+        WriteAll(STDERR_FILENO, "\n");
+    } else if (tableFollowsHere && m_drawn) {
+        // The table says it all again, on the same screen: the lines drawn in place go.
+        WriteAll(STDERR_FILENO, "\x1b[" + std::to_string(m_rows.size()) + "A\r\x1b[J");
+    }
 }

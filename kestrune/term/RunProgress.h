@@ -17,8 +17,9 @@ public:
     void Ended(std::size_t unit, const std::string& result);
     // Draws what changed; on a terminal at most as often as the caller asks.
     void Show();
-    // Before the run's last words: the lines stay as they are.
-    void Finish();
+    // Before the run's last words. The lines drawn in place are taken away when the table of
+    // results follows on the same screen; otherwise they stay.
+    void Finish(bool tableFollowsHere);
 
 private:
     struct Row {
