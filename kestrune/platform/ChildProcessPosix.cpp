@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,7 +93,23 @@ long ChildProcess::ReadErrors(char* buffer, std::size_t size) {
 }
 
 long ChildProcess::WriteInput(const char* bytes, std::size_t size) {
-    return static_cast<long>(::write(m_state->input, bytes, size));
+    // A child that has gone must not end this program with the write's SIGPIPE (the desktop
+    // program leaves SIGPIPE as it is): blocked for the write, and taken if the write raised it.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const ssize_t wrote = ::write(m_state->input, bytes, size);
+    const int error = errno;
+    if (wrote < 0 && error == EPIPE && !sigismember(&before, SIGPIPE)) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return static_cast<long>(wrote);
 }
 
 void ChildProcess::CloseInput() {

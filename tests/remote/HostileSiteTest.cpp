@@ -206,6 +206,8 @@ TEST_P(SiteBounds, EndTheSessionWithTheReasonAndKeepTheRegistrySmall) {
     MakeSite(kOnce).Start();
     const std::string reason = FirstEnd();
     EXPECT_NE(reason.find(param.reasonHas), std::string::npos) << reason;
+    // The site's thread notes why the session ended, then tells the window.
+    ASSERT_TRUE(PollUntil([&] { return !window.Problems().empty(); }, kLimit));
     ASSERT_EQ(window.Problems().size(), 1u);
     EXPECT_NE(window.Problems()[0].find(param.reasonHas), std::string::npos);
     EXPECT_EQ(Names().size(), param.entries);

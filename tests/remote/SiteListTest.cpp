@@ -73,7 +73,7 @@ TEST_F(SiteListTest, ListsTheSiteUnitsAndTheSitesNotReachedAndNothingThatIsNotSo
         if (out.find("The USB library could not start") != std::string::npos) {
             GTEST_SKIP() << "libusb does not start here: " << out;
         }
-        ASSERT_TRUE(WIFEXITED(*status)) << out << err;
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << out << err;
         EXPECT_EQ(WEXITSTATUS(*status), c.exitStatus) << out << err;
         EXPECT_NE(out.find("site " + Site(*gone) + ": not reached: "), std::string::npos) << out;
         EXPECT_EQ(out.find("No unit found (ids abcd:0042)") != std::string::npos, c.noneFoundLine)
