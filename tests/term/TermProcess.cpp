@@ -41,7 +41,8 @@ int TermProcess::Wait(std::chrono::steady_clock::duration limit) {
 
 TermResult RunTerm(const std::vector<std::string>& arguments, const std::string& input) {
     TermProcess process({arguments, std::nullopt, ""});
-    process.Write(input);
+    // Nothing to write is no write: a program that ends at once leaves no pipe to write to.
+    if (!input.empty()) process.Write(input);
     process.CloseInput();
     TermResult result;
     result.status = process.Wait();

@@ -205,9 +205,9 @@ TEST_F(TermSimulatedTest, AnExistingCaptureFileIsReplacedOnlyWithForce) {
 }
 
 TEST_F(TermSimulatedTest, WriteFailuresEndTheRunWithAMessage) {
-    // A device is no capture file: refused before anything is written to it.
-    const TermResult capture =
-        RunTerm({"--simulate=1", "--force", "--capture=/dev/full"}, "status\n");
+    // A device is no capture file: refused before anything is written to it, or read (no input:
+    // the program may be gone before a line could reach it).
+    const TermResult capture = RunTerm({"--simulate=1", "--force", "--capture=/dev/full"}, "");
     EXPECT_EQ(capture.status, 1);
     EXPECT_NE(capture.errors.find("capture file /dev/full is not a regular file"),
               std::string::npos)

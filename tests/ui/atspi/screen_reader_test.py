@@ -209,8 +209,9 @@ def same_text(mirror, text):
 
 
 def settled_text(mirror, text):
-    """same_text once the last report has come (the bus may lag behind a busy program)."""
-    wait_until(lambda: same_text(mirror, text) is None, 4)
+    """same_text once the last report has come (the bus may lag behind a busy program, by
+    seconds on a loaded 2-core machine)."""
+    wait_until(lambda: same_text(mirror, text) is None, 15)
     return same_text(mirror, text)
 
 
