@@ -65,6 +65,13 @@ std::chrono::milliseconds Since(Clock::time_point then) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then);
 }
 
+// The unit's data, connection state and written lines to `observer`; null: to nobody.
+void Observe(SystemRegistry& registry, SystemId id, ServeEvents::UnitObserver* observer) {
+    registry.SetSystemObserver(id, observer);
+    registry.SetConnectionStateObserver(id, observer);
+    registry.SetSendFailureObserver(id, observer);
+}
+
 std::int64_t WallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -223,6 +230,16 @@ void Run::StartUnits(SystemRegistry& registry) {
             m_progress->Ended(index, ResultText(*unit.result));
             continue;
         }
+        // Known before anything is opened: a unit without a command is left alone.
+        unit.script = m_snapshots ? SnapshotScript(registry, unit) : m_script;
+        if (!unit.script) {
+            unit.result = NotReached(unit.name,
+                                     "no snapshot command for its model (--command, or "
+                                     "snapshot-command= in the settings file)",
+                                     1);
+            m_progress->Ended(index, ResultText(*unit.result));
+            continue;
+        }
         if (!m_options.captureDir.empty()) {
             const std::string path =
                 m_options.captureDir + "/" + FileNameOfUnit(unit.name) + ".txt";
@@ -239,31 +256,14 @@ void Run::StartUnits(SystemRegistry& registry) {
         }
         unit.observer = std::make_unique<ServeEvents::UnitObserver>(
             m_events, static_cast<std::uint32_t>(index), 0);
-        registry.SetSystemObserver(unit.id, unit.observer.get());
-        registry.SetConnectionStateObserver(unit.id, unit.observer.get());
-        registry.SetSendFailureObserver(unit.id, unit.observer.get());
+        Observe(registry, unit.id, unit.observer.get());
         const UsbStatus opened = registry.OpenSystem(unit.id);
         if (opened != kUsbSuccess) {
-            registry.SetSystemObserver(unit.id, nullptr);
-            registry.SetConnectionStateObserver(unit.id, nullptr);
-            registry.SetSendFailureObserver(unit.id, nullptr);
+            Observe(registry, unit.id, nullptr);
             std::string error;
             unit.capture.Close(error);
             unit.result =
                 NotReached(unit.name, UnitNotOpenedText(unit.name, opened), m_script->steps.size());
-            m_progress->Ended(index, ResultText(*unit.result));
-            continue;
-        }
-        unit.script = m_snapshots ? SnapshotScript(registry, unit) : m_script;
-        if (!unit.script) {
-            registry.CloseSystem(unit.id);
-            registry.SetSystemObserver(unit.id, nullptr);
-            registry.SetConnectionStateObserver(unit.id, nullptr);
-            registry.SetSendFailureObserver(unit.id, nullptr);
-            unit.result = NotReached(unit.name,
-                                     "no snapshot command for its model (--command, or "
-                                     "snapshot-command= in the settings file)",
-                                     1);
             m_progress->Ended(index, ResultText(*unit.result));
             continue;
         }
@@ -348,9 +348,7 @@ void Run::Advance(SystemRegistry& registry, Clock::time_point now) {
 
 void Run::End(SystemRegistry& registry, RunUnit& unit) {
     registry.CloseSystem(unit.id);
-    registry.SetSystemObserver(unit.id, nullptr);
-    registry.SetConnectionStateObserver(unit.id, nullptr);
-    registry.SetSendFailureObserver(unit.id, nullptr);
+    Observe(registry, unit.id, nullptr);
     std::string error;
     if (unit.capture.IsOpen() && !unit.capture.Close(error)) {
         PrintMessage(error);

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "PollUntil.h"
+#include "ProblemWindow.h"
 #include "SshServer.h"
 #include "sites/RemoteSite.h"
 #include "sites/RemoteUnitDevice.h"
 #include "unit/SystemRegistry.h"
 #include "usb/USBConnection.h"
-#include "usb/UnitListWindow.h"
 
 namespace {
 
@@ -31,23 +31,6 @@ constexpr std::chrono::seconds kLimit(120);
 constexpr SiteTiming kAtOnce{std::chrono::milliseconds(1), std::chrono::milliseconds(1),
                              std::chrono::seconds(30)};
 constexpr SiteTiming kOnce{std::chrono::hours(1), std::chrono::hours(1), std::chrono::seconds(30)};
-
-class ProblemWindow final : public UnitListWindow {
-public:
-    void PostSystemsChanged() override {}
-    void PostUsbProblem(const std::string& text) override {
-        std::lock_guard lock(m_mutex);
-        m_problems.push_back(text);
-    }
-    std::vector<std::string> Problems() {
-        std::lock_guard lock(m_mutex);
-        return m_problems;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_problems;
-};
 
 // A terminal that takes what it is handed and never shows it, so nothing is released.
 class StuckTerminal final : public SystemObserver, public ConnectionStateObserver {

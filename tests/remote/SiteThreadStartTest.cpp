@@ -11,27 +11,10 @@
 #include <vector>
 
 #include "PollUntil.h"
+#include "ProblemWindow.h"
 #include "sites/RemoteSite.h"
-#include "usb/UnitListWindow.h"
 
 namespace {
-
-class ReportedProblems final : public UnitListWindow {
-public:
-    void PostSystemsChanged() override {}
-    void PostUsbProblem(const std::string& text) override {
-        std::lock_guard lock(m_mutex);
-        m_problems.push_back(text);
-    }
-    std::vector<std::string> Problems() {
-        std::lock_guard lock(m_mutex);
-        return m_problems;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_problems;
-};
 
 constexpr int kNoLimit = 77;
 
@@ -42,7 +25,7 @@ int StartWithoutThreads() noexcept {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kNoLimit;
     const rlimit one{1, 1};
     if (::setrlimit(RLIMIT_NPROC, &one) != 0) return kNoLimit;
-    ReportedProblems window;
+    ProblemWindow window;
     g_pMainDialog = &window;
     RemoteSite site(SiteAddress{"ops", "site-a", 0});
     site.Start();

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "PollUntil.h"
+#include "ProblemWindow.h"
 #include "SshServer.h"
 #include "sites/RemoteSite.h"
 #include "unit/SystemRegistry.h"
-#include "usb/UnitListWindow.h"
 
 namespace {
 
@@ -74,32 +74,6 @@ private:
     std::size_t m_unreleased = 0;
     std::vector<bool> m_states;
     std::vector<SendFailure> m_failures;
-};
-
-class ProblemWindow final : public UnitListWindow {
-public:
-    void PostSystemsChanged() override {}
-    void PostUsbProblem(const std::string& text) override {
-        std::lock_guard lock(m_mutex);
-        m_problems.push_back(text);
-    }
-    std::vector<std::string> Problems() {
-        std::lock_guard lock(m_mutex);
-        return m_problems;
-    }
-    void PostSiteLinkLost(const std::string& site, const std::string& reason) override {
-        std::lock_guard lock(m_mutex);
-        m_linksLost.push_back(site + ": " + reason);
-    }
-    std::vector<std::string> LinksLost() {
-        std::lock_guard lock(m_mutex);
-        return m_linksLost;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_problems;
-    std::vector<std::string> m_linksLost;
 };
 
 std::string ServeCommand(int units) {
