@@ -14,7 +14,6 @@
 #include "term/TermSession.h"
 #include "term/UsbUnits.h"
 #include "unit/SystemRegistry.h"
-#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -69,8 +68,8 @@ int RunLogAll(const TermOptions& options) {
                         events, static_cast<std::uint32_t>(number), 0);
                     registry->SetSystemObserver(id, observer.get());
                     registry->SetConnectionStateObserver(id, observer.get());
-                    const UsbStatus opened = registry->OpenSystem(id);
-                    if (opened != kUsbSuccess) {
+                    const OpenResult opened = registry->OpenSystem(id);
+                    if (opened != OpenResult::Opened) {
                         // Left closed; the next change of units tries again.
                         registry->SetSystemObserver(id, nullptr);
                         PrintMessage(UnitNotOpenedText(name, opened) +

@@ -28,7 +28,6 @@
 #include "term/TimeLeft.h"
 #include "term/UsbUnits.h"
 #include "unit/SystemRegistry.h"
-#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -257,8 +256,8 @@ void Run::StartUnits(SystemRegistry& registry) {
         unit.observer = std::make_unique<ServeEvents::UnitObserver>(
             m_events, static_cast<std::uint32_t>(index), 0);
         Observe(registry, unit.id, unit.observer.get());
-        const UsbStatus opened = registry.OpenSystem(unit.id);
-        if (opened != kUsbSuccess) {
+        const OpenResult opened = registry.OpenSystem(unit.id);
+        if (opened != OpenResult::Opened) {
             Observe(registry, unit.id, nullptr);
             std::string error;
             unit.capture.Close(error);

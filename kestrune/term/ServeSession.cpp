@@ -9,7 +9,6 @@
 #include "platform/WaitReady.h"
 #include "term/Messages.h"
 #include "term/TermSession.h"
-#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -197,8 +196,8 @@ void ServeSession::Open(std::uint32_t number) {
     m_registry.SetSystemObserver(unit.id, unit.observer.get());
     m_registry.SetConnectionStateObserver(unit.id, unit.observer.get());
     m_registry.SetSendFailureObserver(unit.id, unit.observer.get());
-    const UsbStatus opened = m_registry.OpenSystem(unit.id);
-    if (opened != kUsbSuccess) {
+    const OpenResult opened = m_registry.OpenSystem(unit.id);
+    if (opened != OpenResult::Opened) {
         // Left closed: the client is told it is not connected, and its lines are answered so
         // until it opens the unit again.
         m_registry.SetSystemObserver(unit.id, nullptr);

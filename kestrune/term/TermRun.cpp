@@ -16,7 +16,6 @@
 #include "term/UnitEvents.h"
 #include "term/UsbUnits.h"
 #include "unit/SystemRegistry.h"
-#include "usb/UsbProblemText.h"
 
 namespace {
 
@@ -148,8 +147,8 @@ int RunTerm(const TermOptions& options) {
         registry->SetSystemObserver(unit.unit.id, &events);
         registry->SetConnectionStateObserver(unit.unit.id, &events);
         registry->SetSendFailureObserver(unit.unit.id, &events);
-        const UsbStatus opened = registry->OpenSystem(unit.unit.id);
-        if (opened == kUsbSuccess) {
+        const OpenResult opened = registry->OpenSystem(unit.unit.id);
+        if (opened == OpenResult::Opened) {
             session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
             status = session->Run();
         } else {

@@ -259,8 +259,8 @@ void CKestruneDlg::OnConnect() {
     registry->SetSystemObserver(id, terminal);
     registry->SetConnectionStateObserver(id, terminal);
     registry->SetSendFailureObserver(id, terminal);
-    const UsbStatus opened = registry->OpenSystem(id);
-    if (opened != kUsbSuccess) {
+    const OpenResult opened = registry->OpenSystem(id);
+    if (opened != OpenResult::Opened) {
         // The unit was left closed and calls no observer; the terminal goes before it shows.
         registry->SetSystemObserver(id, nullptr);
         delete terminal;
@@ -279,13 +279,13 @@ void CKestruneDlg::OnConnect() {
     }
 }
 
-void CKestruneDlg::ShowUnitNotOpened(SystemId id, UsbStatus status) {
+void CKestruneDlg::ShowUnitNotOpened(SystemId id, OpenResult result) {
     std::string name;
     SystemRegistry::Instance()->GetSystemName(id, name);
-    std::fprintf(stderr, "Kestrune: %s\n", UnitNotOpenedText(name, status).c_str());
+    std::fprintf(stderr, "Kestrune: %s\n", UnitNotOpenedLine(name, result).c_str());
     QMessageBox* box =
         NewPlainMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"),
-                           UnitNotOpenedMessage(name, status), QMessageBox::Ok, this);
+                           UnitNotOpenedMessage(name, result), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("unitNotOpened"));
     box->open();

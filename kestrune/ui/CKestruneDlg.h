@@ -10,6 +10,7 @@
 #include "sites/RemoteSites.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowMessages.h"
+#include "unit/OpenResult.h"
 #include "unit/SystemId.h"
 #include "usb/UnitListWindow.h"
 #include "usb/UsbDriverContext.h"
@@ -64,7 +65,7 @@ private:
     void PostProblemText(const QString& text);
     void ShowUsbProblem(const QString& text);
     // A unit whose reader did not start: said on stderr and in a box, every time.
-    void ShowUnitNotOpened(SystemId id, UsbStatus status);
+    void ShowUnitNotOpened(SystemId id, OpenResult result);
     bool IsDrawn() const;
 
     QIcon m_hIcon;

@@ -4,6 +4,7 @@
 
 #include "ui/DisplayName.h"
 #include "ui/LowerLayerText.h"
+#include "usb/UsbProblemText.h"
 
 QString RefusedUnitMessage(const UsbRefusedDevice& device) {
     const QString location =
@@ -28,11 +29,40 @@ QString RefusedUnitMessage(const UsbRefusedDevice& device) {
     return QCoreApplication::translate("UsbProblemMessages", text).arg(location, status);
 }
 
-QString UnitNotOpenedMessage(const std::string& name, UsbStatus status) {
+namespace {
+
+constexpr const char* kUnitNotOpened =
+    QT_TRANSLATE_NOOP("UsbProblemMessages", "Unit %1 cannot be opened: %2.");
+
+// Why, in the USB library's words that these reasons have always had (listed for translation in
+// LowerLayerText).
+const char* OpenResultWords(OpenResult result) {
+    switch (result) {
+        case OpenResult::NotRegistered:
+            return "not found";
+        case OpenResult::NoThreadLeft:
+            return "insufficient resources";
+        case OpenResult::Opened:
+        case OpenResult::Failed:
+            break;
+    }
+    return "operation failed";
+}
+
+}  // namespace
+
+QString UnitNotOpenedMessage(const std::string& name, OpenResult result) {
     // The refused unit's sentence, with the unit's name where that has its place on the bus.
-    return QCoreApplication::translate("UsbProblemMessages", "Unit %1 cannot be opened: %2.")
+    return QCoreApplication::translate("UsbProblemMessages", kUnitNotOpened)
         .arg(QStringLiteral("\"%1\"").arg(DisplayName(name)),
-             LowerLayerText(UsbStatusText(status)));
+             LowerLayerText(OpenResultWords(result)));
+}
+
+std::string UnitNotOpenedLine(const std::string& name, OpenResult result) {
+    return QString::fromLatin1(kUnitNotOpened)
+        .arg(QStringLiteral("\"%1\"").arg(QString::fromStdString(PrintableUnitName(name))),
+             QString::fromLatin1(OpenResultWords(result)))
+        .toStdString();
 }
 
 QString SerialPortProblemMessage(const std::string& path, const std::string& reason) {

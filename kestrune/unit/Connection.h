@@ -1,9 +1,19 @@
-// The transport to one unit: lines are written on a writer thread and blocks read on a reader
-// thread, both of the connection's own. The registry calls Send, Start and Stop with its mutex
-// held, so they never overlap.
+// The transport to one unit, as its System and the registry use it: lines are written on a
+// writer thread and blocks read on a reader thread, both of the connection's own, through the
+// device of whatever transport carries the unit (USB, a site, a serial port). USBConnection is
+// the one implementation; each System holds one by value and the registry reaches it only
+// through this interface (System::Link). The registry calls everything but the backlog's
+// AddToReceiveBacklog with its mutex held, so those calls never overlap one another. Lock
+// order: the registry's mutex before the connection's; the reader thread takes only the
+// connection's, never the registry's, which lets Stop wait for it under the registry's mutex.
 #pragma once
 
+#include <cstddef>
+
+class ConnectionStateObserver;
 class ReceiveObserver;
+class SendFailureObserver;
+struct DeviceNode;
 
 class Connection {
 public:
@@ -25,6 +35,27 @@ public:
     // spare). With a device, a reader that still runs or ended by itself is first stopped and
     // joined, as by Stop.
     virtual int Start() = 0;
+
+    // The device node that Send and Start use (not owned; null: none). The reader keeps the
+    // device it started with, so this may change while a reader runs (a removal clears it).
+    virtual void SetDevice(DeviceNode* device) = 0;
+    // Told once, on the reader thread, when reading ends. Only while no reader runs.
+    virtual void SetConnectionStateObserver(ConnectionStateObserver* observer) = 0;
+    // Told about every line written or not written (SendFailureObserver has the threads).
+    virtual void SetSendFailureObserver(SendFailureObserver* observer) = 0;
+    // Close: lines not yet written are dropped without report and the write in flight is
+    // aborted; returns once no write runs. The send-failure observer is cleared.
+    virtual void DropQueuedWrites() = 0;
+    // Removal: waits for the write in flight (which the removal ended) and reports every queued
+    // line as not written.
+    virtual void FailQueuedWrites() = 0;
+
+    // The receive backlog, which holds the reader back while the terminal has not taken enough
+    // of what it was handed: raised (any thread, the reader's among them) for each block handed
+    // on, lowered once the terminal has taken blocks, emptied when the unit is opened.
+    virtual void AddToReceiveBacklog(std::size_t bytes) = 0;
+    virtual void ReleaseReceived(std::size_t bytes) = 0;
+    virtual void ResetReceiveBacklog() = 0;
 
 protected:
     // Nothing is ever deleted through this interface.

@@ -11,7 +11,7 @@ void System::OnReceive(const char* data, int length) {
     // The length decides, not a terminator: zero bytes inside the block stay in the text.
     const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
     // Counted before the hand-over, so that the terminal's release can never come first.
-    connection.AddToReceiveBacklog(size);
+    Link().AddToReceiveBacklog(size);
     systemObserver->OnSystemData(new std::string(data, size));
 }
 

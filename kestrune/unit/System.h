@@ -1,10 +1,12 @@
 // One known telephone-system unit: its name and identity, whether a terminal has it open and
 // whether its device is present, the observers that reach the terminal, and its connection.
-// Plain data: the registry and the arrival callback read and write the fields directly.
+// Plain data: the registry and the transports' sources (the arrival callback, a site, the serial
+// ports) read and write the fields directly; the connection is reached through Link().
 #pragma once
 
 #include <string>
 
+#include "unit/Connection.h"
 #include "unit/ConnectionStateObserver.h"
 #include "unit/ReceiveObserver.h"
 #include "unit/SystemId.h"
@@ -35,6 +37,9 @@ public:
     // (LoadConnectionStateObserver / StoreConnectionStateObserver) wherever a reader may run.
     ConnectionStateObserver* connectionStateObserver = nullptr;
     USBConnection connection;
+
+    // The unit's transport as the registry drives it.
+    Connection& Link() { return connection; }
 
     ConnectionStateObserver* LoadConnectionStateObserver();
     void StoreConnectionStateObserver(ConnectionStateObserver* observer);

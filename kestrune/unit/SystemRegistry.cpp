@@ -4,12 +4,18 @@
 
 #include "diagnostics/Log.h"
 #include "threads/PthreadLock.h"
+#include "usblib/UsbLib.h"
 
 namespace {
 
-// A reader thread that did not start, as a status of the USB layer's.
-UsbStatus StatusFromThreadStart(int error) {
-    return error == EAGAIN ? kUsbInsufficientResources : kUsbOperationFailed;
+// A reader thread that did not start (Connection::Start's error).
+OpenResult ResultFromThreadStart(int error) {
+    return error == EAGAIN ? OpenResult::NoThreadLeft : OpenResult::Failed;
+}
+
+// For the log only; the programs word the result for their users themselves.
+const char* LogText(OpenResult result) {
+    return result == OpenResult::NoThreadLeft ? "insufficient resources" : "operation failed";
 }
 
 }  // namespace
@@ -50,8 +56,8 @@ void SystemRegistry::Close(System& system) {
     // Cleared first, so that the closing terminal is not told about the reader's end.
     system.StoreConnectionStateObserver(nullptr);
     system.open = false;
-    system.connection.Stop();
-    system.connection.DropQueuedWrites();
+    system.Link().Stop();
+    system.Link().DropQueuedWrites();
 }
 
 void SystemRegistry::AddSystem(System* system) {
@@ -65,8 +71,9 @@ void SystemRegistry::AddSystem(System* system) {
             // Only a unit that a terminal has open reads again; an observer set by a terminal
             // that has not opened the unit yet is left to OpenSystem.
             if (registered->open && observer != nullptr) {
-                registered->connection.device = registered->device;
-                const int started = registered->connection.Start();
+                Connection& link = registered->Link();
+                link.SetDevice(registered->device);
+                const int started = link.Start();
                 // Without a reader the terminal stays disconnected; the next arrival tries again.
                 if (started == 0) {
                     observer->OnConnectionStateChanged(true);
@@ -74,7 +81,7 @@ void SystemRegistry::AddSystem(System* system) {
                     Diagnostics::Log(Diagnostics::LogCategory::Unit,
                                      "unit %016llx is back, but its reader did not start (%s)",
                                      static_cast<unsigned long long>(id),
-                                     UsbStatusText(StatusFromThreadStart(started)));
+                                     LogText(ResultFromThreadStart(started)));
                 }
             }
             registered->attached = true;
@@ -163,38 +170,39 @@ void SystemRegistry::SetConnectionStateObserver(SystemId id, ConnectionStateObse
 
 void SystemRegistry::SetSendFailureObserver(SystemId id, SendFailureObserver* observer) {
     PthreadLock lock(mutex);
-    if (System* system = Find(id)) system->connection.SetSendFailureObserver(observer);
+    if (System* system = Find(id)) system->Link().SetSendFailureObserver(observer);
 }
 
-UsbStatus SystemRegistry::OpenSystem(SystemId id) {
+OpenResult SystemRegistry::OpenSystem(SystemId id) {
     PthreadLock lock(mutex);
     System* system = Find(id);
-    if (system == nullptr) return kUsbDeviceNotFound;
-    system->connection.device = system->device;
+    if (system == nullptr) return OpenResult::NotRegistered;
+    Connection& link = system->Link();
+    link.SetDevice(system->device);
     system->open = true;
-    system->connection.ResetReceiveBacklog();
-    system->connection.SetReceiveObserver(system);
-    system->connection.connectionStateObserver = system;
+    link.ResetReceiveBacklog();
+    link.SetReceiveObserver(system);
+    link.SetConnectionStateObserver(system);
     if (system->device == nullptr) {
         // Open all the same: AddSystem starts the reader when a unit of this name is back.
         Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx, not attached",
                          static_cast<unsigned long long>(id));
-        return kUsbSuccess;
+        return OpenResult::Opened;
     }
-    const int started = system->connection.Start();
+    const int started = link.Start();
     if (started != 0) {
         // No half-open unit: it is left as CloseSystem leaves it, and without its device, so a
         // line sent to it is reported as not connected.
         Close(*system);
-        system->connection.device = nullptr;
-        const UsbStatus status = StatusFromThreadStart(started);
+        link.SetDevice(nullptr);
+        const OpenResult result = ResultFromThreadStart(started);
         Diagnostics::Log(Diagnostics::LogCategory::Unit, "unit %016llx not opened: %s",
-                         static_cast<unsigned long long>(id), UsbStatusText(status));
-        return status;
+                         static_cast<unsigned long long>(id), LogText(result));
+        return result;
     }
     Diagnostics::Log(Diagnostics::LogCategory::Unit, "opened unit %016llx",
                      static_cast<unsigned long long>(id));
-    return kUsbSuccess;
+    return OpenResult::Opened;
 }
 
 void SystemRegistry::CloseSystem(SystemId id) {
@@ -208,12 +216,12 @@ void SystemRegistry::CloseSystem(SystemId id) {
 
 void SystemRegistry::SendToSystem(SystemId id, const char* data, int length) {
     PthreadLock lock(mutex);
-    if (System* system = Find(id)) system->connection.Send(data, length);
+    if (System* system = Find(id)) system->Link().Send(data, length);
 }
 
 void SystemRegistry::ReleaseReceived(SystemId id, std::size_t bytes) {
     PthreadLock lock(mutex);
-    if (System* system = Find(id)) system->connection.ReleaseReceived(bytes);
+    if (System* system = Find(id)) system->Link().ReleaseReceived(bytes);
 }
 
 void SystemRegistry::OnDeviceDetached(const DeviceNode* device) {
@@ -224,8 +232,8 @@ void SystemRegistry::OnDeviceDetached(const DeviceNode* device) {
         system->attached = false;
         // Nothing reads through a device that has gone; a later send writes nothing.
         system->device = nullptr;
-        system->connection.device = nullptr;
-        system->connection.FailQueuedWrites();
+        system->Link().SetDevice(nullptr);
+        system->Link().FailQueuedWrites();
         if (ConnectionStateObserver* observer = system->connectionStateObserver) {
             observer->OnConnectionStateChanged(false);
         }

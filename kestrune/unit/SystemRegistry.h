@@ -1,7 +1,10 @@
 // The one process-wide table of known units. It owns every registered System; the windows
 // reach units only through it, by SystemId. Its one mutex serialises the threads that use it:
 // the program's main thread (windows, or kestrune-term's loop), the USB library's callback
-// thread and the sites' threads. Lock order: this mutex before a connection's mutex.
+// thread and the other transports' sources (a site's thread, the serial ports' thread). It
+// drives each unit's transport through its Connection (System::Link). Lock order: this mutex
+// before a connection's mutex; observers are called with it held (AddSystem, OnDeviceDetached),
+// so they must return at once and must not call the registry (the mutex is not recursive).
 #pragma once
 
 #include <pthread.h>
@@ -12,12 +15,12 @@
 #include <vector>
 
 #include "unit/ConnectionStateObserver.h"
+#include "unit/OpenResult.h"
 #include "unit/SendFailureObserver.h"
 #include "unit/System.h"
 #include "unit/SystemId.h"
 #include "unit/SystemObserver.h"
 #include "usb/DeviceNode.h"
-#include "usblib/UsbLib.h"
 
 // One registered unit as a list shows it.
 struct SystemListing {
@@ -57,12 +60,12 @@ public:
     void SetConnectionStateObserver(SystemId id, ConnectionStateObserver* observer);
     // Told about every line to the unit that is not written; cleared by CloseSystem.
     void SetSendFailureObserver(SystemId id, SendFailureObserver* observer);
-    // Starts the unit's reader with an empty receive backlog. kUsbSuccess when it runs, and for
-    // a unit that is not attached, which is open then and read once it is back (AddSystem).
-    // kUsbDeviceNotFound for an id not registered (nothing changes). When the reader thread
-    // does not start, kUsbInsufficientResources (the system is out of threads) or
-    // kUsbOperationFailed, and the unit is left as CloseSystem leaves it, without its device.
-    UsbStatus OpenSystem(SystemId id);
+    // Starts the unit's reader with an empty receive backlog. Opened when it runs, and for a
+    // unit that is not attached, which is open then and read once it is back (AddSystem).
+    // NotRegistered for an id not registered (nothing changes). When the reader thread does not
+    // start, NoThreadLeft (the system is out of threads) or Failed, and the unit is left as
+    // CloseSystem leaves it, without its device.
+    OpenResult OpenSystem(SystemId id);
     // Ends the read and the write in flight, drops the lines not yet written (without report)
     // and returns once the unit's reader has ended; no observer is called after that.
     void CloseSystem(SystemId id);

@@ -37,6 +37,12 @@ void USBConnection::Send(const char* data, int length) {
 
 void USBConnection::SetReceiveObserver(ReceiveObserver* observer) { receiveObserver = observer; }
 
+void USBConnection::SetDevice(DeviceNode* node) { device = node; }
+
+void USBConnection::SetConnectionStateObserver(ConnectionStateObserver* observer) {
+    connectionStateObserver = observer;
+}
+
 void USBConnection::SetSendFailureObserver(SendFailureObserver* observer) {
     m_writer.SetFailureObserver(observer);
 }

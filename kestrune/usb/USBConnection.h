@@ -1,6 +1,10 @@
-// The connection to one unit over USB: lines are queued and written one bulk transfer each on a
-// writer thread, and a reader thread reads one packet at a time and hands each block to its
-// receive observer, pausing while the terminal has not taken enough of what it was handed.
+// The connection to one unit: lines are queued and written one bulk transfer each on a writer
+// thread, and a reader thread reads one packet at a time and hands each block to its receive
+// observer, pausing while the terminal has not taken enough of what it was handed. It reads and
+// writes through the USB library layer's device interface, so it serves every transport: a USB
+// unit's device, and the UnitDevice of a site's unit or a serial port's (transport/UnitDevice.h).
+// Lock order: the registry's mutex, then this connection's `mutex`; the reader thread takes
+// only `mutex` (and the writer's own lock is taken by no one who waits for the reader).
 #pragma once
 
 #include <pthread.h>
@@ -41,17 +45,15 @@ public:
     void Stop() override;
     int Start() override;
 
-    void SetSendFailureObserver(SendFailureObserver* observer);
-    // Close: lines not yet written are dropped without report; the write in flight is aborted.
-    void DropQueuedWrites();
-    // Removal: the write in flight has ended (the device went) and the queued lines are reported.
-    void FailQueuedWrites();
+    void SetDevice(DeviceNode* node) override;
+    void SetConnectionStateObserver(ConnectionStateObserver* observer) override;
+    void SetSendFailureObserver(SendFailureObserver* observer) override;
+    void DropQueuedWrites() override;
+    void FailQueuedWrites() override;
 
-    // The receive backlog: raised by the owner for each block it hands to a terminal, lowered
-    // when the terminal has taken blocks.
-    void AddToReceiveBacklog(std::size_t bytes);
-    void ReleaseReceived(std::size_t bytes);
-    void ResetReceiveBacklog();
+    void AddToReceiveBacklog(std::size_t bytes) override;
+    void ReleaseReceived(std::size_t bytes) override;
+    void ResetReceiveBacklog() override;
     std::size_t ReceiveBacklog();
     // Whether the reader waits for the terminal to take what it was handed.
     bool ReaderWaitsForRoom();

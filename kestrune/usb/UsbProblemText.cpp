@@ -25,11 +25,6 @@ std::string RefusedUnitText(const UsbRefusedDevice& device) {
     return text;
 }
 
-std::string UnitNotOpenedText(const std::string& name, UsbStatus status) {
-    return "Unit \"" + PrintableUnitName(name) + "\" cannot be opened: " + UsbStatusText(status) +
-           ".";
-}
-
 std::string UsbStartFailureText(const std::string& reason) {
     return "The USB library could not start (" + reason + "), so no unit can be listed.";
 }

@@ -11,8 +11,6 @@ std::string UnitLocationText(std::uint16_t vendorId, std::uint16_t productId,
 // Why a matching unit is not listed and, where the user can fix it, how.
 std::string RefusedUnitText(const UsbRefusedDevice& device);
 std::string UsbStartFailureText(const std::string& reason);
-// A listed unit that could not be opened, named as it reports itself (Latin-1).
-std::string UnitNotOpenedText(const std::string& name, UsbStatus status);
 std::string SiteUnreachableText(const std::string& site, const std::string& reason);
 std::string SerialPortProblemText(const std::string& path, const std::string& reason);
 // A unit name (Latin-1) as UTF-8 for a console line, each control character shown as "?".

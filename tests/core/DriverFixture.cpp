@@ -55,5 +55,5 @@ bool DriverFixture::WaitForPosts(int count) {
 void DriverFixture::Open(SystemId id, SystemObserver* data, ConnectionStateObserver* state) {
     registry->SetSystemObserver(id, data);
     registry->SetConnectionStateObserver(id, state);
-    EXPECT_EQ(registry->OpenSystem(id), kUsbSuccess);
+    EXPECT_EQ(registry->OpenSystem(id), OpenResult::Opened);
 }

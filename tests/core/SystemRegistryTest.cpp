@@ -80,7 +80,7 @@ TEST_F(SystemRegistryTest, UnregisteredIdIsNeverAnError) {
     EXPECT_FALSE(registry->IsSystemAttached(unknown));
     registry->SetSystemObserver(unknown, &dataObserver);
     registry->SetConnectionStateObserver(unknown, &stateObserver);
-    EXPECT_EQ(registry->OpenSystem(unknown), kUsbDeviceNotFound);
+    EXPECT_EQ(registry->OpenSystem(unknown), OpenResult::NotRegistered);
     registry->SendToSystem(unknown, "x", 1);
     registry->CloseSystem(unknown);
 
@@ -157,7 +157,7 @@ TEST_F(SystemRegistryTest, DetachOfANodeNoUnitUsesChangesNothing) {
 TEST_F(SystemRegistryTest, OpenOfADetachedUnitMarksItOpenWithoutAReader) {
     System* unit = Add("PBX-1", &deviceA);
     registry->OnDeviceDetached(&deviceA);
-    EXPECT_EQ(registry->OpenSystem(unit->id), kUsbSuccess);
+    EXPECT_EQ(registry->OpenSystem(unit->id), OpenResult::Opened);
     EXPECT_TRUE(registry->IsSystemOpen(unit->id));
     EXPECT_FALSE(unit->connection.readerStarted);
     registry->CloseSystem(unit->id);
@@ -181,7 +181,7 @@ TEST_F(SystemRegistryTest, RenameKeepsTheIdAndOnlyTakesAnAbsentClosedUnitToAFree
     System* open = Add("C @ site", &deviceC);
     registry->OnDeviceDetached(&deviceA);
     registry->OnDeviceDetached(&deviceC);
-    ASSERT_EQ(registry->OpenSystem(open->id), kUsbSuccess);
+    ASSERT_EQ(registry->OpenSystem(open->id), OpenResult::Opened);
 
     EXPECT_FALSE(registry->RenameSystem("A @ site", "B @ site"));  // the name is taken
     EXPECT_FALSE(registry->RenameSystem("B @ site", "D @ site"));  // present

@@ -411,15 +411,15 @@ protected:
 TEST_F(FailedReaderStartTest, OpenSaysWhyAndLeavesTheUnitClosed) {
     const struct {
         int error;
-        UsbStatus status;
-    } cases[] = {{EAGAIN, kUsbInsufficientResources}, {EPERM, kUsbOperationFailed}};
+        OpenResult result;
+    } cases[] = {{EAGAIN, OpenResult::NoThreadLeft}, {EPERM, OpenResult::Failed}};
     for (const auto& failure : cases) {
         SCOPED_TRACE(failure.error);
         USBConnection::FailReaderStarts(failure.error);
         registry->SetSystemObserver(id, &data);
         registry->SetConnectionStateObserver(id, &state);
         registry->SetSendFailureObserver(id, &failures);
-        EXPECT_EQ(registry->OpenSystem(id), failure.status);
+        EXPECT_EQ(registry->OpenSystem(id), failure.result);
         EXPECT_FALSE(registry->IsSystemOpen(id));
         EXPECT_TRUE(registry->IsSystemAttached(id));
         EXPECT_EQ(ReadersRunning(), 0);

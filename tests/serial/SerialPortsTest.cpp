@@ -127,7 +127,7 @@ TEST_F(SerialPortsTest, BytesGoBothWaysThroughTheUnitsConnection) {
     RecordingStateObserver states;
     registry->SetSystemObserver(unit.id, &terminal);
     registry->SetConnectionStateObserver(unit.id, &states);
-    ASSERT_EQ(registry->OpenSystem(unit.id), kUsbSuccess);
+    ASSERT_EQ(registry->OpenSystem(unit.id), OpenResult::Opened);
 
     std::string everyByte;
     for (int value = 0; value < 256; ++value) everyByte.push_back(static_cast<char>(value));
@@ -150,7 +150,7 @@ TEST_F(SerialPortsTest, UnpluggedTheUnitIsAbsentAndPluggedAgainItsTerminalReconn
     RecordingStateObserver states;
     registry->SetSystemObserver(unit.id, &terminal);
     registry->SetConnectionStateObserver(unit.id, &states);
-    ASSERT_EQ(registry->OpenSystem(unit.id), kUsbSuccess);
+    ASSERT_EQ(registry->OpenSystem(unit.id), OpenResult::Opened);
     ASSERT_TRUE(far.Send("before\r\n"));
     ASSERT_TRUE(PollUntil([&] { return terminal.Text() == "before\r\n"; }));
 
