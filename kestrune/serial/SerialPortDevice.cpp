@@ -12,7 +12,6 @@
 #include <cstring>
 #include <new>
 
-#include "protocol/UnitProtocol.h"
 
 namespace {
 
@@ -145,7 +144,11 @@ std::unique_ptr<SerialPortDevice> SerialPortDevice::Open(const SerialPortSetting
 }
 
 SerialPortDevice::SerialPortDevice(int fd, dev_t deviceNumber, Wake readWake, Wake writeWake)
-    : m_fd(fd), m_deviceNumber(deviceNumber), m_readWake(readWake), m_writeWake(writeWake) {}
+    : UnitDevice(kPacketSize),
+      m_fd(fd),
+      m_deviceNumber(deviceNumber),
+      m_readWake(readWake),
+      m_writeWake(writeWake) {}
 
 SerialPortDevice::~SerialPortDevice() {
     if (!m_released) ReleaseResources();
@@ -174,41 +177,16 @@ void SerialPortDevice::Disconnect() {
     m_writeWake.Raise();
 }
 
-UsbStatus SerialPortDevice::DoGetDeviceInfo(UsbDeviceDescription* description) {
-    *description = UsbDeviceDescription{};
-    description->pipes = {
-        {static_cast<std::uint8_t>(UnitProtocol::kReadPipe), UsbPipeType::Bulk, kPacketSize},
-        {static_cast<std::uint8_t>(UnitProtocol::kWritePipe), UsbPipeType::Bulk, kPacketSize}};
-    return kUsbSuccess;
-}
-
-UsbStatus SerialPortDevice::DoTransfer(std::uint32_t pipe, bool read, void* buffer,
-                                       std::uint32_t bufferSize, std::uint32_t* transferred,
-                                       const std::uint8_t* /*setupPacket*/,
-                                       std::uint32_t timeoutMs) {
-    if (read && pipe == UnitProtocol::kReadPipe) {
-        return Read(static_cast<char*>(buffer), bufferSize, transferred, timeoutMs);
-    }
-    if (!read && pipe == UnitProtocol::kWritePipe) {
-        return Write(static_cast<const char*>(buffer), bufferSize, transferred, timeoutMs);
-    }
-    return kUsbInvalidParameter;
-}
-
-UsbStatus SerialPortDevice::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
+void SerialPortDevice::SetAborted(Direction direction, bool aborted) {
     std::lock_guard lock(m_mutex);
-    bool* flag = pipe == UnitProtocol::kReadPipe    ? &m_readAborted
-                 : pipe == UnitProtocol::kWritePipe ? &m_writeAborted
-                                                    : nullptr;
-    if (flag == nullptr) return kUsbInvalidParameter;
-    *flag = aborted;
-    const Wake& wake = pipe == UnitProtocol::kReadPipe ? m_readWake : m_writeWake;
+    const bool reading = direction == Direction::Read;
+    (reading ? m_readAborted : m_writeAborted) = aborted;
+    const Wake& wake = reading ? m_readWake : m_writeWake;
     if (aborted) {
         wake.Raise();
     } else if (!IsGone()) {
         wake.Lower();
     }
-    return kUsbSuccess;
 }
 
 SerialPortDevice::Waited SerialPortDevice::WaitFor(short events, const Wake& wake,
@@ -232,10 +210,10 @@ SerialPortDevice::Waited SerialPortDevice::WaitFor(short events, const Wake& wak
     }
 }
 
-UsbStatus SerialPortDevice::WokenStatus(bool readPipe) {
+UsbStatus SerialPortDevice::WokenStatus(Direction direction) {
     std::lock_guard lock(m_mutex);
     if (IsGone()) return kUsbDeviceGone;
-    if (readPipe ? m_readAborted : m_writeAborted) return kUsbAborted;
+    if (direction == Direction::Read ? m_readAborted : m_writeAborted) return kUsbAborted;
     return kUsbSuccess;
 }
 
@@ -247,11 +225,13 @@ UsbStatus SerialPortDevice::Failed(int error) {
     return kUsbIoError;
 }
 
-UsbStatus SerialPortDevice::Read(char* buffer, std::uint32_t size, std::uint32_t* transferred,
-                                 std::uint32_t timeoutMs) {
+UsbStatus SerialPortDevice::ReadBlock(char* buffer, std::uint32_t size,
+                                      std::uint32_t* transferred, std::uint32_t timeoutMs) {
     const std::int64_t start = NowMs();
     for (;;) {
-        if (const UsbStatus ended = WokenStatus(true); ended != kUsbSuccess) return ended;
+        if (const UsbStatus ended = WokenStatus(Direction::Read); ended != kUsbSuccess) {
+            return ended;
+        }
         switch (WaitFor(POLLIN, m_readWake, timeoutMs, start)) {
             case Waited::TimedOut:
                 return kUsbTimeout;
@@ -281,12 +261,14 @@ UsbStatus SerialPortDevice::Read(char* buffer, std::uint32_t size, std::uint32_t
     }
 }
 
-UsbStatus SerialPortDevice::Write(const char* buffer, std::uint32_t size,
-                                  std::uint32_t* transferred, std::uint32_t timeoutMs) {
+UsbStatus SerialPortDevice::WriteLine(const char* line, std::uint32_t size,
+                                      std::uint32_t* transferred, std::uint32_t timeoutMs) {
     const std::int64_t start = NowMs();
     std::uint32_t done = 0;
     while (done < size) {
-        if (const UsbStatus ended = WokenStatus(false); ended != kUsbSuccess) return ended;
+        if (const UsbStatus ended = WokenStatus(Direction::Write); ended != kUsbSuccess) {
+            return ended;
+        }
         switch (WaitFor(POLLOUT, m_writeWake, timeoutMs, start)) {
             case Waited::TimedOut:
                 return kUsbTimeout;
@@ -297,7 +279,7 @@ UsbStatus SerialPortDevice::Write(const char* buffer, std::uint32_t size,
             case Waited::Ready:
                 break;
         }
-        const ssize_t count = ::write(m_fd, buffer + done, size - done);
+        const ssize_t count = ::write(m_fd, line + done, size - done);
         if (count > 0) {
             done += static_cast<std::uint32_t>(count);
             *transferred = done;

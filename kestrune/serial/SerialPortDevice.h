@@ -1,6 +1,6 @@
-// A unit on a serial port, seen through the USB library layer's device interface, so that the
-// unit's USBConnection (reader, writer, backlog, reconnection) works on it exactly as on a
-// local unit. Raw bytes both ways (no translation of any byte); a read waits at most the
+// A unit on a serial port: the serial transport's device (transport/UnitDevice.h), so that the
+// unit's USBConnection (reader, writer, backlog, reconnection) works on it exactly as on a USB
+// unit; SerialPorts is the transport's source. Raw bytes both ways (no translation of any byte); a read waits at most the
 // reader's time-out; a write sends the whole line or times out. A read or write that finds the
 // port gone (unplugged adapter, hung-up line) says so, and the source takes the unit away.
 // POSIX termios.
@@ -15,9 +15,9 @@
 #include <string>
 
 #include "serial/SerialPortSetting.h"
-#include "usblib/UsbHandles.h"
+#include "transport/UnitDevice.h"
 
-class SerialPortDevice final : public UsbDevice {
+class SerialPortDevice final : public UnitDevice {
 public:
     // The reader reads up to this much at once.
     static constexpr std::uint32_t kPacketSize = 4096;
@@ -38,22 +38,16 @@ public:
     void Disconnect();
 
 protected:
-    UsbStatus DoSetInterface(std::uint32_t, std::uint32_t) override { return kUsbSuccess; }
-    UsbStatus DoGetStringDescriptor(std::uint8_t, std::uint8_t*, std::uint32_t, std::uint16_t,
-                                    std::uint32_t*) override {
-        return kUsbNotSupported;
-    }
-    UsbStatus DoGetDeviceInfo(UsbDeviceDescription* description) override;
-    UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
-                         std::uint32_t* transferred, const std::uint8_t* setupPacket,
-                         std::uint32_t timeoutMs) override;
-    UsbStatus DoSetPipeAborted(std::uint32_t pipe, bool aborted) override;
-    UsbStatus DoClearHalt(std::uint32_t) override { return kUsbSuccess; }
+    UsbStatus ReadBlock(char* buffer, std::uint32_t size, std::uint32_t* transferred,
+                        std::uint32_t timeoutMs) override;
+    UsbStatus WriteLine(const char* line, std::uint32_t size, std::uint32_t* transferred,
+                        std::uint32_t timeoutMs) override;
+    void SetAborted(Direction direction, bool aborted) override;
     void ReleaseResources() override;
 
 private:
     // A pipe that is readable while its direction is aborted or the port gone, so that a wait
-    // in poll ends at once.
+    // in poll ends at once (one pipe per direction).
     struct Wake {
         int readEnd = -1;
         int writeEnd = -1;
@@ -63,16 +57,12 @@ private:
     enum class Waited { Ready, TimedOut, Woken, Failed };
 
     SerialPortDevice(int fd, dev_t deviceNumber, Wake readWake, Wake writeWake);
-    UsbStatus Read(char* buffer, std::uint32_t size, std::uint32_t* transferred,
-                   std::uint32_t timeoutMs);
-    UsbStatus Write(const char* buffer, std::uint32_t size, std::uint32_t* transferred,
-                    std::uint32_t timeoutMs);
     // Waits until the port is ready for `events`, the wake is raised, or `timeoutMs` (0: none)
     // has passed since `startMs`.
     Waited WaitFor(short events, const Wake& wake, std::uint32_t timeoutMs,
                    std::int64_t startMs) const;
     // The call's answer once woken: aborted or gone.
-    UsbStatus WokenStatus(bool readPipe);
+    UsbStatus WokenStatus(Direction direction);
     UsbStatus Failed(int error);
 
     const int m_fd;

@@ -8,8 +8,7 @@
 #include "diagnostics/Log.h"
 #include "serial/SerialPortDevice.h"
 #include "threads/ThreadName.h"
-#include "unit/System.h"
-#include "unit/SystemRegistry.h"
+#include "transport/UnitSource.h"
 #include "usb/DeviceNode.h"
 #include "usb/UnitListWindow.h"
 #include "usblib/DeviceArchive.h"
@@ -18,10 +17,6 @@ namespace {
 
 using Diagnostics::Log;
 using Diagnostics::LogCategory;
-
-void PostSystemsChanged() {
-    if (g_pMainDialog != nullptr) g_pMainDialog->PostSystemsChanged();
-}
 
 }  // namespace
 
@@ -90,35 +85,30 @@ void SerialPorts::Look(Port& port) {
 
 void SerialPorts::Arrive(Port& port, SerialPortDevice* device) {
     auto* node = new (std::nothrow) DeviceNode{nullptr, device};
-    auto* system = new (std::nothrow) System;
-    if (node == nullptr || system == nullptr) {
+    // The registry merges a unit it knows by name.
+    if (node == nullptr || !UnitSource::Arrived(*node, port.setting.name)) {
         delete node;
-        delete system;
         device->Disconnect();
         device->DropLayerReference();
         return;
     }
     port.device = device;
     port.node = node;
-    system->device = node;
-    system->name = port.setting.name;
     Log(LogCategory::Usb, "serial port %s: present", port.setting.path.c_str());
-    // As the arrival callback does; the registry merges a unit it knows by name.
-    SystemRegistry::Instance()->AddSystem(system);
-    PostSystemsChanged();
+    UnitSource::TellListChanged();
 }
 
 void SerialPorts::Leave(Port& port) {
     if (port.device == nullptr) return;
     // Gone first, so that a read or write in flight ends at once.
     port.device->Disconnect();
-    SystemRegistry::Instance()->OnDeviceDetached(port.node);
+    UnitSource::Left(*port.node);
     delete port.node;
     port.device->DropLayerReference();
     port.device = nullptr;
     port.node = nullptr;
     Log(LogCategory::Usb, "serial port %s: away", port.setting.path.c_str());
-    PostSystemsChanged();
+    UnitSource::TellListChanged();
 }
 
 void SerialPorts::Report(Port& port, const std::string& problem) {

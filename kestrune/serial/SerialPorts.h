@@ -1,7 +1,8 @@
-// The units on serial ports (serial= lines of the settings file): a thread of their own looks
-// at each port's path every 500 ms; a port whose path is there is opened and its unit joins the
-// registry with a SerialPortDevice, the way the USB arrival callback adds local units, and a
-// port whose path has gone, or that hung up, is taken away again. The registry merges a unit
+// The serial transport's source (transport/UnitSource.h): the units on serial ports (serial=
+// lines of the settings file). A thread of their own looks at each port's path every 500 ms; a
+// port whose path is there is opened and its unit joins the registry with a SerialPortDevice,
+// as the USB arrival callback adds local units, and a port whose path has gone, or that hung
+// up, is taken away again. The registry merges a unit
 // that comes back by its name, so its open terminal reconnects. A port that is there but
 // cannot be opened is reported once per reason.
 #pragma once

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -15,7 +14,7 @@
 #include "sites/PrintableText.h"
 #include "sites/RemoteUnitDevice.h"
 #include "threads/ThreadName.h"
-#include "unit/System.h"
+#include "transport/UnitSource.h"
 #include "unit/SystemRegistry.h"
 #include "usb/DeviceNode.h"
 #include "usb/UnitListWindow.h"
@@ -27,10 +26,6 @@ using Diagnostics::Log;
 using Diagnostics::LogCategory;
 using Remote::Frame;
 using Remote::FrameType;
-
-void PostSystemsChanged() {
-    if (g_pMainDialog != nullptr) g_pMainDialog->PostSystemsChanged();
-}
 
 // The last line of ssh's standard error that says something: its reason for giving up.
 std::string LastLine(const std::string& text) {
@@ -456,15 +451,15 @@ void RemoteSite::UnitPresent(std::uint32_t number, const std::string& name) {
     }
     Entry& entry = *slot;
     if (entry.present) return;
-    auto* system = new (std::nothrow) System;
-    if (system == nullptr) return;
+    // Attached before the registry may start its reader; taken back when no unit was made.
     entry.device->Attach(number, m_outbox, m_session);
-    entry.present = true;
-    system->device = &entry.node;
-    system->name = RegistryName(name);
     Log(LogCategory::Usb, "site %s: unit %u arrived", m_label.c_str(), number);
-    // As the arrival callback does; the registry merges a unit it knows by name.
-    SystemRegistry::Instance()->AddSystem(system);
+    // The registry merges a unit it knows by name.
+    if (!UnitSource::Arrived(entry.node, RegistryName(name))) {
+        entry.device->Disconnect();
+        return;
+    }
+    entry.present = true;
     m_listChanged = true;
 }
 
@@ -474,7 +469,7 @@ void RemoteSite::UnitAway(const std::string& name) {
     Entry& entry = *found->second;
     // Gone first, so that the removal's wait for a write in flight ends at once.
     entry.device->Disconnect();
-    SystemRegistry::Instance()->OnDeviceDetached(&entry.node);
+    UnitSource::Left(entry.node);
     entry.present = false;
     Log(LogCategory::Usb, "site %s: a unit went away", m_label.c_str());
     m_listChanged = true;
@@ -492,5 +487,5 @@ void RemoteSite::TellListChanged() {
     // the window lists its units anew once for each.
     if (!m_listChanged) return;
     m_listChanged = false;
-    PostSystemsChanged();
+    UnitSource::TellListChanged();
 }

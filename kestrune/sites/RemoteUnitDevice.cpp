@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "protocol/UnitProtocol.h"
 
 namespace {
 
@@ -37,7 +36,8 @@ Remote::Frame UnitFrame(Remote::FrameType type, std::uint32_t unit, std::uint32_
 
 }  // namespace
 
-RemoteUnitDevice::RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox) {
+RemoteUnitDevice::RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox)
+    : UnitDevice(kPacketSize) {
     Attach(unit, std::move(outbox), 1);
 }
 
@@ -57,27 +57,6 @@ void RemoteUnitDevice::Attach(std::uint32_t unit, std::shared_ptr<FrameOutbox> o
     m_received.clear();
     m_pending.clear();
     m_changed.notify_all();
-}
-
-UsbStatus RemoteUnitDevice::DoGetDeviceInfo(UsbDeviceDescription* description) {
-    *description = UsbDeviceDescription{};
-    description->pipes = {
-        {static_cast<std::uint8_t>(UnitProtocol::kReadPipe), UsbPipeType::Bulk, kPacketSize},
-        {static_cast<std::uint8_t>(UnitProtocol::kWritePipe), UsbPipeType::Bulk, kPacketSize}};
-    return kUsbSuccess;
-}
-
-UsbStatus RemoteUnitDevice::DoTransfer(std::uint32_t pipe, bool read, void* buffer,
-                                       std::uint32_t bufferSize, std::uint32_t* transferred,
-                                       const std::uint8_t* /*setupPacket*/,
-                                       std::uint32_t timeoutMs) {
-    if (read && pipe == UnitProtocol::kReadPipe) {
-        return Read(static_cast<char*>(buffer), bufferSize, transferred, timeoutMs);
-    }
-    if (!read && pipe == UnitProtocol::kWritePipe) {
-        return Write(static_cast<const char*>(buffer), bufferSize, transferred, timeoutMs);
-    }
-    return kUsbInvalidParameter;
 }
 
 void RemoteUnitDevice::OpenLocked() {
@@ -102,8 +81,8 @@ void RemoteUnitDevice::CloseLocked() {
     m_changed.notify_all();
 }
 
-UsbStatus RemoteUnitDevice::Read(char* buffer, std::uint32_t size, std::uint32_t* transferred,
-                                 std::uint32_t timeoutMs) {
+UsbStatus RemoteUnitDevice::ReadBlock(char* buffer, std::uint32_t size,
+                                      std::uint32_t* transferred, std::uint32_t timeoutMs) {
     std::unique_lock lock(m_mutex);
     if (m_disconnected) return kUsbDeviceGone;
     if (m_readAborted) return kUsbAborted;
@@ -131,8 +110,8 @@ UsbStatus RemoteUnitDevice::Read(char* buffer, std::uint32_t size, std::uint32_t
     return kUsbSuccess;
 }
 
-UsbStatus RemoteUnitDevice::Write(const char* buffer, std::uint32_t size,
-                                  std::uint32_t* transferred, std::uint32_t timeoutMs) {
+UsbStatus RemoteUnitDevice::WriteLine(const char* line, std::uint32_t size,
+                                      std::uint32_t* transferred, std::uint32_t timeoutMs) {
     // One frame is one line at the site, and so one answer.
     if (size > Remote::kMaxDataBytes) return kUsbInvalidParameter;
     std::unique_lock lock(m_mutex);
@@ -142,7 +121,7 @@ UsbStatus RemoteUnitDevice::Write(const char* buffer, std::uint32_t size,
     const std::uint64_t epoch = m_epoch;
     auto pending = std::make_shared<PendingWrite>();
     m_pending.push_back(pending);
-    m_outbox->QueueData(m_unit, std::string_view(buffer, size));
+    m_outbox->QueueData(m_unit, std::string_view(line, size));
     const auto done = [&] {
         return pending->answered || m_writeAborted || m_disconnected || m_epoch != epoch;
     };
@@ -156,19 +135,16 @@ UsbStatus RemoteUnitDevice::Write(const char* buffer, std::uint32_t size,
     return m_disconnected || m_epoch != epoch ? kUsbDeviceGone : kUsbAborted;
 }
 
-UsbStatus RemoteUnitDevice::DoSetPipeAborted(std::uint32_t pipe, bool aborted) {
+void RemoteUnitDevice::SetAborted(Direction direction, bool aborted) {
     std::lock_guard lock(m_mutex);
-    if (pipe == UnitProtocol::kReadPipe) {
+    if (direction == Direction::Read) {
         m_readAborted = aborted;
         // The reader stops: for a close or before a restart, which opens the unit again.
         if (aborted) CloseLocked();
-    } else if (pipe == UnitProtocol::kWritePipe) {
-        m_writeAborted = aborted;
     } else {
-        return kUsbInvalidParameter;
+        m_writeAborted = aborted;
     }
     m_changed.notify_all();
-    return kUsbSuccess;
 }
 
 RemoteUnitDevice::Arrival RemoteUnitDevice::OnData(const std::string& bytes) {

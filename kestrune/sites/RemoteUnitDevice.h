@@ -1,7 +1,7 @@
-// A unit at a site, seen through the USB library layer's device interface, so that the unit's
-// USBConnection (reader, writer, backlog, reconnection) works on it exactly as on a local unit.
-// A read takes what the site has sent and grants the site that much credit again; a write sends
-// the line and waits for the site's answer for it. The first read or write opens the unit at the
+// A unit at a site: the sites transport's device (transport/UnitDevice.h), so that the unit's
+// USBConnection (reader, writer, backlog, reconnection) works on it exactly as on a local unit;
+// RemoteSite is the transport's source. A read takes what the site has sent and grants the site
+// that much credit again; a write sends the line and waits for the site's answer for it. The first read or write opens the unit at the
 // site; aborting the read pipe (a close) closes it there. A site keeps one device per unit name
 // for its whole run: the unit's arrivals attach it to the session of the day, and its departures
 // let go of that session (its outbox, its buffers), so nothing per session outlives it.
@@ -16,9 +16,9 @@
 
 #include "remote/RemoteProtocol.h"
 #include "sites/FrameOutbox.h"
-#include "usblib/UsbHandles.h"
+#include "transport/UnitDevice.h"
 
-class RemoteUnitDevice final : public UsbDevice {
+class RemoteUnitDevice final : public UnitDevice {
 public:
     // The reader reads up to this much at once.
     static constexpr std::uint32_t kPacketSize = 16 * 1024;
@@ -36,7 +36,7 @@ public:
     // Present at once, as after Attach(unit, outbox).
     RemoteUnitDevice(std::uint32_t unit, std::shared_ptr<FrameOutbox> outbox);
     // Absent until Attach.
-    RemoteUnitDevice() = default;
+    RemoteUnitDevice() : UnitDevice(kPacketSize) {}
 
     // The unit is present in session `session` (counted from 1 by the site), under the number
     // the site gave it there.
@@ -57,17 +57,11 @@ public:
     static std::uint64_t Made();
 
 protected:
-    UsbStatus DoSetInterface(std::uint32_t, std::uint32_t) override { return kUsbSuccess; }
-    UsbStatus DoGetStringDescriptor(std::uint8_t, std::uint8_t*, std::uint32_t, std::uint16_t,
-                                    std::uint32_t*) override {
-        return kUsbNotSupported;
-    }
-    UsbStatus DoGetDeviceInfo(UsbDeviceDescription* description) override;
-    UsbStatus DoTransfer(std::uint32_t pipe, bool read, void* buffer, std::uint32_t bufferSize,
-                         std::uint32_t* transferred, const std::uint8_t* setupPacket,
-                         std::uint32_t timeoutMs) override;
-    UsbStatus DoSetPipeAborted(std::uint32_t pipe, bool aborted) override;
-    UsbStatus DoClearHalt(std::uint32_t) override { return kUsbSuccess; }
+    UsbStatus ReadBlock(char* buffer, std::uint32_t size, std::uint32_t* transferred,
+                        std::uint32_t timeoutMs) override;
+    UsbStatus WriteLine(const char* line, std::uint32_t size, std::uint32_t* transferred,
+                        std::uint32_t timeoutMs) override;
+    void SetAborted(Direction direction, bool aborted) override;
     void ReleaseResources() override {}
 
 private:
@@ -76,10 +70,6 @@ private:
         Remote::WriteResult result = Remote::WriteResult::Failed;
     };
 
-    UsbStatus Read(char* buffer, std::uint32_t size, std::uint32_t* transferred,
-                   std::uint32_t timeoutMs);
-    UsbStatus Write(const char* buffer, std::uint32_t size, std::uint32_t* transferred,
-                    std::uint32_t timeoutMs);
     void OpenLocked();
     void CloseLocked();
     void DisconnectLocked();

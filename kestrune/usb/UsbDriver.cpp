@@ -3,6 +3,7 @@
 #include <new>
 
 #include "diagnostics/Log.h"
+#include "transport/UnitSource.h"
 #include "unit/System.h"
 #include "unit/SystemRegistry.h"
 #include "usb/SystemNaming.h"
@@ -14,10 +15,6 @@ namespace {
 
 using Diagnostics::Log;
 using Diagnostics::LogCategory;
-
-void PostSystemsChanged() {
-    if (g_pMainDialog != nullptr) g_pMainDialog->PostSystemsChanged();
-}
 
 // The program says it under its own name; the window decides how often to show it.
 void ReportRefused(const UsbRefusedDevice& device, void* /*userData*/) {
@@ -144,7 +141,7 @@ bool DeviceAttachCallback(UsbDeviceHandle device, const UsbDeviceDescription* de
             PrintableUnitName(system->name).c_str());
         SystemRegistry::Instance()->AddSystem(system);
     }
-    PostSystemsChanged();
+    UnitSource::TellListChanged();
     return true;
 }
 
@@ -154,8 +151,8 @@ void DeviceDetachCallback(UsbDeviceHandle device, void* userData) {
     DeviceNode* node = UnlinkDevice(context, device);
     Log(LogCategory::Usb, "removal of %s device", node != nullptr ? "an accepted" : "an unknown");
     if (node != nullptr) {
-        SystemRegistry::Instance()->OnDeviceDetached(node);
+        UnitSource::Left(*node);
         delete node;
     }
-    PostSystemsChanged();
+    UnitSource::TellListChanged();
 }

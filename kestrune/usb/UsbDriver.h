@@ -1,5 +1,6 @@
-// Start and stop of the USB library, and its arrival and removal callbacks, which feed the
-// registry and tell the unit list window that the set of units has changed.
+// The USB transport's source (transport/UnitSource.h): start and stop of the USB library, and
+// its arrival and removal callbacks, which feed the registry and tell the unit list window that
+// the set of units has changed. Its devices are the USB library layer's own (usblib/).
 #pragma once
 
 #include <cstdint>
