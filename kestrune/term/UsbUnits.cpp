@@ -36,7 +36,7 @@ SystemRegistry* PrepareUnits(UnitListWindow& window, const TermOptions& options)
 UsbUnits::UsbUnits(UnitListWindow& window, const TermOptions& options,
                    std::function<void()> started)
     : m_registry(PrepareUnits(window, options)), m_start(m_context, std::move(started)) {
-    m_serialPorts.Start(SerialPortsInForce());
+    m_unitSources.Start();
 }
 
 UsbUnits::~UsbUnits() { Stop(); }
@@ -46,7 +46,7 @@ std::string UsbUnits::Stop() {
     m_stopped = true;
     m_start.Finish();
     std::string startFailure = m_context.startFailure;
-    m_serialPorts.Stop();
+    m_unitSources.Stop();
     StopUsbDriver(m_context);
     SystemRegistry::DestroyInstance();
     g_pMainDialog = nullptr;

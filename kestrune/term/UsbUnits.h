@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "serial/SerialPorts.h"
 #include "term/SignalGate.h"
 #include "term/TermOptions.h"
 #include "term/UsbStart.h"
+#include "transport/UnitSources.h"
 #include "usb/UsbDriverContext.h"
 
 class SystemRegistry;
@@ -38,7 +38,7 @@ public:
 private:
     SystemRegistry* m_registry;
     UsbDriverContext m_context;
-    SerialPorts m_serialPorts;  // beside the USB units, so that --serve serves them too
+    UnitSources m_unitSources;  // beside the USB units, so that --serve serves them too
     UsbStart m_start;
     bool m_stopped = false;
 };

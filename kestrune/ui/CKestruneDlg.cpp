@@ -295,7 +295,7 @@ void CKestruneDlg::OnExit() {
     m_firstUnitWait->stop();
     m_rebuildTimer->stop();
     m_remoteSites.Stop();
-    m_serialPorts.Stop();
+    m_unitSources.Stop();
     StopUsbDriver(m_usbDriver);
     SystemRegistry::DestroyInstance();
     // Bytes read from a unit cannot be read again: what the stopped readers handed over, and
@@ -382,7 +382,7 @@ LRESULT CKestruneDlg::OnStartUsb(WPARAM, LPARAM) {
     // Sites first: their links are made on threads of their own, side by side with the USB
     // library's start.
     m_remoteSites.Start(SitesInForce());
-    m_serialPorts.Start(SerialPortsInForce());
+    m_unitSources.Start();
     // The wait for a first unit runs in the event loop, so the window answers meanwhile and
     // lists units, local or at a site, as they come; the first one listed ends it.
     const bool unitArrived = StartUsbDriver(m_usbDriver, 0);

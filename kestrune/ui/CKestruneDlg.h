@@ -6,8 +6,8 @@
 #include <QIcon>
 #include <string>
 
-#include "serial/SerialPorts.h"
 #include "sites/RemoteSites.h"
+#include "transport/UnitSources.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowMessages.h"
 #include "unit/OpenResult.h"
@@ -72,7 +72,7 @@ private:
     QListWidget* m_unitList = nullptr;
     UsbDriverContext m_usbDriver;
     RemoteSites m_remoteSites;  // units on other machines, beside the USB library's
-    SerialPorts m_serialPorts;  // units on serial ports, beside the USB library's
+    UnitSources m_unitSources;  // units on serial ports (and so on), beside the USB library's
     QPushButton* m_connectButton = nullptr;
     int m_drawWaits = 0;               // times OnStartUsb waited for the window to be drawn
     QTimer* m_rebuildTimer = nullptr;  // one rebuild per event-loop turn, however many changes

@@ -12,10 +12,10 @@
 
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
-#include "serial/SerialPorts.h"
-#include "serial/SerialSurvey.h"
+#include "serial/SerialPortSetting.h"
 #include "sites/RemoteSites.h"
 #include "sites/SiteSurvey.h"
+#include "transport/UnitSources.h"
 #include "ui/CKestruneApp.h"
 #include "ui/CommandLine.h"
 #include "ui/DisplayStart.h"
@@ -79,7 +79,7 @@ int ListUnits(const CommandLine& commandLine) {
         SurveyUnits(UnitModelsInForce(), std::chrono::seconds(commandLine.waitSeconds));
     sites.join();
     std::string serialLines;
-    const int serialUnits = ListSerialPorts(SerialPortsInForce(), serialLines);
+    const int serialUnits = UnitSources::List(serialLines);
     const int status = PrintSurvey(survey, stdout, siteUnits > 0 || !serialLines.empty());
     std::fputs(siteLines.c_str(), stdout);
     std::fputs(serialLines.c_str(), stdout);

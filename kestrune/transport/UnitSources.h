@@ -1,0 +1,30 @@
+// The sources of units that both programs start beside the USB library, each from its settings
+// in force: today the serial ports. The desktop program holds one (with its RemoteSites, which
+// only it starts), kestrune-term's UsbUnits another, so that --serve and --log-all have these
+// units too. A new transport's source is added here once; both programs then start it, stop it
+// and list its units. Stop runs before the registry is destroyed.
+#pragma once
+
+#include <string>
+
+#include "serial/SerialPorts.h"
+
+class UnitSources {
+public:
+    UnitSources() = default;
+    ~UnitSources();  // Stop
+    UnitSources(const UnitSources&) = delete;
+    UnitSources& operator=(const UnitSources&) = delete;
+
+    // Starts each source on its settings in force; returns at once.
+    void Start();
+    // Ends each source; their units are absent afterwards. Safe to call again.
+    void Stop();
+
+    // Kestrune --list: a line per configured unit of these sources, opened now or why not,
+    // appended to `lines`; returns how many could be opened.
+    static int List(std::string& lines);
+
+private:
+    SerialPorts m_serialPorts;
+};
