@@ -7,7 +7,6 @@
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
 #include "platform/ConsoleMode.h"
-#include "serial/SerialPorts.h"
 #include "term/LogAllRun.h"
 #include "term/Messages.h"
 #include "term/RunOverUnits.h"
@@ -15,6 +14,7 @@
 #include "term/TermOptions.h"
 #include "term/TermRun.h"
 #include "term/TermSession.h"
+#include "transport/UnitSources.h"
 #include "usblib/UsbBackend.h"
 
 int main(int argc, char** argv) {
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     {
         SettingsFile settings;
         std::string error;
-        const unsigned parts = kSerialPortsPart |
+        const unsigned parts = UnitSources::kSettingsParts |
                                (options.unitModels.empty() ? kUnitModelsPart : 0U) |
                                (snapshot ? kSnapshotsPart : 0U) |
                                (manyUnits && options.sites.empty() ? kSitesPart : 0U);
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
         if (options.unitModels.empty()) options.unitModels = std::move(settings.unitModels);
-        SetSerialPortsInForce(std::move(settings.serialPorts));
+        UnitSources::TakeSettings(settings);
         if (options.snapshotCommand.empty()) options.snapshotCommand = settings.snapshotCommand;
         options.snapshotModelCommands = std::move(settings.snapshotModelCommands);
         if (options.sites.empty()) options.sites = std::move(settings.sites);
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<DemoUnit>> demoUnits;
     if (options.simulatedUnits > 0) {
         demoUnits = PlugInDemoUnits(options.simulatedUnits);
-    } else if (!UsbBackendAvailable(UsbBackendKind::Libusb) && SerialPortsInForce().empty()) {
+    } else if (!UsbBackendAvailable(UsbBackendKind::Libusb) && !UnitSources::AnyConfigured()) {
         if (!manyUnits || options.sites.empty()) {
             PrintMessage("built without libusb, so no real unit can be reached; try --simulate");
             return kExitFailed;

@@ -1,7 +1,15 @@
 #include "transport/UnitSources.h"
 
+#include <utility>
+
 #include "serial/SerialPortSetting.h"
 #include "serial/SerialSurvey.h"
+
+void UnitSources::TakeSettings(SettingsFile& settings) {
+    SetSerialPortsInForce(std::move(settings.serialPorts));
+}
+
+bool UnitSources::AnyConfigured() { return !SerialPortsInForce().empty(); }
 
 UnitSources::~UnitSources() { Stop(); }
 

@@ -12,7 +12,6 @@
 
 #include "config/SettingsFile.h"
 #include "demo/DemoUnits.h"
-#include "serial/SerialPortSetting.h"
 #include "sites/RemoteSites.h"
 #include "sites/SiteSurvey.h"
 #include "transport/UnitSources.h"
@@ -40,7 +39,8 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SettingsFile settings;
     std::string error;
     const unsigned parts = (commandLine.unitModels.empty() ? kUnitModelsPart : 0U) |
-                           (commandLine.sites.empty() ? kSitesPart : 0U) | kSerialPortsPart;
+                           (commandLine.sites.empty() ? kSitesPart : 0U) |
+                           UnitSources::kSettingsParts;
     if (!ReadSettingsFile(SettingsFilePath(), settings, error, parts)) {
         std::fprintf(stderr, "Kestrune: %s\n", error.c_str());
         return false;
@@ -48,7 +48,7 @@ bool ChooseUnitModelsAndSites(const CommandLine& commandLine) {
     SetUnitModelsInForce(commandLine.unitModels.empty() ? settings.unitModels
                                                         : commandLine.unitModels);
     SetSitesInForce(commandLine.sites.empty() ? settings.sites : commandLine.sites);
-    SetSerialPortsInForce(std::move(settings.serialPorts));
+    UnitSources::TakeSettings(settings);
     // Where kestrune-term keeps snapshots; a bad line there only leaves them unfound.
     SettingsFile snapshots;
     if (!ReadSettingsFile(SettingsFilePath(), snapshots, error, kSnapshotsPart)) {
