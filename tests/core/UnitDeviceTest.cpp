@@ -134,9 +134,9 @@ TEST(UnitDeviceTest, TheUsbOnlyCallsAnswerAsAStreamAndOnlyTheTwoPipesCarryBytes)
     } wrong[] = {{UnitProtocol::kWritePipe, true}, {UnitProtocol::kReadPipe, false}, {0x05, true}};
     for (const auto& call : wrong) {
         SCOPED_TRACE(call.pipe);
-        EXPECT_EQ(UsbTransfer(&device, call.pipe, call.read, 0, &byte, 1, &transferred, nullptr,
-                              10),
-                  kUsbInvalidParameter);
+        EXPECT_EQ(
+            UsbTransfer(&device, call.pipe, call.read, 0, &byte, 1, &transferred, nullptr, 10),
+            kUsbInvalidParameter);
     }
     EXPECT_EQ(UsbAbortPipe(&device, 0x05), kUsbInvalidParameter);
 

@@ -16,6 +16,7 @@
 #include "term/CaptureWriter.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
+#include "term/Messages.h"
 #include "term/TermOptions.h"
 #include "term/UnitChoice.h"
 #include "term/UnitEvents.h"
@@ -118,6 +119,21 @@ TEST(UnitEventsTest, AUsbProblemIsSaidOnStandardErrorAsKestruneTerm) {
     events.PostUsbProblem("Unit 1209:0001 on bus 001 device 004 cannot be opened: busy.");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "kestrune-term: Unit 1209:0001 on bus 001 device 004 cannot be opened: busy.\n");
+}
+
+// The unit layer says how opening went; kestrune-term words it, in the words it always had.
+TEST(MessagesTest, AUnitNotOpenedIsWordedFromTheUnitLayersCode) {
+    const struct {
+        OpenResult result;
+        const char* text;
+    } cases[] = {
+        {OpenResult::NoThreadLeft,
+         "Unit \"PBX\xC3\xA9 ?\" cannot be opened: insufficient resources."},
+        {OpenResult::Failed, "Unit \"PBX\xC3\xA9 ?\" cannot be opened: operation failed."},
+        {OpenResult::NotRegistered, "Unit \"PBX\xC3\xA9 ?\" cannot be opened: not found."},
+    };
+    // Latin-1, with a control character.
+    for (const auto& c : cases) EXPECT_EQ(UnitNotOpenedText("PBX\xE9 \x01", c.result), c.text);
 }
 
 TEST(InputLinesTest, EachLineEndsWithOneCarriageReturn) {

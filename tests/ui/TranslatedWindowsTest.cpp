@@ -117,6 +117,30 @@ TEST(UsbProblemMessagesTest, EnglishReadsAsOnStderrOtherLanguagesAreTranslated) 
               SiteUnreachableText("pbx@site", "ssh ended"));
 }
 
+// A unit that could not be opened: the unit layer gives a code, the window its words, on
+// stderr (English, the name printable) and in the box (the user's language).
+TEST(UsbProblemMessagesTest, AUnitNotOpenedIsWordedFromTheUnitLayersCode) {
+    const struct {
+        OpenResult result;
+        std::string reason;
+    } cases[] = {{OpenResult::NoThreadLeft, "insufficient resources"},
+                 {OpenResult::Failed, "operation failed"},
+                 {OpenResult::NotRegistered, "not found"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        // Latin-1, with a control character.
+        EXPECT_EQ(UnitNotOpenedLine("PBX\xE9 \x01", c.result),
+                  "Unit \"PBX\xC3\xA9 ?\" cannot be opened: " + c.reason + ".");
+        EXPECT_EQ(UnitNotOpenedMessage("Alpha", c.result).toStdString(),
+                  "Unit \"Alpha\" cannot be opened: " + c.reason + ".");
+        const ProgramTranslations german{QLocale(QStringLiteral("de_DE"))};
+        const QString shown = UnitNotOpenedMessage("Alpha", c.result);
+        EXPECT_TRUE(shown.startsWith("Anlage \"Alpha\"")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QString::fromStdString(c.reason)) || shown.contains("%"))
+            << shown.toStdString();
+    }
+}
+
 }  // namespace
 
 namespace {
