@@ -12,7 +12,6 @@
 #include <cstring>
 #include <new>
 
-
 namespace {
 
 speed_t SpeedConstant(std::uint32_t speed) {
@@ -210,10 +209,10 @@ SerialPortDevice::Waited SerialPortDevice::WaitFor(short events, const Wake& wak
     }
 }
 
-UsbStatus SerialPortDevice::WokenStatus(Direction direction) {
+UsbStatus SerialPortDevice::WokenStatus(bool readPipe) {
     std::lock_guard lock(m_mutex);
     if (IsGone()) return kUsbDeviceGone;
-    if (direction == Direction::Read ? m_readAborted : m_writeAborted) return kUsbAborted;
+    if (readPipe ? m_readAborted : m_writeAborted) return kUsbAborted;
     return kUsbSuccess;
 }
 
@@ -225,13 +224,11 @@ UsbStatus SerialPortDevice::Failed(int error) {
     return kUsbIoError;
 }
 
-UsbStatus SerialPortDevice::ReadBlock(char* buffer, std::uint32_t size,
-                                      std::uint32_t* transferred, std::uint32_t timeoutMs) {
+UsbStatus SerialPortDevice::ReadBlock(char* buffer, std::uint32_t size, std::uint32_t* transferred,
+                                      std::uint32_t timeoutMs) {
     const std::int64_t start = NowMs();
     for (;;) {
-        if (const UsbStatus ended = WokenStatus(Direction::Read); ended != kUsbSuccess) {
-            return ended;
-        }
+        if (const UsbStatus ended = WokenStatus(true); ended != kUsbSuccess) return ended;
         switch (WaitFor(POLLIN, m_readWake, timeoutMs, start)) {
             case Waited::TimedOut:
                 return kUsbTimeout;
@@ -266,9 +263,7 @@ UsbStatus SerialPortDevice::WriteLine(const char* line, std::uint32_t size,
     const std::int64_t start = NowMs();
     std::uint32_t done = 0;
     while (done < size) {
-        if (const UsbStatus ended = WokenStatus(Direction::Write); ended != kUsbSuccess) {
-            return ended;
-        }
+        if (const UsbStatus ended = WokenStatus(false); ended != kUsbSuccess) return ended;
         switch (WaitFor(POLLOUT, m_writeWake, timeoutMs, start)) {
             case Waited::TimedOut:
                 return kUsbTimeout;

@@ -1,9 +1,9 @@
 // A unit on a serial port: the serial transport's device (transport/UnitDevice.h), so that the
 // unit's USBConnection (reader, writer, backlog, reconnection) works on it exactly as on a USB
-// unit; SerialPorts is the transport's source. Raw bytes both ways (no translation of any byte); a read waits at most the
-// reader's time-out; a write sends the whole line or times out. A read or write that finds the
-// port gone (unplugged adapter, hung-up line) says so, and the source takes the unit away.
-// POSIX termios.
+// unit; SerialPorts is the transport's source. Raw bytes both ways (no translation of any byte); a
+// read waits at most the reader's time-out; a write sends the whole line or times out. A read or
+// write that finds the port gone (unplugged adapter, hung-up line) says so, and the source takes
+// the unit away. POSIX termios.
 #pragma once
 
 #include <sys/types.h>
@@ -47,7 +47,7 @@ protected:
 
 private:
     // A pipe that is readable while its direction is aborted or the port gone, so that a wait
-    // in poll ends at once (one pipe per direction).
+    // in poll ends at once.
     struct Wake {
         int readEnd = -1;
         int writeEnd = -1;
@@ -62,7 +62,7 @@ private:
     Waited WaitFor(short events, const Wake& wake, std::uint32_t timeoutMs,
                    std::int64_t startMs) const;
     // The call's answer once woken: aborted or gone.
-    UsbStatus WokenStatus(Direction direction);
+    UsbStatus WokenStatus(bool readPipe);
     UsbStatus Failed(int error);
 
     const int m_fd;

@@ -1,10 +1,11 @@
 // One site, the sites transport's source (transport/UnitSource.h): the system's ssh runs
 // `kestrune-term --serve` there, and the site's units join the registry as "NAME @ SITE" with a
-// RemoteUnitDevice each, as the USB arrival callback adds local units. A session that ends (a lost link, a site that breaks the protocol or a bound, a
-// site that does not greet in time) marks them absent, and the link is made again with back-off
-// (1 s doubling to 30 s); each reason is reported once. A site can neither pile up units, names
-// or memory in the desktop nor keep it busy: past the bounds below the session ends. Everything
-// runs on the site's own thread: nothing here blocks the window thread.
+// RemoteUnitDevice each, as the USB arrival callback adds local units. A session that ends (a lost
+// link, a site that breaks the protocol or a bound, a site that does not greet in time) marks them
+// absent, and the link is made again with back-off (1 s doubling to 30 s); each reason is reported
+// once. A site can neither pile up units, names or memory in the desktop nor keep it busy: past the
+// bounds below the session ends. Everything runs on the site's own thread: nothing here blocks the
+// window thread.
 #pragma once
 
 #include <pthread.h>

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 
-
 namespace {
 
 std::atomic<std::uint64_t> g_made{0};
@@ -81,8 +80,8 @@ void RemoteUnitDevice::CloseLocked() {
     m_changed.notify_all();
 }
 
-UsbStatus RemoteUnitDevice::ReadBlock(char* buffer, std::uint32_t size,
-                                      std::uint32_t* transferred, std::uint32_t timeoutMs) {
+UsbStatus RemoteUnitDevice::ReadBlock(char* buffer, std::uint32_t size, std::uint32_t* transferred,
+                                      std::uint32_t timeoutMs) {
     std::unique_lock lock(m_mutex);
     if (m_disconnected) return kUsbDeviceGone;
     if (m_readAborted) return kUsbAborted;

@@ -1,10 +1,11 @@
 // A unit at a site: the sites transport's device (transport/UnitDevice.h), so that the unit's
 // USBConnection (reader, writer, backlog, reconnection) works on it exactly as on a local unit;
 // RemoteSite is the transport's source. A read takes what the site has sent and grants the site
-// that much credit again; a write sends the line and waits for the site's answer for it. The first read or write opens the unit at the
-// site; aborting the read pipe (a close) closes it there. A site keeps one device per unit name
-// for its whole run: the unit's arrivals attach it to the session of the day, and its departures
-// let go of that session (its outbox, its buffers), so nothing per session outlives it.
+// that much credit again; a write sends the line and waits for the site's answer for it. The first
+// read or write opens the unit at the site; aborting the read pipe (a close) closes it there. A
+// site keeps one device per unit name for its whole run: the unit's arrivals attach it to the
+// session of the day, and its departures let go of that session (its outbox, its buffers), so
+// nothing per session outlives it.
 #pragma once
 
 #include <condition_variable>

@@ -42,8 +42,7 @@ protected:
     virtual void SetAborted(Direction direction, bool aborted) = 0;
 
 private:
-    UsbStatus DoSetInterface(std::uint32_t interfaceNumber,
-                             std::uint32_t alternateSetting) final;
+    UsbStatus DoSetInterface(std::uint32_t interfaceNumber, std::uint32_t alternateSetting) final;
     UsbStatus DoGetStringDescriptor(std::uint8_t index, std::uint8_t* buffer,
                                     std::uint32_t bufferSize, std::uint16_t languageId,
                                     std::uint32_t* bytesRead) final;

@@ -1,6 +1,6 @@
 // The sources of units that both programs start beside the USB library, each from its lines of
-// the settings file: today the serial ports. The desktop program holds one (with its RemoteSites, which
-// only it starts), kestrune-term's UsbUnits another, so that --serve and --log-all have these
+// the settings file: today the serial ports. The desktop program holds one (with its RemoteSites,
+// which only it starts), kestrune-term's UsbUnits another, so that --serve and --log-all have these
 // units too. A new transport's source is added here once; both programs then start it, stop it
 // and list its units. Stop runs before the registry is destroyed.
 #pragma once

@@ -35,16 +35,19 @@ constexpr const char* kUnitNotOpened =
     QT_TRANSLATE_NOOP("UsbProblemMessages", "Unit %1 cannot be opened: %2.");
 
 // Why, in the USB library's words that these reasons have always had (listed for translation in
-// LowerLayerText).
+// LowerLayerText); any other result reads "operation failed".
+struct OpenResultReason {
+    OpenResult result;
+    const char* words;
+};
+constexpr OpenResultReason kOpenResultReasons[] = {
+    {OpenResult::NotRegistered, "not found"},
+    {OpenResult::NoThreadLeft, "insufficient resources"},
+};
+
 const char* OpenResultWords(OpenResult result) {
-    switch (result) {
-        case OpenResult::NotRegistered:
-            return "not found";
-        case OpenResult::NoThreadLeft:
-            return "insufficient resources";
-        case OpenResult::Opened:
-        case OpenResult::Failed:
-            break;
+    for (const OpenResultReason& reason : kOpenResultReasons) {
+        if (reason.result == result) return reason.words;
     }
     return "operation failed";
 }
