@@ -1,11 +1,12 @@
 // The unit list window as the transports' sources see it (transport/UnitSource.h): something
 // they can tell, by a posted message and never by a direct call, that the set of units has
 // changed. Called on the USB library's callback thread or another source's thread (a site's,
-// the serial ports'), with neither the registry's mutex nor the device list's held. The USB library's start and stop wait for the callbacks, so these calls must
-// return at once and must not wait for the window's thread; they may call the registry, though
-// none does. The desktop program posts to its window; kestrune-term's UnitEvents, and its
-// ServeEvents for the serve and log-all runs, append to a queue under a short lock and wake
-// their main loop, and UnitEvents says a USB problem on standard error at once.
+// the serial ports'), with neither the registry's mutex nor the device list's held. The USB
+// library's start and stop wait for the callbacks, so these calls must return at once and must
+// not wait for the window's thread; they may call the registry, though none does. The desktop
+// program posts to its window; kestrune-term's UnitEvents, and its ServeEvents for the serve and
+// log-all runs, append to a queue under a short lock and wake their main loop, and UnitEvents says
+// a USB problem on standard error at once.
 #pragma once
 
 #include <string>
