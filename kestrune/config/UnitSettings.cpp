@@ -24,11 +24,6 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-bool SamePacing(const PacingRule& a, const PacingRule& b) {
-    return a.lineDelay == b.lineDelay && a.prompt == b.prompt && a.echo == b.echo &&
-           a.replyTimeout == b.replyTimeout;
-}
-
 // A whole number from `lowest` to `highest`, digits only.
 bool ReadNumber(std::string_view text, long lowest, long highest, long& number) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
@@ -192,14 +187,6 @@ bool ReadSetting(std::string_view key, std::string_view value, UnitSettings& set
 }
 
 }  // namespace
-
-bool operator==(const UnitSettings& a, const UnitSettings& b) {
-    const bool samePacing = a.pacing.has_value() == b.pacing.has_value() &&
-                            (!a.pacing || SamePacing(*a.pacing, *b.pacing));
-    return samePacing && a.scrollbackLines == b.scrollbackLines && a.stamps == b.stamps &&
-           a.captureFolder == b.captureFolder && a.fontSize == b.fontSize &&
-           a.highlights == b.highlights && a.quickCommands == b.quickCommands;
-}
 
 bool ParsePacing(std::string_view text, PacingRule& pacing, std::string& why) {
     text = Trimmed(text);

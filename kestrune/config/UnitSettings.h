@@ -42,7 +42,7 @@ struct UnitSettings {
     std::optional<double> fontSize;  // points
     std::vector<HighlightRule> highlights;
     std::vector<QuickCommand> quickCommands;
-    friend bool operator==(const UnitSettings&, const UnitSettings&);
+    friend bool operator==(const UnitSettings&, const UnitSettings&) = default;
 };
 
 class UnitSettingsFile {

@@ -15,6 +15,7 @@ struct PacingRule {
     std::optional<std::string> prompt;
     bool echo = false;
     std::chrono::milliseconds replyTimeout{10000};
+    friend bool operator==(const PacingRule&, const PacingRule&) = default;
 };
 
 class LinePacer {
