@@ -44,7 +44,7 @@ public:
     const PacingRule& Rule() const { return m_rule; }
 
 private:
-    const PacingRule m_rule;
+    PacingRule m_rule;
     Clock::time_point m_lastSent{};
     bool m_anySent = false;
     TextWatch m_prompt;

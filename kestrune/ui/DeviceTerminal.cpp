@@ -156,24 +156,11 @@ bool DeviceTerminal::OnInitDialog() {
     setWindowTitle(PlainWindowTitle(TitleBase()));
     m_figures.since = QDateTime::currentDateTime();
     PlaceCascaded();
-    TerminalUnitSettings::Parts parts;
-    parts.output = m_output;
-    parts.input = m_input;
-    parts.quickCommands = m_quickCommands;
-    parts.unitName = [this] { return UnitName(); };
-    parts.unitModel = [this]() -> std::optional<UnitModel> {
-        UnitModel model{};
-        if (!SystemRegistry::Instance()->GetSystemModel(m_systemId, model.vendorId,
-                                                        model.productId)) {
-            return std::nullopt;
-        }
-        return model;
-    };
-    parts.captureStamps = [this](LineStamps stamps) {
-        m_captureStampsLines = stamps != LineStamps::None;
-        if (m_captureStampsLines) m_captureFormat.stampKind = stamps;
-    };
-    m_unitSettings = new TerminalUnitSettings(std::move(parts), this);
+    m_unitSettings = new TerminalUnitSettings(
+        m_systemId, {m_output, m_input, m_quickCommands}, this, [this](LineStamps stamps) {
+            m_captureStampsLines = stamps != LineStamps::None;
+            if (m_captureStampsLines) m_captureFormat.stampKind = stamps;
+        });
     m_unitSettings->Apply();
     m_input->setFocus();
     return false;

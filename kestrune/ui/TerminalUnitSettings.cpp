@@ -8,10 +8,14 @@
 #include "ui/QuickCommands.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/UnitSettingsInForce.h"
+#include "unit/SystemRegistry.h"
 
-TerminalUnitSettings::TerminalUnitSettings(Parts parts, QObject* parent)
+TerminalUnitSettings::TerminalUnitSettings(SystemId systemId, Parts parts, QObject* parent,
+                                           CaptureStamps captureStamps)
     : QObject(parent),
-      m_parts(std::move(parts)),
+      m_systemId(systemId),
+      m_parts(parts),
+      m_captureStamps(std::move(captureStamps)),
       m_fittedPoints(m_parts.output->font().pointSizeF()) {
     UnitSettingsInForce::Instance().OnChanged(this, [this] { Apply(); });
 }
@@ -19,7 +23,7 @@ TerminalUnitSettings::TerminalUnitSettings(Parts parts, QObject* parent)
 void TerminalUnitSettings::Apply() {
     TellProblems();
     const UnitSettings settings =
-        UnitSettingsInForce::Instance().File().For(m_parts.unitName(), m_parts.unitModel());
+        UnitSettingsInForce::Instance().File().For(UnitName(), Model());
     const bool first = !m_appliedOnce;
     m_appliedOnce = true;
     const UnitSettings before = m_applied;
@@ -27,13 +31,13 @@ void TerminalUnitSettings::Apply() {
     if (first || settings.pacing != before.pacing) {
         // The file's pace is what the question before a send offers, and what a quick command
         // goes at, until the user chooses another there.
-        if (settings.pacing) RememberPacing(m_parts.unitName(), *settings.pacing);
+        if (settings.pacing) RememberPacing(UnitName(), *settings.pacing);
     }
     if (first ? settings.stamps.has_value() : settings.stamps != before.stamps) {
         const LineStamps stamps = settings.stamps.value_or(LineStamps::None);
         if (stamps != LineStamps::None) m_parts.output->SetStampKind(stamps);
         m_parts.output->ShowTimeStamps(stamps != LineStamps::None);
-        m_parts.captureStamps(stamps);
+        m_captureStamps(stamps);
     }
     if (first || settings.fontSize != before.fontSize) ApplyFontSize(settings.fontSize);
     if (first || settings.quickCommands != before.quickCommands) {
@@ -43,6 +47,20 @@ void TerminalUnitSettings::Apply() {
         settings.highlights != before.highlights) {
         ApplyOutputSettings(*m_parts.output, settings.scrollbackLines, settings.highlights);
     }
+}
+
+std::string TerminalUnitSettings::UnitName() const {
+    std::string name;
+    SystemRegistry::Instance()->GetSystemName(m_systemId, name);
+    return name;
+}
+
+std::optional<UnitModel> TerminalUnitSettings::Model() const {
+    UnitModel model{};
+    if (!SystemRegistry::Instance()->GetSystemModel(m_systemId, model.vendorId, model.productId)) {
+        return std::nullopt;
+    }
+    return model;
 }
 
 QString TerminalUnitSettings::CaptureFolder() const {

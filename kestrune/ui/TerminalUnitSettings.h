@@ -14,6 +14,7 @@
 #include <string>
 
 #include "config/UnitSettings.h"
+#include "unit/SystemId.h"
 
 class OutputField;
 class QLineEdit;
@@ -27,15 +28,13 @@ public:
         OutputField* output = nullptr;
         QLineEdit* input = nullptr;
         QuickCommands* quickCommands = nullptr;
-        std::function<std::string()> unitName;
-        // The unit's model while its device says (nullopt for a site's or a serial port's).
-        std::function<std::optional<UnitModel>()> unitModel;
-        // The capture dialog's time stamps, when the file sets them anew.
-        std::function<void(LineStamps stamps)> captureStamps;
     };
+    // The capture dialog's time stamps, when the file sets them anew.
+    using CaptureStamps = std::function<void(LineStamps stamps)>;
 
     // The fonts of the output and the input as they are now are the ones without a font-size.
-    TerminalUnitSettings(Parts parts, QObject* parent);
+    TerminalUnitSettings(SystemId systemId, Parts parts, QObject* parent,
+                         CaptureStamps captureStamps);
 
     // Resolves the unit's settings as they are in force and applies what changed.
     void Apply();
@@ -47,7 +46,13 @@ private:
     void ApplyFontSize(const std::optional<double>& points);
     void TellProblems();
 
+    std::string UnitName() const;
+    // While its device says; nullopt for a site's or a serial port's unit.
+    std::optional<UnitModel> Model() const;
+
+    const SystemId m_systemId;
     Parts m_parts;
+    CaptureStamps m_captureStamps;
     UnitSettings m_applied;
     bool m_appliedOnce = false;
     double m_fittedPoints = 0;
