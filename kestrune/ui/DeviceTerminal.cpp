@@ -156,11 +156,12 @@ bool DeviceTerminal::OnInitDialog() {
     setWindowTitle(PlainWindowTitle(TitleBase()));
     m_figures.since = QDateTime::currentDateTime();
     PlaceCascaded();
-    m_unitSettings = new TerminalUnitSettings(
-        m_systemId, {m_output, m_input, m_quickCommands}, this, [this](LineStamps stamps) {
-            m_captureStampsLines = stamps != LineStamps::None;
-            if (m_captureStampsLines) m_captureFormat.stampKind = stamps;
-        });
+    const auto captureStamps = [this](LineStamps stamps) {
+        m_captureStampsLines = stamps != LineStamps::None;
+        if (m_captureStampsLines) m_captureFormat.stampKind = stamps;
+    };
+    m_unitSettings = new TerminalUnitSettings(m_systemId, {m_output, m_input, m_quickCommands},
+                                              this, captureStamps);
     m_unitSettings->Apply();
     m_input->setFocus();
     return false;

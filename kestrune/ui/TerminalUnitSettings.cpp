@@ -22,8 +22,7 @@ TerminalUnitSettings::TerminalUnitSettings(SystemId systemId, Parts parts, QObje
 
 void TerminalUnitSettings::Apply() {
     TellProblems();
-    const UnitSettings settings =
-        UnitSettingsInForce::Instance().File().For(UnitName(), Model());
+    const UnitSettings settings = UnitSettingsInForce::Instance().File().For(UnitName(), Model());
     const bool first = !m_appliedOnce;
     m_appliedOnce = true;
     const UnitSettings before = m_applied;
