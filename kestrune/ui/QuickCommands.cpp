@@ -33,6 +33,7 @@ QuickCommands::QuickCommands(Run run, QWidget* parent)
       m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("quickCommands"));
     setAccessibleName(tr("Quick commands"));
+    setAccessibleDescription(tr("The settings file's quick commands for this unit"));
     m_menuButton->setObjectName(QStringLiteral("quickCommandsMenu"));
     m_menuButton->setAutoDefault(false);
     m_menuButton->setMenu(m_menu);

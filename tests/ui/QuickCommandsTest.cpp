@@ -2,6 +2,7 @@
 // buttons, a menu on a narrow window, sent as a command file's lines go: paced, with progress,
 // cancel and the unit's coming and going), time stamps, font size, the capture dialog's folder,
 // and all of them again when the file changes while the terminal is open.
+#include <QAccessible>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -132,8 +133,20 @@ TEST_F(QuickCommandsTest, TheUnitsCommandsShowAsButtonsAndGoPacedWithoutAQuestio
     EXPECT_EQ(Labels(m_terminal), (QStringList{"Status", "Set clock", "Twenty"}));
     ASSERT_TRUE(Quick(m_terminal)->isVisible());
     EXPECT_TRUE(Quick(m_terminal)->ShowsRow());
+    // Each is named by its label and says what it does, without the lines (a password, say).
+    for (QPushButton* button : Quick(m_terminal)->RowButtons()) {
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->role(), QAccessible::Button);
+        EXPECT_EQ(seen->text(QAccessible::Name), button->text());
+        EXPECT_FALSE(seen->text(QAccessible::Description).isEmpty());
+        EXPECT_FALSE(seen->text(QAccessible::Description).contains(QStringLiteral("time")));
+    }
     EXPECT_EQ(QuickButton(QStringLiteral("Set clock"))->accessibleDescription(),
               "Sends 2 lines to the unit, paced as a file of commands");
+    EXPECT_EQ(QuickButton(QStringLiteral("Status"))->accessibleDescription(),
+              "Sends 1 line to the unit, paced as a file of commands");
+    EXPECT_FALSE(Quick(m_terminal)->MenuButton()->accessibleDescription().isEmpty());
 
     // Paced by the model's echo: the second line goes once the first one's echo is back.
     bool asked = false;

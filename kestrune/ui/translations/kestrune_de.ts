@@ -473,6 +473,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>Lists the quick commands; choosing one sends it</source>
         <translation>Listet die Schnellbefehle auf; ein gewählter wird gesendet</translation>
     </message>
+    <message>
+        <source>The settings file&apos;s quick commands for this unit</source>
+        <translation>Die Schnellbefehle der Einstellungsdatei für diese Anlage</translation>
+    </message>
 </context>
 <context>
     <name>ResourceScript</name>

@@ -473,6 +473,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>Lists the quick commands; choosing one sends it</source>
         <translation>Liste les commandes rapides ; celle choisie est envoyée</translation>
     </message>
+    <message>
+        <source>The settings file&apos;s quick commands for this unit</source>
+        <translation>Les commandes rapides du fichier de réglages pour cette unité</translation>
+    </message>
 </context>
 <context>
     <name>ResourceScript</name>
