@@ -149,11 +149,16 @@ TEST_F(QuickCommandsTest, TheUnitsCommandsShowAsButtonsAndGoPacedWithoutAQuestio
     EXPECT_FALSE(Quick(m_terminal)->MenuButton()->accessibleDescription().isEmpty());
 
     // Paced by the model's echo: the second line goes once the first one's echo is back.
+    // Were the question to show, it would be noticed (and answered) here.
     bool asked = false;
-    OnNextModal<SendLinesDialog>([&asked](SendLinesDialog& dialog) {
-        asked = true;
-        dialog.reject();
+    QTimer lookForQuestion;
+    QObject::connect(&lookForQuestion, &QTimer::timeout, [&asked] {
+        if (auto* question = dynamic_cast<SendLinesDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            question->reject();
+        }
     });
+    lookForQuestion.start(5);
     QTest::mouseClick(QuickButton(QStringLiteral("Set clock")), Qt::LeftButton);
     ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 2 lines."); }));
     EXPECT_FALSE(asked) << "a quick command is sent as pressed";
