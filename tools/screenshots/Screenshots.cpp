@@ -38,6 +38,7 @@
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
+#include "ui/TerminalStatus.h"
 #include "ui/Translations.h"
 #include "ui/UnitSettingsInForce.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -264,6 +265,10 @@ int main(int argc, char** argv) {
                            shown.lastIndexOf(QStringLiteral("PBX>"));
             });
             quick->RowButtons().at(3)->setFocus();
+            // The status line's figures as they are now, not at its last quarter-second tick.
+            for (QWidget* child : terminal->findChildren<QWidget*>()) {
+                if (auto* status = dynamic_cast<TerminalStatus*>(child)) status->Refresh();
+            }
             Settle();
             Save(*terminal, QStringLiteral("quick-commands.png"));
             UnitSettingsInForce::Instance().Watch({});
