@@ -1,25 +1,13 @@
 #include "config/SettingsFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
-#include "files/RegularFile.h"
+#include "config/SettingsSections.h"
+#include "config/SettingsText.h"
 #include "platform/SettingsPlace.h"
 #include "sites/PrintableText.h"
 
 namespace {
-
-constexpr off_t kMaxFileSize = off_t{64} * 1024;  // a settings file of a few lines
-
-struct ClosedAtEnd {
-    int fd;
-    ~ClosedAtEnd() { close(fd); }
-};
 
 std::string_view Trimmed(std::string_view text) {
     constexpr std::string_view kSpace = " \t\r\n\v\f";
@@ -40,6 +28,8 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
     const std::size_t equals = line.find('=');
     const std::string_view key =
         Trimmed(line.substr(0, equals == std::string_view::npos ? line.size() : equals));
+    // A unit's setting for every unit: UnitSettingsFile's to read and to find fault with.
+    if (IsUnitSettingKey(key)) return true;
     const std::string value(equals == std::string_view::npos ? std::string_view()
                                                              : Trimmed(line.substr(equals + 1)));
     std::string why;
@@ -124,50 +114,21 @@ std::string DefaultSnapshotFolder() {
 bool ReadSettingsFile(const std::string& path, SettingsFile& settings, std::string& error,
                       unsigned parts) {
     if (path.empty() || parts == 0) return true;
-    // Not blocking: a pipe in the file's place must not hold the start up.
-    const RegularFileOpen opened = OpenRegularFile(path, RegularFileAccess::Read);
-    switch (opened.result) {
-        case RegularFileOpen::Result::Opened:
+    std::string text;
+    switch (ReadSettingsText(path, text, error)) {
+        case SettingsTextRead::Read:
             break;
-        case RegularFileOpen::Result::Missing:
-            // A file this user cannot even see (its folder closed to them) is no file of theirs.
+        case SettingsTextRead::Missing:
             return true;
-        case RegularFileOpen::Result::Folder:
-        case RegularFileOpen::Result::NotRegular:
-            error = path + ": not a regular file";
-            return false;
-        case RegularFileOpen::Result::Failed:
-            error = path + ": " + std::strerror(opened.error);
+        case SettingsTextRead::Failed:
             return false;
     }
-    const int fd = opened.fd;
-    const ClosedAtEnd closer{fd};
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (status.st_size > kMaxFileSize) {
-        error = path + ": too large for a settings file";
-        return false;
-    }
-    std::string text(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t held = 0;
-    while (held < text.size()) {
-        const ssize_t got = read(fd, text.data() + held, text.size() - held);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-        if (got == 0) break;
-        held += static_cast<std::size_t>(got);
-    }
-    text.resize(held);
     std::size_t number = 1;
     for (std::size_t start = 0; start <= text.size(); ++number) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
+        // The sections hold settings per unit, which UnitSettingsFile reads.
+        if (IsSectionHeader(Trimmed(std::string_view(text).substr(start, end - start)))) break;
         if (!ReadLine(std::string_view(text).substr(start, end - start), path, number, parts,
                       settings, error)) {
             return false;

@@ -15,6 +15,7 @@ struct PacingRule {
     std::optional<std::string> prompt;
     bool echo = false;
     std::chrono::milliseconds replyTimeout{10000};
+    friend bool operator==(const PacingRule&, const PacingRule&) = default;
 };
 
 class LinePacer {
@@ -43,7 +44,7 @@ public:
     const PacingRule& Rule() const { return m_rule; }
 
 private:
-    const PacingRule m_rule;
+    PacingRule m_rule;
     Clock::time_point m_lastSent{};
     bool m_anySent = false;
     TextWatch m_prompt;

@@ -71,16 +71,19 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
         } else if (key == "--wait") {
             if (needsNumber(kMaxSeconds, "seconds")) options.wait = std::chrono::seconds(number);
         } else if (key == "--line-delay") {
+            options.pacingGiven = true;
             if (needsNumber(kMaxMilliseconds, "milliseconds")) {
                 options.lineDelay = std::chrono::milliseconds(number);
             }
         } else if (key == "--timeout") {
+            options.pacingGiven = true;
             if (needsNumber(kMaxSeconds, "seconds")) options.timeout = std::chrono::seconds(number);
         } else if (key == "--idle") {
             if (needsNumber(kMaxMilliseconds, "milliseconds")) {
                 options.idle = std::chrono::milliseconds(number);
             }
         } else if (key == "--prompt") {
+            options.pacingGiven = true;
             if (hasValue && !value.empty()) {
                 options.prompt = std::string(value);
             } else {
@@ -114,7 +117,10 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
             options.force = true;
         } else if (key == "--timestamps") {
             options.captureStamps = true;
-            if (!hasValue || value == "local") {
+            options.captureStampsGiven = true;
+            if (hasValue && value == "off") {
+                options.captureStamps = false;
+            } else if (!hasValue || value == "local") {
                 options.captureStampKind = LineStamps::Local;
             } else if (value == "utc") {
                 options.captureStampKind = LineStamps::Utc;
@@ -238,7 +244,7 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
             result.error = "--run takes the units' names, or --all for every attached unit";
         }
         options.runUnits = std::move(names);
-        if (options.captureStamps && options.captureDir.empty()) {
+        if (options.captureStampsGiven && options.captureDir.empty()) {
             result.error = "--timestamps goes with --capture-dir";
         }
         if (options.rawCapture && options.captureDir.empty()) {
@@ -262,7 +268,7 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
         result.error =
             "--log-all logs every unit on its own: no --serve, NAME, --list or --capture";
     }
-    if (options.captureStamps && options.captureFile.empty()) {
+    if (options.captureStampsGiven && options.captureFile.empty()) {
         result.error = "--timestamps goes with --capture";
     }
     if (options.rawCapture && options.captureFile.empty()) {
@@ -299,6 +305,11 @@ ends the run. The terminal's settings are restored however the run ends.
 
 Messages go to standard error, never to standard output.
 
+The settings file's section for the unit (kestrune.conf, see the README) gives its pace
+(pace=) when no --line-delay, --prompt or --timeout is given, the capture's time stamps
+(stamps=) when no --timestamps is given, and the folder of a --capture FILE named without
+one (capture-folder=). A change of its pace while the run goes on is taken.
+
 Options:
   --wait=SECONDS      wait this long for the unit to be attached (default 10)
   --line-delay=MS     wait MS milliseconds after each line before the next (default 0)
@@ -312,11 +323,12 @@ Options:
   --force             let --capture replace an existing FILE
   --raw-capture       with --capture, store the bytes exactly as received (no LF made
                       CR LF)
-  --timestamps[=local|utc|delta]
+  --timestamps[=local|utc|delta|off]
                       with --capture, write the time the line's first byte arrived
                       before each line in FILE: local [YYYY-MM-DD HH:MM:SS.mmm] (the
                       default), utc [YYYY-MM-DD HH:MM:SS.mmmZ], or delta [+SSSSS.mmm],
-                      the seconds since the previous line's first byte (first +00000.000)
+                      the seconds since the previous line's first byte (first +00000.000);
+                      off: none, whatever the settings file's stamps= says
   --no-follow         end with exit status 4 when the unit goes away; by default the
                       program waits for a unit of the same name to come back (a message on
                       standard error at each change) and lines wait meanwhile; lines

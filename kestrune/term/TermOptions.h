@@ -18,12 +18,15 @@ struct TermOptions {
     std::chrono::milliseconds lineDelay{0};
     std::optional<std::string> prompt;
     std::chrono::seconds timeout{10};
+    bool echo = false;  // wait for the unit's echo of each line: only the settings file says so
+    bool pacingGiven = false;  // --line-delay, --prompt or --timeout: the file's pace is not taken
     std::chrono::milliseconds idle{500};
     std::string captureFile;  // empty: no capture
     bool force = false;
     bool captureStamps = false;                       // a time stamp before each captured line
     LineStamps captureStampKind = LineStamps::Local;  // with captureStamps
-    bool rawCapture = false;  // the captured bytes as received, LF not made CR LF
+    bool captureStampsGiven = false;  // --timestamps: the file's stamps= is not taken
+    bool rawCapture = false;          // the captured bytes as received, LF not made CR LF
     bool follow = true;
     bool localEcho = false;  // typed lines stay on the screen, for units that do not echo
     bool list = false;       // print the names of the attached units instead

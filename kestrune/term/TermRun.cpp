@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "config/SettingsFile.h"
 #include "platform/WaitReady.h"
 #include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/SignalGate.h"
 #include "term/TermSession.h"
+#include "term/TermUnitSettings.h"
 #include "term/TimeLeft.h"
 #include "term/UnitChoice.h"
 #include "term/UnitEvents.h"
@@ -126,11 +128,11 @@ int RunTerm(const TermOptions& options) {
     SignalGate signals;
     UnitEvents events;
     if (!ReadyToWait(signals, events.Valid())) return kExitFailed;
+    TermUnitSettings unitSettings(options, SettingsFilePath(), Clock::now());
     CaptureWriter capture;
-    capture.Format(options.captureStamps ? options.captureStampKind : LineStamps::None,
-                   options.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
     std::string error;
-    if (!options.captureFile.empty() && !capture.Open(options.captureFile, options.force, error)) {
+    if (!options.captureFile.empty() &&
+        !capture.Open(unitSettings.CapturePath(), options.force, error)) {
         PrintMessage(error);
         return kExitFailed;
     }
@@ -144,12 +146,21 @@ int RunTerm(const TermOptions& options) {
     std::optional<TermSession> session;
     if (unit.chosen) {
         chosen.unitName = unit.unit.name;
+        UnitModel model{};
+        unitSettings.ForUnit(chosen.unitName,
+                             registry->GetSystemModel(unit.unit.id, model.vendorId, model.productId)
+                                 ? std::optional<UnitModel>(model)
+                                 : std::nullopt,
+                             chosen);
+        capture.Format(chosen.captureStamps ? chosen.captureStampKind : LineStamps::None,
+                       chosen.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
         registry->SetSystemObserver(unit.unit.id, &events);
         registry->SetConnectionStateObserver(unit.unit.id, &events);
         registry->SetSendFailureObserver(unit.unit.id, &events);
         const OpenResult opened = registry->OpenSystem(unit.unit.id);
         if (opened == OpenResult::Opened) {
             session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
+            session->FollowSettings(unitSettings);
             status = session->Run();
         } else {
             PrintMessage(UnitNotOpenedText(unit.unit.name, opened));

@@ -11,6 +11,7 @@
 #include "platform/ConsoleMode.h"
 #include "platform/WaitReady.h"
 #include "term/Messages.h"
+#include "term/TermUnitSettings.h"
 #include "term/TimeLeft.h"
 #include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
@@ -31,8 +32,7 @@ TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, S
       m_events(events),
       m_capture(capture),
       m_signals(signals),
-      m_pacer(options.lineDelay, options.prompt,
-              std::chrono::duration_cast<std::chrono::milliseconds>(options.timeout)),
+      m_pacer(PacingOf(options)),
       m_lastActivity(Clock::now()) {}
 
 TermSession::~TermSession() {
@@ -110,6 +110,7 @@ void TermSession::Tell(const std::string& message) {
 }
 std::optional<int> TermSession::Step() {
     Clock::time_point now = Clock::now();
+    FollowSettingsFile(m_unitSettings, m_pacer, m_nextPacing, now);
     // Reports of lines not written name no line: they must be taken before any line is sent.
     if (const std::optional<int> status = TakeEvents(now)) return status;
     // A line sent to a unit that has just gone would be lost: look again before sending.
@@ -118,8 +119,7 @@ std::optional<int> TermSession::Step() {
     }
     if (m_connected) SendReadyLines(now);
     if (m_connected && m_pacer.AwaitingPrompt() && now >= *m_pacer.PromptDeadline()) {
-        Tell("the prompt did not arrive within " + std::to_string(m_options.timeout.count()) +
-             " s");
+        Tell(ReplyMissingMessage(m_pacer));
         return kExitPromptTimeout;
     }
     if (m_inputEnded && m_lines.Empty() && now >= m_lastActivity + m_options.idle &&
@@ -165,6 +165,7 @@ std::optional<TermSession::Clock::time_point> TermSession::NextDeadline() const 
     if (m_connected) {
         if (const auto promptDeadline = m_pacer.PromptDeadline()) consider(*promptDeadline);
     }
+    if (m_unitSettings != nullptr) consider(m_unitSettings->NextLook());
     if (m_inputEnded && m_lines.Empty()) {
         consider(m_lastActivity + m_options.idle);
         if (const auto settleDeadline = m_sent.SettleDeadline()) consider(*settleDeadline);
@@ -290,8 +291,8 @@ void TermSession::SendReadyLines(Clock::time_point now) {
         const std::string& line = m_lines.Front();
         m_registry.SendToSystem(m_id, line.data(), static_cast<int>(line.size()));
         m_sent.OnSent(line, now);
+        m_pacer.OnLineSent(now, LineWithoutEnd(line));
         m_lines.PopFront();
-        m_pacer.OnLineSent(now);
         m_lastActivity = now;
     }
 }

@@ -20,6 +20,7 @@
 #include "unit/SystemId.h"
 
 class SystemRegistry;
+class TermUnitSettings;
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
@@ -35,6 +36,8 @@ public:
     // Runs until input has ended and the unit is quiet, the user quits, a signal or a
     // failure; returns the exit status.
     int Run();
+    // The settings file's pace for the unit, followed while the run goes on.
+    void FollowSettings(TermUnitSettings& settings) { m_unitSettings = &settings; }
     // After the registry is gone: writes out what arrived last, and touches no unit. False on
     // a failure.
     bool DrainLast();
@@ -82,4 +85,6 @@ private:
     bool m_inputEnded = false;
     bool m_connected = false;
     Clock::time_point m_lastActivity;
+    TermUnitSettings* m_unitSettings = nullptr;
+    std::optional<PacingRule> m_nextPacing;  // taken once no reply is awaited
 };

@@ -35,12 +35,14 @@
 #include "ui/OutputField.h"
 #include "ui/PastedText.h"
 #include "ui/PlainTextBoxes.h"
+#include "ui/QuickCommands.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/SendProgress.h"
 #include "ui/SnapshotCompare.h"
 #include "ui/TerminalPlacement.h"
+#include "ui/TerminalUnitSettings.h"
 #include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
 
@@ -154,6 +156,13 @@ bool DeviceTerminal::OnInitDialog() {
     setWindowTitle(PlainWindowTitle(TitleBase()));
     m_figures.since = QDateTime::currentDateTime();
     PlaceCascaded();
+    const auto captureStamps = [this](LineStamps stamps) {
+        m_captureStampsLines = stamps != LineStamps::None;
+        if (m_captureStampsLines) m_captureFormat.stampKind = stamps;
+    };
+    m_unitSettings = new TerminalUnitSettings(m_systemId, {m_output, m_input, m_quickCommands},
+                                              this, captureStamps);
+    m_unitSettings->Apply();
     m_input->setFocus();
     return false;
 }
@@ -239,6 +248,9 @@ void DeviceTerminal::ArrangeControls() {
     m_output->AddMenuActions({compare},
                              [this, compare] { compare->setVisible(HasSnapshots(UnitName())); });
     column->addWidget(m_findBar);
+    m_quickCommands = new QuickCommands(
+        [this](const std::vector<std::string>& lines) { SendQuickCommand(lines); }, this);
+    column->addWidget(m_quickCommands);
     column->addLayout(row);
     column->addWidget(m_progress);
     m_status = new TerminalStatus(m_figures, this);
@@ -253,6 +265,7 @@ void DeviceTerminal::ArrangeControls() {
     setTabOrder(m_progress->CancelButton(), m_captureButton);
     setTabOrder(m_captureButton, closeButton);
     setTabOrder(closeButton, m_output);
+    m_quickCommands->FollowInTabOrder(m_output);
 }
 
 void DeviceTerminal::PlaceCascaded() {
@@ -515,6 +528,7 @@ LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
             m_input->setFocus();
         }
         m_sending->OnUnitBack();
+        m_unitSettings->Apply();
     } else {
         setWindowTitle(PlainWindowTitle(tr("%1 disconnected!").arg(title)));
         m_sending->OnUnitGone();
@@ -570,6 +584,7 @@ void DeviceTerminal::UpdateInputLock() {
     m_input->setEnabled(typing);
     m_sendButton->setEnabled(typing);
     m_sendFileButton->setEnabled(typing);
+    m_quickCommands->SetSendable(typing);
 }
 
 void DeviceTerminal::OnInputEdited(const QString& text) {
@@ -672,6 +687,17 @@ void DeviceTerminal::OnSendFile() {
     OfferToSendLines(std::move(lines));
 }
 
+void DeviceTerminal::SendQuickCommand(const std::vector<std::string>& lines) {
+    if (lines.empty() || m_sending->Active() || !m_connected) {
+        return;
+    }
+    m_sending->Start(lines, RememberedPacing(UnitName()));
+    if (m_sending->Active()) {
+        UpdateInputLock();
+        m_progress->CancelButton()->setFocus();
+    }
+}
+
 void DeviceTerminal::ReportCaptureEnded(const QString& path, const std::string& reason) {
     const QString text = tr("Capture to \"%1\" stopped: %2.").arg(path, LowerLayerText(reason));
     qCDebug(lcUi) << "capture failed and ended:" << reason.c_str();
@@ -713,9 +739,12 @@ bool DeviceTerminal::ToggleCapture() {
     const std::string unitName = UnitName();
     CaptureFileDialog dialog;
     dialog.SetFormatChoice(m_captureFormat);
-    const QString folder = !g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()
-                               ? g_lastCaptureFolder
-                               : QDir::currentPath();
+    const QString unitFolder = m_unitSettings->CaptureFolder();
+    const QString folder =
+        !unitFolder.isEmpty() && QFileInfo(unitFolder).isDir() ? unitFolder
+        : !g_lastCaptureFolder.isEmpty() && QFileInfo(g_lastCaptureFolder).isDir()
+            ? g_lastCaptureFolder
+            : QDir::currentPath();
     const std::string proposed =
         ProposedCaptureFileName(unitName, QDateTime::currentMSecsSinceEpoch());
     dialog.Propose(folder,

@@ -28,7 +28,9 @@ class QLineEdit;
 class QPushButton;
 class FindBar;
 class OutputField;
+class QuickCommands;
 class SendProgress;
+class TerminalUnitSettings;
 
 class DeviceTerminal : public TemplateDialog,
                        public SystemObserver,
@@ -90,6 +92,8 @@ private:
     // Stops capture, or asks for a file and starts it; true when a dialog was shown.
     bool ToggleCapture();
     void OnSendFile();
+    // A quick command's lines go as a command file's, at the unit's pace, without a question.
+    void SendQuickCommand(const std::vector<std::string>& lines);
 
     // The send of many lines sees every received byte (echo and prompt pacing).
     void WatchReceived(const PendingBatch::Blocks& blocks);
@@ -140,4 +144,6 @@ private:
     QString m_inputWithoutBreaks;
     TerminalFigures m_figures;
     TerminalStatus* m_status = nullptr;
+    QuickCommands* m_quickCommands = nullptr;
+    TerminalUnitSettings* m_unitSettings = nullptr;
 };

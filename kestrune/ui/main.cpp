@@ -22,6 +22,7 @@
 #include "ui/ProgramConsole.h"
 #include "ui/SnapshotCompare.h"
 #include "ui/Translations.h"
+#include "ui/UnitSettingsInForce.h"
 #include "ui/Version.h"
 #include "ui/demo/SimulatorWindow.h"
 #include "usb/UnitModels.h"
@@ -156,6 +157,9 @@ int main(int argc, char** argv) {
             stderr);
     }
 
+    // The settings per unit, followed while the program runs; a bad line there is told, never
+    // the end of the program.
+    UnitSettingsInForce::Instance().Watch(SettingsFilePath());
     theApp.InitInstance();
     simulator.reset();
     return theApp.ExitInstance();

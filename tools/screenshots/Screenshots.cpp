@@ -1,5 +1,6 @@
 // Draws the README's pictures of the windows on demo units: the unit list, a terminal connected
-// and disconnected, the question before a pasted block is sent, the About box and the Simulator,
+// and disconnected, the question before a pasted block is sent, quick commands, the About box
+// and the Simulator,
 // in English or in the language given (fr, de). Run under any Qt platform (offscreen included):
 //   kestrune_screenshots <output folder> [language]
 // The window manager's caption is not part of a widget's picture, so each picture gets a plain
@@ -8,11 +9,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -29,11 +32,15 @@
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
 #include "ui/FindBar.h"
+#include "ui/LineSending.h"
 #include "ui/OutputField.h"
+#include "ui/QuickCommands.h"
 #include "ui/Resource.h"
 #include "ui/ResourceScript.h"
 #include "ui/SendLinesDialog.h"
+#include "ui/TerminalStatus.h"
 #include "ui/Translations.h"
+#include "ui/UnitSettingsInForce.h"
 #include "ui/demo/SimulatorWindow.h"
 #include "unit/SystemRegistry.h"
 #include "usblib/UsbBackend.h"
@@ -224,6 +231,47 @@ int main(int argc, char** argv) {
             find->Close();
             output->ShowTimeStamps(false);
             output->SetWindowText(QString::fromLatin1(held));
+        }
+
+        // Quick commands from a settings file of the picture's own.
+        {
+            QTemporaryDir settingsFolder;
+            const QString settings = settingsFolder.filePath(QStringLiteral("kestrune.conf"));
+            QFile file(settings);
+            if (!settingsFolder.isValid() || !file.open(QIODevice::WriteOnly)) {
+                std::fprintf(stderr, "cannot write a settings file\n");
+                return 1;
+            }
+            file.write(
+                "[unit Demo PBX 1]\n"
+                "pace = prompt \"PBX> \"\n"
+                "quick Status = status\n"
+                "quick Clock = time\n"
+                "quick Extensions = list\n"
+                "quick Greeting = echo Good morning\n"
+                "quick Greeting = echo from Kestrune\n");
+            file.close();
+            UnitSettingsInForce::Instance().Watch(QFile::encodeName(settings).toStdString());
+            auto* quick = terminal->findChild<QuickCommands*>(QStringLiteral("quickCommands"));
+            WaitFor("the quick commands", [&] { return quick->isVisible() && quick->ShowsRow(); });
+            output->SetWindowText(QString());
+            input->clear();
+            quick->RowButtons().at(3)->click();
+            WaitFor("the greeting's two lines", [&] {
+                // Paced by the prompt, the notice comes after the second one.
+                const QString shown = output->toPlainText();
+                return shown.count(QStringLiteral("PBX>")) == 2 &&
+                       shown.lastIndexOf(LineSending::tr("[Kestrune] Sent %1 lines.").arg(2)) >
+                           shown.lastIndexOf(QStringLiteral("PBX>"));
+            });
+            quick->RowButtons().at(3)->setFocus();
+            // The status line's figures as they are now, not at its last quarter-second tick.
+            for (QWidget* child : terminal->findChildren<QWidget*>()) {
+                if (auto* status = dynamic_cast<TerminalStatus*>(child)) status->Refresh();
+            }
+            Settle();
+            Save(*terminal, QStringLiteral("quick-commands.png"));
+            UnitSettingsInForce::Instance().Watch({});
         }
 
         CAboutDlg about;

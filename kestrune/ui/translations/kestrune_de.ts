@@ -452,6 +452,33 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     </message>
 </context>
 <context>
+    <name>QuickCommands</name>
+    <message>
+        <source>Sends 1 line to the unit, paced as a file of commands</source>
+        <translation>Sendet 1 Zeile an die Anlage, im Takt einer Befehlsdatei</translation>
+    </message>
+    <message>
+        <source>Sends %1 lines to the unit, paced as a file of commands</source>
+        <translation>Sendet %1 Zeilen an die Anlage, im Takt einer Befehlsdatei</translation>
+    </message>
+    <message>
+        <source>&amp;Quick commands</source>
+        <translation>&amp;Schnellbefehle</translation>
+    </message>
+    <message>
+        <source>Quick commands</source>
+        <translation>Schnellbefehle</translation>
+    </message>
+    <message>
+        <source>Lists the quick commands; choosing one sends it</source>
+        <translation>Listet die Schnellbefehle auf; ein gewählter wird gesendet</translation>
+    </message>
+    <message>
+        <source>The settings file&apos;s quick commands for this unit</source>
+        <translation>Die Schnellbefehle der Einstellungsdatei für diese Anlage</translation>
+    </message>
+</context>
+<context>
     <name>ResourceScript</name>
     <message>
         <source>Kestrune Version %1</source>
@@ -813,6 +840,13 @@ Mitschnitt in %1 (%2 Byte)</translation>
     <message>
         <source>The connection, the bytes received, the lines sent and the capture file</source>
         <translation>Die Verbindung, die empfangenen Bytes, die gesendeten Zeilen und die Mitschnittdatei</translation>
+    </message>
+</context>
+<context>
+    <name>TerminalUnitSettings</name>
+    <message>
+        <source>[Kestrune] Settings file: %1.</source>
+        <translation>[Kestrune] Einstellungsdatei: %1.</translation>
     </message>
 </context>
 <context>

@@ -452,6 +452,33 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     </message>
 </context>
 <context>
+    <name>QuickCommands</name>
+    <message>
+        <source>Sends 1 line to the unit, paced as a file of commands</source>
+        <translation>Envoie 1 ligne à l&apos;unité, au rythme d&apos;un fichier de commandes</translation>
+    </message>
+    <message>
+        <source>Sends %1 lines to the unit, paced as a file of commands</source>
+        <translation>Envoie %1 lignes à l&apos;unité, au rythme d&apos;un fichier de commandes</translation>
+    </message>
+    <message>
+        <source>&amp;Quick commands</source>
+        <translation>Commandes &amp;rapides</translation>
+    </message>
+    <message>
+        <source>Quick commands</source>
+        <translation>Commandes rapides</translation>
+    </message>
+    <message>
+        <source>Lists the quick commands; choosing one sends it</source>
+        <translation>Liste les commandes rapides ; celle choisie est envoyée</translation>
+    </message>
+    <message>
+        <source>The settings file&apos;s quick commands for this unit</source>
+        <translation>Les commandes rapides du fichier de réglages pour cette unité</translation>
+    </message>
+</context>
+<context>
     <name>ResourceScript</name>
     <message>
         <source>Kestrune Version %1</source>
@@ -813,6 +840,13 @@ Capture dans %1 (%2 octets)</translation>
     <message>
         <source>The connection, the bytes received, the lines sent and the capture file</source>
         <translation>La connexion, les octets reçus, les lignes envoyées et le fichier de capture</translation>
+    </message>
+</context>
+<context>
+    <name>TerminalUnitSettings</name>
+    <message>
+        <source>[Kestrune] Settings file: %1.</source>
+        <translation>[Kestrune] Fichier de réglages : %1.</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,130 @@
+#include "ui/QuickCommands.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
+
+namespace {
+
+// A label from the file shows as written: an & in it is no shortcut mark.
+QString LabelText(const std::string& label) {
+    QString text = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return text;
+}
+
+QString Description(const QuickCommand& command) {
+    // Not the lines themselves: they may hold a password.
+    if (command.lines.size() == 1) {
+        return QuickCommands::tr("Sends 1 line to the unit, paced as a file of commands");
+    }
+    return QuickCommands::tr("Sends %1 lines to the unit, paced as a file of commands")
+        .arg(command.lines.size());
+}
+
+}  // namespace
+
+QuickCommands::QuickCommands(Run run, QWidget* parent)
+    : QWidget(parent),
+      m_run(std::move(run)),
+      m_menuButton(new QPushButton(tr("&Quick commands"), this)),
+      m_menu(new QMenu(this)) {
+    setObjectName(QStringLiteral("quickCommands"));
+    setAccessibleName(tr("Quick commands"));
+    setAccessibleDescription(tr("The settings file's quick commands for this unit"));
+    m_menuButton->setObjectName(QStringLiteral("quickCommandsMenu"));
+    m_menuButton->setAutoDefault(false);
+    m_menuButton->setMenu(m_menu);
+    m_menuButton->setAccessibleDescription(tr("Lists the quick commands; choosing one sends it"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_menuButton);
+    row->addStretch(1);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    hide();
+}
+
+void QuickCommands::SetCommands(const std::vector<QuickCommand>& commands) {
+    if (commands == m_commands && !m_buttons.isEmpty()) return;
+    m_commands = commands;
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    m_menu->clear();
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    for (std::size_t i = 0; i < m_commands.size(); ++i) {
+        const QuickCommand& command = m_commands[i];
+        auto* button = new QPushButton(LabelText(command.label), this);
+        button->setObjectName(QStringLiteral("quickCommand%1").arg(i + 1));
+        button->setAutoDefault(false);
+        button->setAccessibleDescription(Description(command));
+        button->setEnabled(m_sendable);
+        connect(button, &QPushButton::clicked, this, [this, i] { m_run(m_commands[i].lines); });
+        row->insertWidget(static_cast<int>(i), button);
+        m_buttons.append(button);
+        QAction* item = m_menu->addAction(LabelText(command.label));
+        item->setStatusTip(Description(command));
+        connect(item, &QAction::triggered, this, [this, i] { m_run(m_commands[i].lines); });
+    }
+    setVisible(!m_commands.empty());
+    PlaceInTabOrder();
+    ChooseRowOrMenu();
+    updateGeometry();
+}
+
+void QuickCommands::FollowInTabOrder(QWidget* before) {
+    m_before = before;
+    PlaceInTabOrder();
+}
+
+void QuickCommands::PlaceInTabOrder() {
+    if (m_before == nullptr) return;
+    QWidget* previous = m_before;
+    for (QPushButton* button : m_buttons) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    setTabOrder(previous, m_menuButton);
+}
+
+void QuickCommands::SetSendable(bool sendable) {
+    m_sendable = sendable;
+    for (QPushButton* button : m_buttons) button->setEnabled(sendable);
+    m_menuButton->setEnabled(sendable);
+}
+
+bool QuickCommands::ShowsRow() const { return !m_buttons.isEmpty() && !m_buttons[0]->isHidden(); }
+
+QSize QuickCommands::minimumSizeHint() const {
+    // Never wider than the menu's button: the window does not grow for the row.
+    return m_menuButton->sizeHint();
+}
+
+QSize QuickCommands::sizeHint() const {
+    int width = 0;
+    const int spacing = layout()->spacing();
+    for (const QPushButton* button : m_buttons) width += button->sizeHint().width() + spacing;
+    return {std::max(width, m_menuButton->sizeHint().width()), m_menuButton->sizeHint().height()};
+}
+
+void QuickCommands::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ChooseRowOrMenu();
+}
+
+void QuickCommands::ChooseRowOrMenu() {
+    int needed = 0;
+    const int spacing = layout()->spacing();
+    for (const QPushButton* button : m_buttons) needed += button->sizeHint().width() + spacing;
+    const bool row = !m_buttons.isEmpty() && needed - spacing <= width();
+    const bool focusInRow =
+        std::any_of(m_buttons.begin(), m_buttons.end(),
+                    [](const QPushButton* button) { return button->hasFocus(); });
+    const bool focusOnMenu = m_menuButton->hasFocus();
+    for (QPushButton* button : m_buttons) button->setVisible(row);
+    m_menuButton->setVisible(!row && !m_buttons.isEmpty());
+    // A key the user had on the row (or the menu) stays within the quick commands.
+    if (focusInRow && !row) m_menuButton->setFocus();
+    if (focusOnMenu && row) m_buttons.front()->setFocus();
+}

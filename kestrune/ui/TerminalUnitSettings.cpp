@@ -1,0 +1,96 @@
+#include "ui/TerminalUnitSettings.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+#include "ui/LowerLayerText.h"
+#include "ui/OutputField.h"
+#include "ui/QuickCommands.h"
+#include "ui/SendLinesDialog.h"
+#include "ui/UnitSettingsInForce.h"
+#include "unit/SystemRegistry.h"
+
+TerminalUnitSettings::TerminalUnitSettings(SystemId systemId, Parts parts, QObject* parent,
+                                           CaptureStamps captureStamps)
+    : QObject(parent),
+      m_systemId(systemId),
+      m_parts(parts),
+      m_captureStamps(std::move(captureStamps)),
+      m_fittedPoints(m_parts.output->font().pointSizeF()) {
+    UnitSettingsInForce::Instance().OnChanged(this, [this] { Apply(); });
+}
+
+void TerminalUnitSettings::Apply() {
+    TellProblems();
+    const UnitSettings settings = UnitSettingsInForce::Instance().File().For(UnitName(), Model());
+    const bool first = !m_appliedOnce;
+    m_appliedOnce = true;
+    const UnitSettings before = m_applied;
+    m_applied = settings;
+    if (first || settings.pacing != before.pacing) {
+        // The file's pace is what the question before a send offers, and what a quick command
+        // goes at, until the user chooses another there.
+        if (settings.pacing) RememberPacing(UnitName(), *settings.pacing);
+    }
+    if (first ? settings.stamps.has_value() : settings.stamps != before.stamps) {
+        const LineStamps stamps = settings.stamps.value_or(LineStamps::None);
+        if (stamps != LineStamps::None) m_parts.output->SetStampKind(stamps);
+        m_parts.output->ShowTimeStamps(stamps != LineStamps::None);
+        m_captureStamps(stamps);
+    }
+    if (first || settings.fontSize != before.fontSize) ApplyFontSize(settings.fontSize);
+    if (first || settings.quickCommands != before.quickCommands) {
+        m_parts.quickCommands->SetCommands(settings.quickCommands);
+    }
+    if (first || settings.scrollbackLines != before.scrollbackLines ||
+        settings.highlights != before.highlights) {
+        ApplyOutputSettings(*m_parts.output, settings.scrollbackLines, settings.highlights);
+    }
+}
+
+std::string TerminalUnitSettings::UnitName() const {
+    std::string name;
+    SystemRegistry::Instance()->GetSystemName(m_systemId, name);
+    return name;
+}
+
+std::optional<UnitModel> TerminalUnitSettings::Model() const {
+    UnitModel model{};
+    if (!SystemRegistry::Instance()->GetSystemModel(m_systemId, model.vendorId, model.productId)) {
+        return std::nullopt;
+    }
+    return model;
+}
+
+QString TerminalUnitSettings::CaptureFolder() const {
+    if (!m_applied.captureFolder) return {};
+    return QFile::decodeName(m_applied.captureFolder->c_str());
+}
+
+void TerminalUnitSettings::ApplyFontSize(const std::optional<double>& points) {
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_parts.output), static_cast<QWidget*>(m_parts.input)}) {
+        QFont font = field->font();
+        font.setPointSizeF(points.value_or(m_fittedPoints));
+        field->setFont(font);
+    }
+}
+
+void TerminalUnitSettings::TellProblems() {
+    const UnitSettingsInForce& inForce = UnitSettingsInForce::Instance();
+    if (m_problemsTold == inForce.Reads()) return;
+    m_problemsTold = inForce.Reads();
+    for (const std::string& problem : inForce.File().Problems()) {
+        m_parts.output->AppendNotice(
+            tr("[Kestrune] Settings file: %1.").arg(LowerLayerText(problem)));
+    }
+}
+
+void ApplyOutputSettings(OutputField& output, const std::optional<std::size_t>& scrollbackLines,
+                         const std::vector<HighlightRule>& highlights) {
+    // The output as it stands keeps its 60,000-character bound and colours nothing; the store
+    // that keeps lines takes both here.
+    static_cast<void>(output);
+    static_cast<void>(scrollbackLines);
+    static_cast<void>(highlights);
+}

@@ -1,0 +1,300 @@
+// The settings file's settings per unit in the terminal window: quick commands (a row of
+// buttons, a menu on a narrow window, sent as a command file's lines go: paced, with progress,
+// cancel and the unit's coming and going), time stamps, font size, the capture dialog's folder,
+// and all of them again when the file changes while the terminal is open.
+#include <QAccessible>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <mutex>
+
+#include "KestruneFixture.h"
+#include "ui/QuickCommands.h"
+#include "ui/SendLinesDialog.h"
+#include "ui/UnitSettingsInForce.h"
+
+namespace {
+
+// Every line the unit took; echoes the first `upTo` (all: 0) of them as a console does.
+class EchoingUnit {
+public:
+    void Install(SimulatedUnit& unit) {
+        unit.SetResponder([this](SimulatedUnit& self, std::string_view written) {
+            bool echo = false;
+            {
+                std::lock_guard lock(m_mutex);
+                m_lines.emplace_back(written);
+                echo = m_echoUpTo == 0 || m_lines.size() <= m_echoUpTo;
+            }
+            if (echo) {
+                std::string line(written);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                self.QueueData(line + "\r\nPBX> ");
+            }
+        });
+    }
+    void EchoUpTo(std::size_t count) {
+        std::lock_guard lock(m_mutex);
+        m_echoUpTo = count;
+    }
+    std::vector<std::string> Lines() const {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    std::size_t m_echoUpTo = 0;
+};
+
+const char* const kSettings =
+    "stamps = utc\n"
+    "quick Status = status\n"
+    "[model 1209:0001]\n"
+    "pace = echo 30\n"
+    "quick Set clock = time 09:30\n"
+    "quick Set clock = show time\n"
+    "[unit Alpha]\n"
+    "font-size = 15\n"
+    "quick Twenty = line 1\n"
+    "quick Twenty = line 2\n"
+    "quick Twenty = line 3\n"
+    "quick Twenty = line 4\n"
+    "quick Twenty = line 5\n"
+    "quick Twenty = line 6\n"
+    "quick Twenty = line 7\n"
+    "quick Twenty = line 8\n"
+    "[unit Beta]\n"
+    "stamps = off\n";
+
+class QuickCommandsTest : public KestruneFixture {
+protected:
+    void SetUp() override {
+        KestruneFixture::SetUp();
+        ASSERT_TRUE(m_folder.isValid());
+        m_path = m_folder.filePath(QStringLiteral("kestrune.conf"));
+        WriteSettings(kSettings);
+        UnitSettingsInForce::Instance().Watch(QFile::encodeName(m_path).toStdString());
+        m_unit = PlugInUnit("Alpha", 0);
+        m_echo.Install(*m_unit);
+        StartProgram(1);
+        m_terminal = ConnectTo("Alpha");
+        ASSERT_NE(m_terminal, nullptr);
+    }
+    void TearDown() override {
+        KestruneFixture::TearDown();
+        UnitSettingsInForce::Instance().Watch({});
+    }
+
+    void WriteSettings(const std::string& text) const {
+        // As an editor saves: a new file renamed into place.
+        const QString next = m_path + QStringLiteral(".new");
+        QFile file(next);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        file.close();
+        QFile::remove(m_path);
+        ASSERT_TRUE(QFile::rename(next, m_path));
+    }
+
+    QuickCommands* Quick(DeviceTerminal* terminal) const {
+        return terminal->findChild<QuickCommands*>(QStringLiteral("quickCommands"));
+    }
+    QStringList Labels(DeviceTerminal* terminal) const {
+        QStringList labels;
+        for (const QPushButton* button : Quick(terminal)->RowButtons()) labels << button->text();
+        return labels;
+    }
+    QPushButton* QuickButton(const QString& label) const {
+        for (QPushButton* button : Quick(m_terminal)->RowButtons()) {
+            if (button->text() == label) return button;
+        }
+        return nullptr;
+    }
+    bool Shows(const QString& text) const {
+        return Output(m_terminal)->toPlainText().contains(text);
+    }
+    QPushButton* CancelButton() const {
+        return m_terminal->findChild<QPushButton*>(QStringLiteral("cancelSend"));
+    }
+
+    QTemporaryDir m_folder;
+    QString m_path;
+    std::shared_ptr<SimulatedUnit> m_unit;
+    EchoingUnit m_echo;
+    DeviceTerminal* m_terminal = nullptr;
+};
+
+TEST_F(QuickCommandsTest, TheUnitsCommandsShowAsButtonsAndGoPacedWithoutAQuestion) {
+    // The top level's, the model's, then the unit's own.
+    EXPECT_EQ(Labels(m_terminal), (QStringList{"Status", "Set clock", "Twenty"}));
+    ASSERT_TRUE(Quick(m_terminal)->isVisible());
+    EXPECT_TRUE(Quick(m_terminal)->ShowsRow());
+    // Each is named by its label and says what it does, without the lines (a password, say).
+    for (QPushButton* button : Quick(m_terminal)->RowButtons()) {
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->role(), QAccessible::Button);
+        EXPECT_EQ(seen->text(QAccessible::Name), button->text());
+        EXPECT_FALSE(seen->text(QAccessible::Description).isEmpty());
+        EXPECT_FALSE(seen->text(QAccessible::Description).contains(QStringLiteral("time")));
+    }
+    EXPECT_EQ(QuickButton(QStringLiteral("Set clock"))->accessibleDescription(),
+              "Sends 2 lines to the unit, paced as a file of commands");
+    EXPECT_EQ(QuickButton(QStringLiteral("Status"))->accessibleDescription(),
+              "Sends 1 line to the unit, paced as a file of commands");
+    EXPECT_FALSE(Quick(m_terminal)->MenuButton()->accessibleDescription().isEmpty());
+
+    // Paced by the model's echo: the second line goes once the first one's echo is back.
+    // Were the question to show, it would be noticed (and answered) here.
+    bool asked = false;
+    QTimer lookForQuestion;
+    QObject::connect(&lookForQuestion, &QTimer::timeout, [&asked] {
+        if (auto* question = dynamic_cast<SendLinesDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            question->reject();
+        }
+    });
+    lookForQuestion.start(5);
+    QTest::mouseClick(QuickButton(QStringLiteral("Set clock")), Qt::LeftButton);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 2 lines."); }));
+    EXPECT_FALSE(asked) << "a quick command is sent as pressed";
+    EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"time 09:30\r", "show time\r"}));
+    // Both echoes came before the end, as the pace waits for each.
+    const QString shown = Output(m_terminal)->toPlainText();
+    EXPECT_LT(shown.indexOf(QStringLiteral("show time")),
+              shown.indexOf(QStringLiteral("[Kestrune] Sent 2 lines.")));
+    // The send question offers the file's pace too.
+    EXPECT_TRUE(RememberedPacing("Alpha").echo);
+    EXPECT_EQ(RememberedPacing("Alpha").replyTimeout, std::chrono::seconds(30));
+    // The sent lines join the history.
+    QTest::keyClick(Input(m_terminal), Qt::Key_Up);
+    EXPECT_EQ(Input(m_terminal)->text(), "show time");
+}
+
+TEST_F(QuickCommandsTest, AQuickCommandShowsProgressCanBeCancelledAndWaitsForTheUnitToComeBack) {
+    m_echo.EchoUpTo(3);
+    QTest::mouseClick(QuickButton(QStringLiteral("Twenty")), Qt::LeftButton);
+    // The fourth line's echo never comes: the send waits there.
+    ASSERT_TRUE(HandleEventsUntil([&] { return m_echo.Lines().size() == 4; }));
+    auto* progress = m_terminal->findChild<QWidget*>(QStringLiteral("sendProgress"));
+    ASSERT_TRUE(HandleEventsUntil([&] { return progress->isVisible(); }));
+    EXPECT_FALSE(QuickButton(QStringLiteral("Status"))->isEnabled()) << "one send at a time";
+    EXPECT_FALSE(Input(m_terminal)->isEnabled());
+    EXPECT_EQ(m_terminal->focusWidget(), CancelButton());
+
+    // Pulled out and back: the send pauses and goes on with the line not yet echoed.
+    m_unit->PullOut();
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sending paused at line"); }));
+    EXPECT_FALSE(QuickButton(QStringLiteral("Status"))->isEnabled());
+    m_unit->PlugIn();
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sending goes on at line"); }));
+
+    QTest::keyClick(CancelButton(), Qt::Key_Space);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sending cancelled:"); }));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(QuickButton(QStringLiteral("Status"))->isEnabled());
+    EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+    const std::vector<std::string> lines = m_echo.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_LT(lines.size(), 8u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i + 1) + "\r");
+}
+
+TEST_F(QuickCommandsTest, ANarrowWindowOffersThemInAMenuAndTheKeyboardReachesThem) {
+    // Tab from the output goes to the row, then back to the input.
+    Output(m_terminal)->setFocus();
+    QTest::keyClick(Output(m_terminal), Qt::Key_Tab);
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Status")));
+    QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+
+    // More commands than the window's narrowest width has room for.
+    std::string many = "[unit Alpha]\n";
+    QStringList labels;
+    for (int i = 1; i <= 12; ++i) {
+        labels << QStringLiteral("Extension list %1").arg(i);
+        many += "quick " + labels.back().toStdString() + " = status\n";
+    }
+    WriteSettings(many);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == labels; }));
+    const int narrowest = m_terminal->minimumSizeHint().width();
+    m_terminal->resize(narrowest, m_terminal->height());
+    ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->ShowsRow(); }));
+    QPushButton* menuButton = Quick(m_terminal)->MenuButton();
+    EXPECT_TRUE(menuButton->isVisible());
+    EXPECT_EQ(m_terminal->width(), narrowest) << "the row made the window wider";
+    QStringList items;
+    for (const QAction* action : menuButton->menu()->actions()) items << action->text();
+    EXPECT_EQ(items, labels);
+    Output(m_terminal)->setFocus();
+    QTest::keyClick(Output(m_terminal), Qt::Key_Tab);
+    EXPECT_EQ(m_terminal->focusWidget(), menuButton);
+    menuButton->menu()->actions().at(0)->trigger();
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 lines."); }));
+    EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"status\r"}));
+
+    m_terminal->resize(Quick(m_terminal)->sizeHint().width() + 100, m_terminal->height());
+    ASSERT_TRUE(HandleEventsUntil([&] { return Quick(m_terminal)->ShowsRow(); }));
+    EXPECT_FALSE(menuButton->isVisible());
+}
+
+TEST_F(QuickCommandsTest, TheFilesSettingsApplyAtOnceAndAgainWhenItChanges) {
+    EXPECT_TRUE(Output(m_terminal)->TimeStampsShown());
+    EXPECT_EQ(Output(m_terminal)->StampKind(), LineStamps::Utc);
+    EXPECT_EQ(Output(m_terminal)->font().pointSizeF(), 15);
+    EXPECT_EQ(Input(m_terminal)->font().pointSizeF(), 15);
+
+    // The user's own choice stays while the file says nothing new about it.
+    Output(m_terminal)->TimeStampsAction()->trigger();
+    EXPECT_FALSE(Output(m_terminal)->TimeStampsShown());
+
+    const QString captures = m_folder.filePath(QStringLiteral("captures"));
+    ASSERT_TRUE(QDir().mkpath(captures));
+    WriteSettings(std::string("stamps = utc\n[unit Alpha]\ncapture-folder = ") +
+                  QFile::encodeName(captures).toStdString() +
+                  "\nstamps = sometimes\nquick Save = save\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Save"}; }));
+    EXPECT_TRUE(Shows(QStringLiteral("[Kestrune] Settings file: %1, line 4: stamps must be off, "
+                                     "on, local, utc or delta (line ignored).")
+                          .arg(m_path)))
+        << Output(m_terminal)->toPlainText().toStdString();
+    EXPECT_FALSE(Output(m_terminal)->TimeStampsShown()) << "the stamps' setting did not change";
+    EXPECT_GT(Output(m_terminal)->font().pointSizeF(), 0);
+    EXPECT_NE(Output(m_terminal)->font().pointSizeF(), 15) << "no font-size: the fitted size";
+
+    // The capture dialog opens in the unit's capture folder.
+    QString opened;
+    OnNextModal<QFileDialog>([&opened](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
+    EXPECT_EQ(opened, QDir(captures).absolutePath());
+
+    // Without any quick command the row goes.
+    WriteSettings("[unit Alpha]\nstamps = delta\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
+    EXPECT_TRUE(Output(m_terminal)->TimeStampsShown());
+    EXPECT_EQ(Output(m_terminal)->StampKind(), LineStamps::SincePrevious);
+
+    // The file removed: nothing is set any more; the stamps the file had set go too.
+    QFile::remove(m_path);
+    ASSERT_TRUE(HandleEventsUntil([&] { return !Output(m_terminal)->TimeStampsShown(); }));
+}
+
+TEST_F(QuickCommandsTest, AUnitWithoutCommandsShowsNoRow) {
+    WriteSettings("[unit Alpha]\nstamps = off\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
+    // Tab from the output goes straight back to the input.
+    Output(m_terminal)->setFocus();
+    QTest::keyClick(Output(m_terminal), Qt::Key_Tab);
+    EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+}
+
+}  // namespace
