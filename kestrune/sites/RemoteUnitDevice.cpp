@@ -22,6 +22,7 @@ UsbStatus StatusOf(Remote::WriteResult result) {
         case Remote::WriteResult::Stalled:
             return kUsbStall;
         case Remote::WriteResult::Failed:
+        case Remote::WriteResult::Refused:  // a version-1 session never carries it
             break;
     }
     return kUsbIoError;
