@@ -202,6 +202,29 @@ RemoteUnitDevice::Arrival RemoteUnitDevice::OnWriteResult(Remote::WriteResult re
     return Arrival::Taken;
 }
 
+RemoteUnitDevice::Arrival RemoteUnitDevice::OnUnitNews() {
+    std::lock_guard lock(m_mutex);
+    if (m_openedInSession != m_session) return Arrival::NotOpened;
+    if (!m_open || m_awaitingState || m_disconnected) return Arrival::Dropped;
+    return Arrival::Taken;
+}
+
+RemoteUnitDevice::Arrival RemoteUnitDevice::OnDropped() {
+    std::lock_guard lock(m_mutex);
+    if (m_openedInSession != m_session) return Arrival::NotOpened;
+    if (!m_open || m_awaitingState || m_disconnected) return Arrival::Dropped;
+    // Closed at the site already: no Close goes, and what it had sent is of that opening.
+    m_open = false;
+    m_received.clear();
+    for (const auto& pending : m_pending) {
+        pending->answered = true;
+        pending->result = Remote::WriteResult::NotConnected;
+    }
+    m_pending.clear();
+    m_changed.notify_all();
+    return Arrival::Taken;
+}
+
 void RemoteUnitDevice::DisconnectLocked() {
     CloseLocked();
     m_disconnected = true;
