@@ -41,6 +41,7 @@
 #include "ui/SendProgress.h"
 #include "ui/SnapshotCompare.h"
 #include "ui/TerminalPlacement.h"
+#include "ui/WhoIsOnBar.h"
 #include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
 
@@ -227,6 +228,7 @@ void DeviceTerminal::ArrangeControls() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(margin.x(), margin.y(), margin.x(), margin.y());
     column->setSpacing(margin.height());
+    AddWhoIsOnBar(column);
     column->addWidget(m_output, 1);
     m_findBar = new FindBar(
         m_output, [this] { m_input->setFocus(); }, this);
@@ -371,7 +373,7 @@ bool DeviceTerminal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DeviceTerminal::OnSend() {
-    if (m_sending->Active()) {
+    if (m_sending->Active() || Watching()) {
         return;
     }
     QByteArray line = m_input->text().toLatin1();
@@ -537,12 +539,12 @@ LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
         // A line of the send that found no unit goes again when the unit is back; only a
         // line the unit did not take is reported as not sent.
         if (reason != SendFailure::NotConnected) {
-            m_output->AppendNotice(LineNotSentNotice(reason));
+            m_output->AppendNotice(NotSentNotice(reason, LineNotSentNotice(reason)));
         }
         m_sending->OnNotWritten(reason);
         return 1;
     }
-    m_output->AppendNotice(LineNotSentNotice(reason));
+    m_output->AppendNotice(NotSentNotice(reason, LineNotSentNotice(reason)));
     return 1;
 }
 
@@ -567,9 +569,12 @@ void DeviceTerminal::WatchReceived(const PendingBatch::Blocks& blocks) {
 
 void DeviceTerminal::UpdateInputLock() {
     const bool typing = m_connected && !m_sending->Active();
+    // Another holds the site unit's input: its output can still be read and copied here.
+    const bool watching = Watching();
     m_input->setEnabled(typing);
-    m_sendButton->setEnabled(typing);
-    m_sendFileButton->setEnabled(typing);
+    m_input->setReadOnly(watching);
+    m_sendButton->setEnabled(typing && !watching);
+    m_sendFileButton->setEnabled(typing && !watching);
 }
 
 void DeviceTerminal::OnInputEdited(const QString& text) {
@@ -598,7 +603,7 @@ void DeviceTerminal::OnPastedWithLineBreaks(const QString& inputWithPaste) {
 }
 
 void DeviceTerminal::OfferToSendLines(std::vector<std::string> lines) {
-    if (lines.empty() || m_sending->Active() || !m_connected) {
+    if (lines.empty() || m_sending->Active() || !m_connected || Watching()) {
         return;
     }
     std::string name;
@@ -721,9 +726,11 @@ bool DeviceTerminal::ToggleCapture() {
     dialog.Propose(folder,
                    QString::fromLatin1(proposed.data(), static_cast<qsizetype>(proposed.size())));
     dialog.SetStampsLines(m_captureStampsLines);
+    if (!m_earlierOutput.empty()) dialog.OfferEarlierOutput(m_captureEarlier);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return true;
     }
+    if (!m_earlierOutput.empty()) m_captureEarlier = dialog.CapturesEarlierOutput();
     const QString path = dialog.selectedFiles().constFirst();
     m_captureStampsLines = dialog.StampsLines();
 
@@ -743,6 +750,7 @@ bool DeviceTerminal::ToggleCapture() {
     g_lastCaptureFolder = QFileInfo(path).absolutePath();
     m_capturePath = path;
     m_capturing = true;
+    CaptureEarlierOutput();
     m_figures.capturing = true;
     m_figures.captureName = QFileInfo(path).fileName();
     m_figures.captureSize = m_captureFile.Size();
