@@ -66,6 +66,8 @@ void DeviceTerminal::OnSiteUnitNews(const SiteUnitNews& news) {
                           .arg(SiteText(news.holder)));
             return;
         case SiteUnitNews::Kind::Dropped:
+            // What came before the drop comes before its notice and the next replay.
+            TakeAllWaiting();
             m_output->AppendNotice(
                 tr("[Kestrune] The site stopped sending this unit's output here: %1. Opening it "
                    "again.")
@@ -86,8 +88,9 @@ QString DeviceTerminal::NotSentNotice(SendFailure reason, const QString& plainNo
 }
 
 void DeviceTerminal::ShowEarlierOutput(const std::string& bytes) {
-    // Whatever came before this opening is shown (and captured) first.
-    TakeAllWaiting();
+    // Not the blocks waiting now: the site sends the replay before the live bytes, and posts it
+    // before they reach the reader, so waiting blocks are live bytes of this opening. Those of an
+    // earlier opening were taken when it ended (the unit went, or was dropped).
     const std::size_t kept = std::min(bytes.size(), kMostEarlierOutput);
     m_earlierOutput.assign(bytes, bytes.size() - kept, kept);
     if (!m_earlierOutput.empty()) {
