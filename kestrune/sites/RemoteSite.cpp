@@ -233,7 +233,9 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
     m_newsLeft = kNewsAtOnce;
     m_newsCounted = m_changesCounted;
     m_sessionVersion = 0;
-    m_ownUser = m_address.user;
+    // The user ssh logs in as, when the address names it; else the one the site last named as
+    // this desktop's (it does not change within a run).
+    if (!m_address.user.empty()) m_ownUser = m_address.user;
     m_outbox = std::make_shared<FrameOutbox>();
     // ssh as a child with three pipes; no shell.
     Platform::ChildProcess ssh;

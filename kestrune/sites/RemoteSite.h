@@ -177,8 +177,8 @@ private:
     // The version this side offers: the highest, until a site of an earlier build refused it.
     std::uint16_t m_offer = Remote::kHighestVersion;
     std::uint16_t m_sessionVersion = 0;
-    // This desktop's user at the site, once the site has named it as holder (People lists it
-    // too); empty while not known.
+    // This desktop's user at the site: the address's, or the one the site named as holder when
+    // this desktop held the input (People lists it too); empty while not known.
     std::string m_ownUser;
     bool m_listChanged = false;  // since the window was last told
     std::string m_lastReported;

@@ -93,9 +93,9 @@ void DeviceTerminal::ShowEarlierOutput(const std::string& bytes) {
     // earlier opening were taken when it ended (the unit went, or was dropped).
     const std::size_t kept = std::min(bytes.size(), kMostEarlierOutput);
     m_earlierOutput.assign(bytes, bytes.size() - kept, kept);
-    if (!m_earlierOutput.empty()) {
-        m_output->AppendPieces({std::string_view(m_earlierOutput)}, kOutputEmptiedAbove);
-    }
+    // Nothing to replay (the unit has been quiet since the site started): nothing to set apart.
+    if (m_earlierOutput.empty()) return;
+    m_output->AppendPieces({std::string_view(m_earlierOutput)}, kOutputEmptiedAbove);
     m_output->AppendNotice(tr("----- earlier output -----"));
     if (m_capturing) CaptureEarlierOutput();
 }

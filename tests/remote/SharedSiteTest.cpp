@@ -257,7 +257,7 @@ TEST_F(SharedSiteTest, AUnitDroppedForTheDesktopIsOpenedAgainWithItsReplay) {
     ASSERT_TRUE(again.has_value());
     EXPECT_LT(*dropped, *again);
     EXPECT_LT(*again, *journal.Find("data:second"));
-    EXPECT_EQ(journal.Count("replay:"), 2u) << "an empty replay is told too: the separator shows";
+    EXPECT_EQ(journal.Count("replay:"), 2u) << "an empty replay is told too";
     // The unit stayed: its terminal never saw it go.
     EXPECT_FALSE(journal.Find("disconnected").has_value());
 }

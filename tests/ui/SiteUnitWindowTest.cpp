@@ -158,9 +158,13 @@ TEST_F(SiteUnitWindowTest, ReplayIsShownAboveTheSeparatorAndCapturedOnlyWhenAske
     Capture(terminal, before, std::nullopt);
     QTest::mouseClick(CaptureButton(terminal), Qt::LeftButton);
 
+    // A unit quiet since the site started has nothing to set apart; the next replay is the
+    // witness that the empty one was handled.
+    TellReplay("");
     TellReplay("call 1 ended\r\ncall 2 ");
     ASSERT_TRUE(
         HandleEventsUntil([&] { return Output(terminal)->toPlainText().contains(kSeparator); }));
+    EXPECT_EQ(Output(terminal)->toPlainText().count(kSeparator), 1);
     Deliver(terminal, "live\r\n");
     Output(terminal)->CatchUp();
     EXPECT_EQ(Output(terminal)->toPlainText(),
