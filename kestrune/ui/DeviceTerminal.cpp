@@ -750,12 +750,12 @@ bool DeviceTerminal::ToggleCapture() {
     g_lastCaptureFolder = QFileInfo(path).absolutePath();
     m_capturePath = path;
     m_capturing = true;
-    CaptureEarlierOutput();
     m_figures.capturing = true;
     m_figures.captureName = QFileInfo(path).fileName();
     m_figures.captureSize = m_captureFile.Size();
     m_status->Refresh();
     m_captureButton->setText(tr("Stop capture"));
+    CaptureEarlierOutput();
     qCDebug(lcUi) << "capture started, appending:" << how.append
                   << "stamped lines:" << how.stampLines;
     return true;
