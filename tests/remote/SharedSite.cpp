@@ -9,6 +9,9 @@
 //               Open gets a replay of its own and the bytes "second"
 // old           a site of a build from before version 2: greets with 1 at once and ends the
 //               session when offered another version; offered 1, it names "Old PBX"
+// people-flood  3000 People frames for "Busy PBX" at once
+// holder-first  a Holder frame for "Eager PBX" before the desktop opened it
+// replay-twice  "Twice PBX" replays its earlier output twice for one opening
 // Each mode ends with the desktop's end of the session (its standard input).
 #include <unistd.h>
 
@@ -178,6 +181,27 @@ int Dropped(Desktop& desktop) {
     return 0;
 }
 
+int Hostile(Desktop& desktop, const std::string& mode) {
+    std::string out;
+    if (mode == "people-flood") {
+        Remote::AppendFrame(Make(FrameType::Unit, 1, "Busy PBX"), out);
+        for (int i = 0; i < 3000; ++i) Remote::AppendFrame(People({"u" + std::to_string(i)}), out);
+    } else if (mode == "holder-first") {
+        Remote::AppendFrame(Make(FrameType::Unit, 1, "Eager PBX"), out);
+        Remote::AppendFrame(Holder(Remote::Part::Holding, Remote::HolderChange::Opened, "root"),
+                            out);
+    } else {
+        Send(Make(FrameType::Unit, 1, "Twice PBX"));
+        if (!desktop.NextOf(FrameType::Open)) return 0;
+        AnswerOpen(Remote::Part::Holding, "root", "once\r\n");
+        Remote::AppendReplay(kUnit, "twice\r\n", out);
+    }
+    WriteAll(out);
+    while (desktop.Next()) {
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,5 +216,8 @@ int main(int argc, char** argv) {
     if (mode == "shared") return Shared(desktop);
     if (mode == "replay-flood") return ReplayFlood(desktop);
     if (mode == "dropped") return Dropped(desktop);
+    if (mode == "people-flood" || mode == "holder-first" || mode == "replay-twice") {
+        return Hostile(desktop, mode);
+    }
     return 2;
 }

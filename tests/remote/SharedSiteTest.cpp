@@ -279,4 +279,38 @@ TEST_F(SharedSiteTest, ASiteOfAnEarlierBuildIsAskedAgainAtOnceWithVersion1) {
     EXPECT_FALSE(journal.Find("people:").has_value());
 }
 
+// A site that breaks the version-2 rules has its session ended with the reason.
+struct HostileCase {
+    const char* mode;
+    const char* unit;  // opened by the desktop first, when not null
+    const char* reason;
+};
+
+class SharedSiteBounds : public SharedSiteTest, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(SharedSiteBounds, EndTheSessionWithTheReason) {
+    START_OR_SKIP(GetParam().mode);
+    ASSERT_TRUE(site->Start());
+    if (GetParam().unit != nullptr) Open(GetParam().unit);
+    ASSERT_TRUE(PollUntil([&] { return !site->LastEnd().empty(); }, kLimit));
+    EXPECT_EQ(site->LastEnd(), GetParam().reason);
+    EXPECT_FALSE(site->TakeOver("Busy PBX")) << "nothing of the session is left to ask";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedSiteBounds,
+    testing::Values(HostileCase{"people-flood", nullptr,
+                                "the site told who is on its units more than 100 times a second"},
+                    HostileCase{"holder-first", nullptr,
+                                "the site sent a frame for a unit the desktop had not opened"},
+                    HostileCase{"replay-twice", "Twice PBX",
+                                "the site replayed a unit's earlier output twice for one opening"}),
+    [](const testing::TestParamInfo<HostileCase>& tested) {
+        std::string name;
+        for (const char c : std::string(tested.param.mode)) {
+            if (c != '-') name += c;
+        }
+        return name;
+    });
+
 }  // namespace

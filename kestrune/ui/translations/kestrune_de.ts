@@ -431,6 +431,18 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>not a serial port (no character device)</source>
         <translation>keine serielle Schnittstelle (kein zeichenorientiertes Gerät)</translation>
     </message>
+    <message>
+        <source>the site told who is on its units more than 100 times a second</source>
+        <translation>der Standort hat mehr als 100-mal pro Sekunde gemeldet, wer bei seinen Einheiten dabei ist</translation>
+    </message>
+    <message>
+        <source>the site replayed more than 65536 bytes of a unit&apos;s earlier output</source>
+        <translation>der Standort hat mehr als 65536 Bytes der früheren Ausgabe einer Einheit wiedergegeben</translation>
+    </message>
+    <message>
+        <source>the site replayed a unit&apos;s earlier output twice for one opening</source>
+        <translation>der Standort hat die frühere Ausgabe einer Einheit für eine Öffnung zweimal wiedergegeben</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>

@@ -431,6 +431,18 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>not a serial port (no character device)</source>
         <translation>ce n&apos;est pas un port série (pas un périphérique caractère)</translation>
     </message>
+    <message>
+        <source>the site told who is on its units more than 100 times a second</source>
+        <translation>le site a signalé plus de 100 fois par seconde qui est connecté à ses unités</translation>
+    </message>
+    <message>
+        <source>the site replayed more than 65536 bytes of a unit&apos;s earlier output</source>
+        <translation>le site a rejoué plus de 65536 octets de la sortie antérieure d&apos;une unité</translation>
+    </message>
+    <message>
+        <source>the site replayed a unit&apos;s earlier output twice for one opening</source>
+        <translation>le site a rejoué deux fois la sortie antérieure d&apos;une unité pour une même ouverture</translation>
+    </message>
 </context>
 <context>
     <name>OutputField</name>
