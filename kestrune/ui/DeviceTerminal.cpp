@@ -249,7 +249,9 @@ void DeviceTerminal::ArrangeControls() {
 
     // Natural order: where one types, what sends it, the other buttons left to right, then the
     // output (to select and copy); Cancel comes after "Send file..." while a send runs.
-    setTabOrder(m_input, m_sendButton);
+    // A watcher's next step from the input is Take over (shown only then; Send is off).
+    setTabOrder(m_input, m_whoIsOn->TakeOverButton());
+    setTabOrder(m_whoIsOn->TakeOverButton(), m_sendButton);
     setTabOrder(m_sendButton, m_sendFileButton);
     setTabOrder(m_sendFileButton, m_progress->CancelButton());
     setTabOrder(m_progress->CancelButton(), m_captureButton);

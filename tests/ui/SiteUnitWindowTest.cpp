@@ -126,6 +126,13 @@ TEST_F(SiteUnitWindowTest, TheBarSaysWhoHoldsTheInputAndAWatcherCannotType) {
         EXPECT_FALSE(bar->accessibleName().isEmpty() &&
                      bar->findChild<QLabel*>()->accessibleName().isEmpty());
         EXPECT_FALSE(bar->TakeOverButton()->accessibleDescription().isEmpty());
+        if (c.takeOverOffered) {
+            // The next step from the input, where Send is off.
+            Input(terminal)->setFocus();
+            QTest::keyClick(Input(terminal), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), bar->TakeOverButton());
+            Input(terminal)->setFocus();
+        }
         // Enter while watching sends nothing: the site would refuse it anyway.
         const std::size_t before = m_unit->Written().size();
         TypeLine(terminal, QStringLiteral("show calls"));
