@@ -121,5 +121,8 @@ void DeviceTerminal::OnTakeOver() {
         return;
     }
     // Until the site says who holds the input now: one request, however often it is pressed.
+    // The focus goes where the user types next, not to the button after it: Enter there would
+    // press that button (Capture, say) instead of sending the line.
+    if (m_whoIsOn->TakeOverButton()->hasFocus()) m_input->setFocus();
     m_whoIsOn->TakeOverButton()->setEnabled(false);
 }

@@ -81,6 +81,8 @@ TEST_F(SharedSiteWindowTest, AWatcherSeesTheEarlierOutputTakesTheInputOverAndIsT
         << bar->Text().toStdString();
     EXPECT_FALSE(bar->TakeOverButton()->isVisible());
     EXPECT_FALSE(Input(terminal)->isReadOnly());
+    // Where the user types next; Enter on the button after Take over would press that one.
+    ASSERT_EQ(QApplication::focusWidget(), Input(terminal));
     TypeLine(terminal, QStringLiteral("show calls"));
     ASSERT_TRUE(HandleEventsUntil([&] {
         return Output(terminal)->toPlainText().contains(QStringLiteral("echo: show calls"));
