@@ -28,10 +28,10 @@ std::string TypeText(unsigned type) { return "frame type " + std::to_string(type
 
 }  // namespace
 
-Frame HelloFrame() {
+Frame HelloFrame(std::uint16_t version) {
     Frame frame;
     frame.type = FrameType::Hello;
-    frame.value = kProtocolVersion;
+    frame.value = version;
     return frame;
 }
 
@@ -74,6 +74,34 @@ void AppendFrame(const Frame& frame, std::string& out) {
             PutHeader(frame.type, frame.bytes.size(), out);
             out.append(frame.bytes);
             return;
+        case FrameType::Replay:
+        case FrameType::Dropped:
+            PutHeader(frame.type, 4 + frame.bytes.size(), out);
+            PutU32(frame.unit, out);
+            out.append(frame.bytes);
+            return;
+        case FrameType::Holder:
+            PutHeader(frame.type, 6 + frame.bytes.size(), out);
+            PutU32(frame.unit, out);
+            out.push_back(static_cast<char>(frame.value & 0xFF));
+            out.push_back(static_cast<char>(frame.change & 0xFF));
+            out.append(frame.bytes);
+            return;
+        case FrameType::People: {
+            std::size_t payload = 4;
+            for (const std::string& name : frame.names) payload += 1 + name.size();
+            PutHeader(frame.type, payload, out);
+            PutU32(frame.unit, out);
+            for (const std::string& name : frame.names) {
+                out.push_back(static_cast<char>(name.size() & 0xFF));
+                out.append(name);
+            }
+            return;
+        }
+        case FrameType::TakeOver:
+            PutHeader(frame.type, 4, out);
+            PutU32(frame.unit, out);
+            return;
     }
 }
 
@@ -87,6 +115,20 @@ void AppendData(std::uint32_t unit, std::string_view bytes, std::string& out) {
         AppendFrame(frame, out);
         bytes.remove_prefix(piece.size());
     } while (!bytes.empty());
+}
+
+void AppendReplay(std::uint32_t unit, std::string_view bytes, std::string& out) {
+    Frame frame;
+    frame.type = FrameType::Replay;
+    frame.unit = unit;
+    while (!bytes.empty()) {
+        const std::string_view piece = bytes.substr(0, kMaxDataBytes);
+        frame.bytes.assign(piece);
+        AppendFrame(frame, out);
+        bytes.remove_prefix(piece.size());
+    }
+    frame.bytes.clear();
+    AppendFrame(frame, out);
 }
 
 void FrameDecoder::Feed(const char* data, std::size_t length) {
@@ -113,7 +155,8 @@ std::optional<Frame> FrameDecoder::Next() {
     const std::uint32_t length = GetU32(header + 1);
     // Checked before the payload has arrived, so a huge length is refused without waiting
     // for (or buffering) its bytes.
-    if (typeByte < 1 || typeByte > static_cast<unsigned>(FrameType::Goodbye)) {
+    if (typeByte < 1 || typeByte > kLastFrameType ||
+        (typeByte >= kFirstVersion2Type && m_version < 2)) {
         return Fail("unknown " + TypeText(typeByte));
     }
     const auto type = static_cast<FrameType>(typeByte);
@@ -150,6 +193,18 @@ std::optional<Frame> FrameDecoder::Next() {
         case FrameType::Goodbye:
             minimum = 0;
             break;
+        case FrameType::Replay:
+        case FrameType::Dropped:
+        case FrameType::People:
+            minimum = 4;
+            break;
+        case FrameType::Holder:
+            minimum = 6;
+            maximum = 6 + kMaxPersonName;
+            break;
+        case FrameType::TakeOver:
+            minimum = maximum = 4;
+            break;
     }
     if (length < minimum || length > maximum) {
         return Fail(TypeText(typeByte) + " with a payload of " + std::to_string(length) + " bytes");
@@ -168,11 +223,13 @@ std::optional<Frame> FrameDecoder::Next() {
             const auto* version = reinterpret_cast<const unsigned char*>(payload + kMagicSize);
             frame.value = (std::uint32_t{version[0]} << 8) | version[1];
             if (m_helloSeen) return Fail("a second greeting");
-            if (frame.value != kProtocolVersion) {
+            if (frame.value < kProtocolVersion || (m_strict && frame.value != m_highest)) {
                 return Fail("the peer speaks protocol version " + std::to_string(frame.value) +
-                            ", this side version " + std::to_string(kProtocolVersion));
+                            ", this side version " + std::to_string(m_highest));
             }
             m_helloSeen = true;
+            m_peerVersion = static_cast<std::uint16_t>(frame.value);
+            m_version = m_peerVersion < m_highest ? m_peerVersion : m_highest;
             break;
         }
         case FrameType::Unit: {
@@ -195,7 +252,9 @@ std::optional<Frame> FrameDecoder::Next() {
         case FrameType::State: {
             frame.unit = GetU32(payload);
             frame.value = static_cast<unsigned char>(payload[4]);
-            const std::uint32_t last = type == FrameType::State ? 1 : kLastWriteResult;
+            const std::uint32_t last = type == FrameType::State ? 1
+                                       : m_version >= 2         ? kLastWriteResult
+                                                                : kLastVersion1WriteResult;
             if (frame.value > last) {
                 return Fail(TypeText(typeByte) + " with value " + std::to_string(frame.value));
             }
@@ -208,6 +267,34 @@ std::optional<Frame> FrameDecoder::Next() {
         case FrameType::Goodbye:
             frame.bytes.assign(payload, length);
             break;
+        case FrameType::Replay:
+        case FrameType::Dropped:
+        case FrameType::TakeOver:
+            frame.unit = GetU32(payload);
+            frame.bytes.assign(payload + 4, length - 4);
+            break;
+        case FrameType::Holder: {
+            frame.unit = GetU32(payload);
+            frame.value = static_cast<unsigned char>(payload[4]);
+            frame.change = static_cast<unsigned char>(payload[5]);
+            if (frame.value > kLastPart || frame.change > kLastHolderChange) {
+                return Fail("a holder frame with part " + std::to_string(frame.value) +
+                            " and change " + std::to_string(frame.change));
+            }
+            frame.bytes.assign(payload + 6, length - 6);
+            break;
+        }
+        case FrameType::People: {
+            frame.unit = GetU32(payload);
+            std::size_t at = 4;
+            while (at < length) {
+                const std::size_t size = static_cast<unsigned char>(payload[at]);
+                if (size > length - at - 1) return Fail("a people frame with a cut name");
+                frame.names.emplace_back(payload + at + 1, size);
+                at += 1 + size;
+            }
+            break;
+        }
     }
     return frame;
 }

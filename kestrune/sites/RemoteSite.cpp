@@ -13,6 +13,7 @@
 #include "platform/WaitReady.h"
 #include "sites/PrintableText.h"
 #include "sites/RemoteUnitDevice.h"
+#include "sites/SiteUnitNews.h"
 #include "threads/ThreadName.h"
 #include "transport/UnitSource.h"
 #include "unit/SystemRegistry.h"
@@ -116,6 +117,23 @@ std::string RemoteSite::LastEnd() const {
     return m_lastEnd;
 }
 
+int RemoteSite::Version() const {
+    std::lock_guard lock(m_mutex);
+    return m_version;
+}
+
+bool RemoteSite::TakeOver(const std::string& unitName) {
+    std::lock_guard lock(m_mutex);
+    if (m_version < 2 || !m_requestOutbox) return false;
+    const auto found = m_requestNumbers.find(unitName);
+    if (found == m_requestNumbers.end()) return false;
+    Frame request;
+    request.type = FrameType::TakeOver;
+    request.unit = found->second;
+    m_requestOutbox->Queue(request);
+    return true;
+}
+
 void RemoteSite::Run() {
     std::chrono::milliseconds delay = m_timing.firstRetry;
     for (;;) {
@@ -133,6 +151,11 @@ void RemoteSite::Run() {
             if (m_stopping) break;
             m_lastEnd = end.reason;
             if (!end.greeted) m_lastProblem = end.reason;
+        }
+        if (end.offerAgain) {
+            Log(LogCategory::Usb, "site %s: speaks version %u; connecting again at once",
+                m_label.c_str(), static_cast<unsigned>(m_offer));
+            continue;
         }
         // A site that greets and then breaks the session waits as one that cannot be reached;
         // only a link that worked for a while is made again at once.
@@ -202,6 +225,12 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
     ++m_session;
     m_changesLeft = kChangesAtOnce;
     m_changesCounted = std::chrono::steady_clock::now();
+    m_newsLeft = kNewsAtOnce;
+    m_newsCounted = m_changesCounted;
+    m_sessionVersion = 0;
+    // The user ssh logs in as, when the address names it; else the one the site last named as
+    // this desktop's (it does not change within a run).
+    if (!m_address.user.empty()) m_ownUser = m_address.user;
     m_outbox = std::make_shared<FrameOutbox>();
     // ssh as a child with three pipes; no shell.
     Platform::ChildProcess ssh;
@@ -211,9 +240,11 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
         return end;
     }
     Log(LogCategory::Usb, "site %s: ssh started", m_label.c_str());
-    m_outbox->Queue(Remote::HelloFrame());
+    m_outbox->Queue(Remote::HelloFrame(m_offer));
     const auto greetingDeadline = std::chrono::steady_clock::now() + m_timing.greeting;
-    Remote::FrameDecoder decoder;
+    // Takes a site's greeting of any version up to the offer; the session speaks the lower.
+    Remote::FrameDecoder decoder(m_offer);
+    bool endedBySite = false;
     std::string pending;  // bytes for ssh's standard input not yet taken
     std::string errors;   // ssh's standard error, for its reason
     std::vector<char> buffer(std::size_t{64} * 1024);
@@ -295,18 +326,24 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
                     end.greeted = true;
                     m_everConnected = true;
                     m_lastReported.clear();
+                    m_sessionVersion = decoder.Version();
                     {
                         std::lock_guard lock(m_mutex);
                         m_connected = true;
+                        m_version = m_sessionVersion;
+                        m_requestOutbox = m_outbox;
                     }
-                    Log(LogCategory::Usb, "site %s: connected", m_label.c_str());
+                    Log(LogCategory::Usb, "site %s: connected, protocol version %u",
+                        m_label.c_str(), static_cast<unsigned>(m_sessionVersion));
                     continue;
                 }
                 goOn = OnFrame(*frame, end.reason);
                 // A Goodbye is the site's own end (it restarts, its units' host goes down).
                 end.siteFault = !goOn && frame->type != FrameType::Goodbye;
+                endedBySite = !goOn && frame->type == FrameType::Goodbye;
             }
             TellListChanged();
+            TellPeopleChanged();
             if (decoder.Broken()) {
                 end.reason = "the site's answer is broken: " + decoder.Error();
                 end.siteFault = true;
@@ -315,9 +352,20 @@ RemoteSite::SessionEnd RemoteSite::RunSession() {
         }
     }
     const int status = ssh.End();
+    {
+        std::lock_guard lock(m_mutex);
+        m_version = 0;
+        m_requestOutbox.reset();
+    }
     // Every unit lets go of the session's outbox here, so its descriptor closes with it.
     AllUnitsAway();
     m_outbox.reset();
+    // A site that speaks an earlier version greets with it; one of an earlier build then ends
+    // the session, as it takes no other offer. It is offered its own version from now on.
+    if (end.greeted && decoder.PeerVersion() < m_offer) {
+        m_offer = decoder.PeerVersion();
+        end.offerAgain = endedBySite;
+    }
     if (end.reason.empty()) {
         end.reason = LastLine(errors);
         if (end.reason.empty()) end.reason = "ssh ended with status " + std::to_string(status);
@@ -336,7 +384,11 @@ bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
             return OnUnitFrame(frame, reason);
         case FrameType::Data:
         case FrameType::State:
-        case FrameType::WriteResult: {
+        case FrameType::WriteResult:
+        case FrameType::Replay:
+        case FrameType::Holder:
+        case FrameType::People:
+        case FrameType::Dropped: {
             const auto found = m_units.find(frame.unit);
             if (found == m_units.end()) {
                 reason = "the site sent a frame for a unit it had not named";
@@ -344,12 +396,40 @@ bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
             }
             // A unit that has just left: what the site sent before it knew is dropped.
             if (!found->second.present) return true;
-            RemoteUnitDevice& device = *m_entries.at(found->second.name)->device;
+            FarUnit& unit = found->second;
+            RemoteUnitDevice& device = *m_entries.at(unit.name)->device;
             RemoteUnitDevice::Arrival arrival = RemoteUnitDevice::Arrival::Taken;
-            if (frame.type == FrameType::Data) arrival = device.OnData(frame.bytes);
-            if (frame.type == FrameType::State) arrival = device.OnState();
+            if (frame.type == FrameType::Data) {
+                // Live bytes end a replay that the site did not end itself.
+                if (unit.replaying) PostReplay(unit);
+                arrival = device.OnData(frame.bytes);
+            }
+            if (frame.type == FrameType::State) {
+                arrival = device.OnState();
+                if (arrival == RemoteUnitDevice::Arrival::Taken) {
+                    // An opening begins: its part, replay and holder are still to be told.
+                    unit.part = SiteUnitNews::Part::Unknown;
+                    unit.holder.clear();
+                    unit.replaying = unit.replayed = false;
+                    unit.replay.clear();
+                }
+            }
             if (frame.type == FrameType::WriteResult) {
-                arrival = device.OnWriteResult(static_cast<Remote::WriteResult>(frame.value));
+                const auto result = static_cast<Remote::WriteResult>(frame.value);
+                // Told before the line's answer, whose report the window words by it.
+                if (result == Remote::WriteResult::Refused &&
+                    device.OnUnitNews() == RemoteUnitDevice::Arrival::Taken) {
+                    SiteUnitNews news;
+                    news.kind = SiteUnitNews::Kind::Refused;
+                    news.unit = RegistryName(unit.name);
+                    news.holder = unit.holder;
+                    Post(std::move(news));
+                }
+                arrival = device.OnWriteResult(result);
+            }
+            if (frame.type == FrameType::Replay || frame.type == FrameType::Holder ||
+                frame.type == FrameType::People || frame.type == FrameType::Dropped) {
+                return OnSharedUnitFrame(frame, unit, device, reason);
             }
             if (arrival == RemoteUnitDevice::Arrival::NotOpened) {
                 reason = "the site sent a frame for a unit the desktop had not opened";
@@ -371,6 +451,155 @@ bool RemoteSite::OnFrame(const Frame& frame, std::string& reason) {
     }
 }
 
+bool RemoteSite::OnSharedUnitFrame(const Frame& frame, FarUnit& unit, RemoteUnitDevice& device,
+                                   std::string& reason) {
+    using Arrival = RemoteUnitDevice::Arrival;
+    if (frame.type == FrameType::People) {
+        // About the unit, whether this desktop has it open or not.
+        if (!TakeNews()) {
+            reason = "the site told who is on its units more than 100 times a second";
+            return false;
+        }
+        unit.people = frame.names;
+        if (!unit.peopleChanged) m_peopleChanged.push_back(frame.unit);
+        unit.peopleChanged = true;
+        return true;
+    }
+    const Arrival arrival =
+        frame.type == FrameType::Dropped ? device.OnDropped() : device.OnUnitNews();
+    if (arrival == Arrival::NotOpened) {
+        reason = "the site sent a frame for a unit the desktop had not opened";
+        return false;
+    }
+    if (arrival != Arrival::Taken) return true;  // of an earlier opening
+    if (frame.type == FrameType::Replay) {
+        if (unit.replayed) {
+            reason = "the site replayed a unit's earlier output twice for one opening";
+            return false;
+        }
+        if (frame.bytes.empty()) {
+            PostReplay(unit);
+            return true;
+        }
+        if (unit.replay.size() + frame.bytes.size() > Remote::kReplayBytes) {
+            reason = "the site replayed more than 65536 bytes of a unit's earlier output";
+            return false;
+        }
+        unit.replaying = true;
+        unit.replay += frame.bytes;
+        // Counted against the credit as data is, and taken here rather than by the reader.
+        Frame credit;
+        credit.type = FrameType::Credit;
+        credit.unit = frame.unit;
+        credit.value = static_cast<std::uint32_t>(frame.bytes.size());
+        m_outbox->Queue(credit);
+        return true;
+    }
+    if (!TakeNews()) {
+        reason = "the site told who is on its units more than 100 times a second";
+        return false;
+    }
+    if (frame.type == FrameType::Dropped) {
+        SiteUnitNews news;
+        news.kind = SiteUnitNews::Kind::Dropped;
+        news.unit = RegistryName(unit.name);
+        news.bytes = PrintableText(frame.bytes);
+        Post(std::move(news));
+        unit.part = SiteUnitNews::Part::Unknown;
+        unit.replaying = unit.replayed = false;
+        unit.replay.clear();
+    } else {
+        SiteUnitNews::Part part = SiteUnitNews::Part::WatchOnly;
+        if (frame.value == static_cast<std::uint32_t>(Remote::Part::Watching)) {
+            part = SiteUnitNews::Part::Watching;
+        } else if (frame.value == static_cast<std::uint32_t>(Remote::Part::Holding)) {
+            part = SiteUnitNews::Part::Holding;
+            // The site names this desktop's user as the holder: it is left out of "also on".
+            if (!frame.bytes.empty()) m_ownUser = frame.bytes;
+        }
+        const std::string holder = frame.bytes.empty() ? std::string() : Person(frame.bytes);
+        if (frame.change == static_cast<std::uint32_t>(Remote::HolderChange::TakenOver) &&
+            unit.part == SiteUnitNews::Part::Holding && part != SiteUnitNews::Part::Holding) {
+            SiteUnitNews news;
+            news.kind = SiteUnitNews::Kind::TakenOver;
+            news.unit = RegistryName(unit.name);
+            news.by = holder;
+            Post(std::move(news));
+        }
+        unit.part = part;
+        unit.holder = holder;
+    }
+    if (!unit.peopleChanged) m_peopleChanged.push_back(frame.unit);
+    unit.peopleChanged = true;
+    return true;
+}
+
+void RemoteSite::PostReplay(FarUnit& unit) {
+    SiteUnitNews news;
+    news.kind = SiteUnitNews::Kind::Replay;
+    news.unit = RegistryName(unit.name);
+    news.bytes = std::move(unit.replay);
+    unit.replay.clear();
+    unit.replaying = false;
+    unit.replayed = true;
+    Post(std::move(news));
+}
+
+void RemoteSite::TellPeopleChanged() {
+    // Once per unit for all the frames one read brought.
+    for (const std::uint32_t number : m_peopleChanged) {
+        const auto found = m_units.find(number);
+        if (found == m_units.end() || !found->second.peopleChanged) continue;
+        FarUnit& unit = found->second;
+        unit.peopleChanged = false;
+        if (!unit.present) continue;
+        SiteUnitNews news;
+        news.kind = SiteUnitNews::Kind::People;
+        news.unit = RegistryName(unit.name);
+        news.clients = static_cast<std::uint32_t>(unit.people.size());
+        news.holder = unit.holder;
+        news.part = unit.part;
+        // This desktop is one of them while it has the unit open, under its user's name.
+        bool ownSkipped = unit.part == SiteUnitNews::Part::Unknown || m_ownUser.empty();
+        for (const std::string& user : unit.people) {
+            if (!ownSkipped && user == m_ownUser) {
+                ownSkipped = true;
+                continue;
+            }
+            if (news.others.size() < kMostPeopleNamed) news.others.push_back(Person(user));
+        }
+        Post(std::move(news));
+    }
+    m_peopleChanged.clear();
+}
+
+void RemoteSite::Post(SiteUnitNews news) {
+    if (g_pMainDialog != nullptr) g_pMainDialog->PostSiteUnitNews(news);
+}
+
+std::string RemoteSite::Person(const std::string& user) const {
+    return PrintableText(user, Remote::kMaxPersonName) + "@" + m_label;
+}
+
+void RemoteSite::KeepRequestNumber(const std::string& name, std::uint32_t number, bool kept) {
+    std::lock_guard lock(m_mutex);
+    if (kept) {
+        m_requestNumbers[name] = number;
+    } else {
+        m_requestNumbers.erase(name);
+    }
+}
+
+bool RemoteSite::TakeNews() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_newsCounted).count();
+    m_newsCounted = now;
+    m_newsLeft = std::min(kNewsAtOnce, m_newsLeft + seconds * kNewsPerSecond);
+    if (m_newsLeft < 1) return false;
+    m_newsLeft -= 1;
+    return true;
+}
+
 bool RemoteSite::TakeChange() {
     const auto now = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(now - m_changesCounted).count();
@@ -384,7 +613,8 @@ bool RemoteSite::TakeChange() {
 // The reasons below are whole sentences, so that the window can show them in the user's
 // language (ui/LowerLayerText): the bounds they name are written out.
 static_assert(RemoteSite::kMostNameBytes == 256 && RemoteSite::kMostUnits == 1024 &&
-              RemoteSite::kMostNames == 2048 && RemoteSite::kChangesPerSecond == 100);
+              RemoteSite::kMostNames == 2048 && RemoteSite::kChangesPerSecond == 100 &&
+              RemoteSite::kNewsPerSecond == 100 && Remote::kReplayBytes == 65536);
 
 bool RemoteSite::OnUnitFrame(const Frame& frame, std::string& reason) {
     const std::string& name = frame.bytes;
@@ -418,6 +648,7 @@ bool RemoteSite::OnUnitFrame(const Frame& frame, std::string& reason) {
         const std::string old = known->second.name;
         if (known->second.present) UnitAway(old);
         m_numbers.erase(old);
+        KeepRequestNumber(old, 0, false);
         const auto entry = m_entries.find(old);
         if (entry != m_entries.end() && m_entries.count(name) == 0 &&
             SystemRegistry::Instance()->RenameSystem(RegistryName(old), RegistryName(name))) {
@@ -429,6 +660,7 @@ bool RemoteSite::OnUnitFrame(const Frame& frame, std::string& reason) {
     FarUnit& unit = m_units[frame.unit];
     unit.name = name;
     m_numbers[name] = frame.unit;
+    KeepRequestNumber(name, frame.unit, true);
     if (present) {
         UnitPresent(frame.unit, name);
     } else {
@@ -473,12 +705,23 @@ void RemoteSite::UnitAway(const std::string& name) {
     entry.present = false;
     Log(LogCategory::Usb, "site %s: a unit went away", m_label.c_str());
     m_listChanged = true;
+    if (m_sessionVersion >= 2) {
+        SiteUnitNews news;
+        news.kind = SiteUnitNews::Kind::Gone;
+        news.unit = RegistryName(name);
+        Post(std::move(news));
+    }
 }
 
 void RemoteSite::AllUnitsAway() {
     for (auto& [name, entry] : m_entries) UnitAway(name);
     m_units.clear();
     m_numbers.clear();
+    m_peopleChanged.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_requestNumbers.clear();
+    }
     TellListChanged();
 }
 

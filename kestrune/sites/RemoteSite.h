@@ -18,11 +18,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/WakeUp.h"
 #include "remote/FrameCodec.h"
 #include "sites/FrameOutbox.h"
 #include "sites/SiteAddress.h"
+#include "sites/SiteUnitNews.h"
 #include "usb/DeviceNode.h"
 
 class RemoteUnitDevice;
@@ -50,6 +52,12 @@ public:
     // A session that lasted this long was a working link: the next attempt comes after the first
     // delay again.
     static constexpr std::chrono::seconds kSteadySession{60};
+    // Who is on and who holds the input (version 2), per unit: this many changes at once, then
+    // this many a second on average, or the window would do little but tell of them.
+    static constexpr double kNewsAtOnce = 2048;
+    static constexpr double kNewsPerSecond = 100;
+    // The people of a unit the window is told of by name (all of them are counted).
+    static constexpr std::size_t kMostPeopleNamed = 64;
 
     explicit RemoteSite(SiteAddress address, SiteTiming timing = {});
     ~RemoteSite();  // Stop
@@ -72,6 +80,12 @@ public:
     std::string LastProblem() const;
     // Why the last session ended, greeted or not; empty before the first ended.
     std::string LastEnd() const;
+    // The site's protocol version in this session (0 while no session is greeted).
+    int Version() const;
+    // Asks the site for the input of its unit `unitName` (a site of version 2 or later); false
+    // when the link is down, the site does not know the unit now, or takes no such request. Any
+    // thread; the answer comes as news of who is on (SiteUnitNews).
+    bool TakeOver(const std::string& unitName);
 
 private:
     // One unit name this site has brought to the registry in this run, with the device that
@@ -85,10 +99,21 @@ private:
     struct FarUnit {
         std::string name;
         bool present = false;
+        // Version 2: who is on, this desktop's part while it has the unit open, its replay.
+        std::vector<std::string> people;
+        std::string holder;
+        SiteUnitNews::Part part = SiteUnitNews::Part::Unknown;
+        bool peopleChanged = false;  // since the window was last told
+        bool replaying = false;      // this opening's replay has begun and not ended
+        bool replayed = false;       // this opening's replay has ended
+        std::string replay;
     };
     struct SessionEnd {
         bool greeted = false;
         bool siteFault = false;  // the site broke the protocol or a bound
+        // A site of an earlier build that refused this side's version: tried again at once with
+        // the version it speaks, without a report.
+        bool offerAgain = false;
         std::string reason;
     };
 
@@ -98,7 +123,16 @@ private:
     // False when the session must end (`reason` says why).
     bool OnFrame(const Remote::Frame& frame, std::string& reason);
     bool OnUnitFrame(const Remote::Frame& frame, std::string& reason);
+    // Version 2's frames about a unit: who is on, who holds it, its replay, its drop.
+    bool OnSharedUnitFrame(const Remote::Frame& frame, FarUnit& unit, RemoteUnitDevice& device,
+                           std::string& reason);
+    void PostReplay(FarUnit& unit);
+    void TellPeopleChanged();
+    void Post(SiteUnitNews news);
+    std::string Person(const std::string& user) const;
+    void KeepRequestNumber(const std::string& name, std::uint32_t number, bool kept);
     bool TakeChange();
+    bool TakeNews();
     void UnitPresent(std::uint32_t number, const std::string& name);
     void UnitAway(const std::string& name);
     void AllUnitsAway();
@@ -125,15 +159,28 @@ private:
     int m_attempts = 0;
     std::string m_lastProblem;
     std::string m_lastEnd;
+    // This session's, for the window thread's requests: its version, outbox and unit numbers.
+    int m_version = 0;
+    std::shared_ptr<FrameOutbox> m_requestOutbox;
+    std::map<std::string, std::uint32_t> m_requestNumbers;
 
     // The site's thread only (and Stop, once it has ended).
     std::map<std::string, std::unique_ptr<Entry>> m_entries;  // by the unit's name at the site
     std::map<std::uint32_t, FarUnit> m_units;                 // this session's
     std::map<std::string, std::uint32_t> m_numbers;           // this session's, by name
+    std::vector<std::uint32_t> m_peopleChanged;  // units whose people the window is to hear of
     std::shared_ptr<FrameOutbox> m_outbox;
     std::uint64_t m_session = 0;
     double m_changesLeft = 0;
     std::chrono::steady_clock::time_point m_changesCounted;
+    double m_newsLeft = 0;
+    std::chrono::steady_clock::time_point m_newsCounted;
+    // The version this side offers: the highest, until a site of an earlier build refused it.
+    std::uint16_t m_offer = Remote::kHighestVersion;
+    std::uint16_t m_sessionVersion = 0;
+    // This desktop's user at the site: the address's, or the one the site named as holder when
+    // this desktop held the input (People lists it too); empty while not known.
+    std::string m_ownUser;
     bool m_listChanged = false;  // since the window was last told
     std::string m_lastReported;
     std::string m_lastFault;

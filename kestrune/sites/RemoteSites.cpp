@@ -44,3 +44,13 @@ void RemoteSites::Stop() {
     for (auto& site : m_sites) site->Stop();
     m_sites.clear();
 }
+
+bool RemoteSites::TakeOver(std::string_view registryName) {
+    std::string_view unitName;
+    std::string_view label;
+    if (!SplitSiteUnitName(registryName, unitName, label)) return false;
+    for (auto& site : m_sites) {
+        if (site->Label() == label) return site->TakeOver(std::string(unitName));
+    }
+    return false;
+}

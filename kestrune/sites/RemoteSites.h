@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     // Ends every link; the sites' units are absent afterwards. Safe to call again.
     void Stop();
     const std::vector<std::unique_ptr<RemoteSite>>& Sites() const { return m_sites; }
+    // Asks the site of the unit registered as `registryName` for its input (RemoteSite::TakeOver);
+    // false when no site in force has that unit or its link is down. Any thread.
+    bool TakeOver(std::string_view registryName);
 
 private:
     std::vector<std::unique_ptr<RemoteSite>> m_sites;

@@ -20,6 +20,7 @@ UsbStatus StatusOf(Remote::WriteResult result) {
         case Remote::WriteResult::Stalled:
             return kUsbStall;
         case Remote::WriteResult::Failed:
+        case Remote::WriteResult::Refused:  // a version-1 session never carries it
             break;
     }
     return kUsbIoError;
@@ -172,6 +173,29 @@ RemoteUnitDevice::Arrival RemoteUnitDevice::OnWriteResult(Remote::WriteResult re
     m_pending.front()->answered = true;
     m_pending.front()->result = result;
     m_pending.pop_front();
+    m_changed.notify_all();
+    return Arrival::Taken;
+}
+
+RemoteUnitDevice::Arrival RemoteUnitDevice::OnUnitNews() {
+    std::lock_guard lock(m_mutex);
+    if (m_openedInSession != m_session) return Arrival::NotOpened;
+    if (!m_open || m_awaitingState || m_disconnected) return Arrival::Dropped;
+    return Arrival::Taken;
+}
+
+RemoteUnitDevice::Arrival RemoteUnitDevice::OnDropped() {
+    std::lock_guard lock(m_mutex);
+    if (m_openedInSession != m_session) return Arrival::NotOpened;
+    if (!m_open || m_awaitingState || m_disconnected) return Arrival::Dropped;
+    // Closed at the site already: no Close goes, and what it had sent is of that opening.
+    m_open = false;
+    m_received.clear();
+    for (const auto& pending : m_pending) {
+        pending->answered = true;
+        pending->result = Remote::WriteResult::NotConnected;
+    }
+    m_pending.clear();
     m_changed.notify_all();
     return Arrival::Taken;
 }

@@ -47,6 +47,12 @@ public:
     Arrival OnData(const std::string& bytes);
     Arrival OnState();
     Arrival OnWriteResult(Remote::WriteResult result);
+    // A frame about the unit that carries no bytes for the reader (who holds it, its replay):
+    // whether it belongs to the opening in force.
+    Arrival OnUnitNews();
+    // The site closed the unit for this desktop (it fell behind): the lines it has not answered
+    // are not written, and the next read opens the unit again.
+    Arrival OnDropped();
     // The unit has left the site, or the link has gone: every call ends, and later ones get
     // kUsbDeviceGone until the next Attach. An open unit is closed at the site first (when the
     // link still carries it); the session's outbox and the unit's buffers are let go.

@@ -58,7 +58,7 @@ private:
     const SignalGate& m_signals;
     Platform::StandardInput m_input;
     const int m_outputFd;
-    Remote::FrameDecoder m_decoder;
+    Remote::FrameDecoder m_decoder{Remote::kProtocolVersion};  // takes a later offer, speaks 1
     std::vector<Unit> m_units;  // index = the unit's number in the protocol
     std::string m_out;          // frames waiting to be written
     std::string m_error;        // why the session ended early

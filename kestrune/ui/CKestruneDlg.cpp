@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sites/SiteUnitNews.h"
 #include "ui/CAboutDlg.h"
 #include "ui/DeviceTerminal.h"
 #include "ui/DisplayName.h"
@@ -60,6 +61,27 @@ public:
     const std::string site;
     const std::string reason;
 };
+
+// A site's news of one of its units, made on the site's thread.
+class SiteUnitNewsEvent : public QEvent {
+public:
+    explicit SiteUnitNewsEvent(SiteUnitNews told) : QEvent(Type()), news(std::move(told)) {}
+    static QEvent::Type Type() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    const SiteUnitNews news;
+};
+
+// By dynamic_cast: findChildren would take any dialog (a message box) for a terminal, as
+// DeviceTerminal has no meta-object of its own.
+std::vector<DeviceTerminal*> TerminalsOf(const QObject& list) {
+    std::vector<DeviceTerminal*> terminals;
+    for (QObject* child : list.children()) {
+        if (auto* terminal = dynamic_cast<DeviceTerminal*>(child)) terminals.push_back(terminal);
+    }
+    return terminals;
+}
 
 // The id stored with the selected unit; with nothing selected, an id no unit has.
 SystemId SelectedSystemId(const QListWidget& list) {
@@ -124,6 +146,36 @@ void CKestruneDlg::PostSiteLinkLost(const std::string& site, const std::string& 
     auto* event = new SiteLinkLostEvent(site, reason);
     MarkHandedOver(event);
     QCoreApplication::postEvent(this, event);
+}
+
+void CKestruneDlg::PostSiteUnitNews(const SiteUnitNews& news) {
+    auto* event = new SiteUnitNewsEvent(news);
+    MarkHandedOver(event);
+    QCoreApplication::postEvent(this, event);
+}
+
+bool CKestruneDlg::TakeOverSiteUnit(const std::string& registryName) {
+    return m_remoteSites.TakeOver(registryName);
+}
+
+void CKestruneDlg::OnSiteUnitNews(const SiteUnitNews& news) {
+    for (DeviceTerminal* terminal : TerminalsOf(*this)) {
+        std::string name;
+        SystemRegistry::Instance()->GetSystemName(terminal->m_systemId, name);
+        if (name == news.unit) terminal->OnSiteUnitNews(news);
+    }
+    const auto known = m_siteClients.find(news.unit);
+    const std::uint32_t before = known == m_siteClients.end() ? 0 : known->second;
+    std::uint32_t now = before;
+    if (news.kind == SiteUnitNews::Kind::People) now = news.clients;
+    if (news.kind == SiteUnitNews::Kind::Gone) now = 0;
+    if (now == before) return;
+    if (now == 0) {
+        m_siteClients.erase(news.unit);
+    } else {
+        m_siteClients[news.unit] = now;
+    }
+    if (!m_rebuildTimer->isActive()) m_rebuildTimer->start();
 }
 
 void CKestruneDlg::PostProblemText(const QString& shown) {
@@ -218,9 +270,13 @@ bool CKestruneDlg::event(QEvent* event) {
     }
     if (event->type() == SiteLinkLostEvent::Type()) {
         const auto* lost = static_cast<const SiteLinkLostEvent*>(event);
-        for (DeviceTerminal* terminal : findChildren<DeviceTerminal*>()) {
+        for (DeviceTerminal* terminal : TerminalsOf(*this)) {
             terminal->NoteSiteLinkLost(lost->site, lost->reason);
         }
+        return true;
+    }
+    if (event->type() == SiteUnitNewsEvent::Type()) {
+        OnSiteUnitNews(static_cast<const SiteUnitNewsEvent*>(event)->news);
         return true;
     }
     if (const WindowMessage* message = AsWindowMessage(event)) {
@@ -300,13 +356,7 @@ void CKestruneDlg::OnExit() {
     SystemRegistry::DestroyInstance();
     // Bytes read from a unit cannot be read again: what the stopped readers handed over, and
     // the window has not taken yet, goes to the screen and the capture files now.
-    // By dynamic_cast: findChildren would take any dialog (a message box) for a terminal, as
-    // DeviceTerminal has no meta-object of its own.
-    for (QObject* child : children()) {
-        if (auto* terminal = dynamic_cast<DeviceTerminal*>(child)) {
-            terminal->DeliverWaitingBlocks();
-        }
-    }
+    for (DeviceTerminal* terminal : TerminalsOf(*this)) terminal->DeliverWaitingBlocks();
     // Terminals still open end with this window, which owns them.
     OnOK();
 }
@@ -333,7 +383,15 @@ void CKestruneDlg::RebuildUnitList() {
         const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
         const QString notAttached = tr("Not attached");
         for (const ListedUnit& unit : units) {
-            auto* item = new QListWidgetItem(DisplayName(unit.name));
+            // A site that tells who is on: how many people are on its unit.
+            const auto people = m_siteClients.find(unit.name);
+            QString shown = DisplayName(unit.name);
+            if (people != m_siteClients.end() && unit.attached) {
+                shown = people->second == 1
+                            ? tr("%1  (1 person on)").arg(shown)
+                            : tr("%1  (%2 people on)").arg(shown, QString::number(people->second));
+            }
+            auto* item = new QListWidgetItem(shown);
             item->setData(kSystemIdRole, QVariant::fromValue<qulonglong>(unit.id));
             // Greyed: which units are there is seen at a glance; it can still be selected.
             if (!unit.attached) {

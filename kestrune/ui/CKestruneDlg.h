@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "sites/RemoteSites.h"
@@ -36,6 +38,10 @@ public:
     void PostSiteUnreachable(const std::string& site, const std::string& reason) override;
     // Any thread: the site's open terminals get a notice with the reason.
     void PostSiteLinkLost(const std::string& site, const std::string& reason) override;
+    // Any thread: the unit's terminal and its list entry show it.
+    void PostSiteUnitNews(const SiteUnitNews& news) override;
+    // A site unit's terminal asks for the input; false when its site's link is down.
+    bool TakeOverSiteUnit(const std::string& registryName);
     void PostSerialPortProblem(const std::string& path, const std::string& reason) override;
     // Ends the program the way "Exit" does (SIGTERM, SIGINT); closes a modal box first.
     void ExitOnRequest();
@@ -67,6 +73,7 @@ private:
     // A unit whose reader did not start: said on stderr and in a box, every time.
     void ShowUnitNotOpened(SystemId id, OpenResult result);
     bool IsDrawn() const;
+    void OnSiteUnitNews(const SiteUnitNews& news);
 
     QIcon m_hIcon;
     QListWidget* m_unitList = nullptr;
@@ -79,4 +86,6 @@ private:
     int m_rebuilds = 0;
     QTimer* m_firstUnitWait = nullptr;  // runs from the USB library's start to the first unit
     bool m_usbProblemShown = false;     // a refused unit is shown once per run
+    // People on each site unit, by registry name, as their sites last said (those that tell).
+    std::map<std::string, std::uint32_t> m_siteClients;
 };

@@ -39,6 +39,12 @@ CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, tr("Capture to fil
     m_asReceived->setObjectName(QStringLiteral("asReceived"));
     m_asReceived->setToolTip(
         tr("Leaves every line feed as it came; otherwise each LF is stored as CR LF"));
+    m_earlierOutput = new QCheckBox(tr("Capture the &earlier output the site replayed too"), this);
+    m_earlierOutput->setObjectName(QStringLiteral("earlierOutput"));
+    m_earlierOutput->setToolTip(
+        tr("Writes the unit's output from before this terminal was opened, as the site kept it, "
+           "ahead of the live output"));
+    m_earlierOutput->hide();
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         auto* stamps = new QHBoxLayout;
         stamps->addWidget(m_stampLines);
@@ -46,6 +52,7 @@ CaptureFileDialog::CaptureFileDialog() : QFileDialog(nullptr, tr("Capture to fil
         stamps->addStretch();
         grid->addLayout(stamps, grid->rowCount(), 0, 1, grid->columnCount());
         grid->addWidget(m_asReceived, grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addWidget(m_earlierOutput, grid->rowCount(), 0, 1, grid->columnCount());
     }
 }
 
@@ -57,6 +64,15 @@ void CaptureFileDialog::SetFormatChoice(const CaptureFormatChoice& choice) {
     const int index = m_stampKind->findData(static_cast<int>(choice.stampKind));
     m_stampKind->setCurrentIndex(index >= 0 ? index : 0);
     m_asReceived->setChecked(choice.asReceived);
+}
+
+void CaptureFileDialog::OfferEarlierOutput(bool chosen) {
+    m_earlierOutput->setChecked(chosen);
+    m_earlierOutput->show();
+}
+
+bool CaptureFileDialog::CapturesEarlierOutput() const {
+    return m_earlierOutput->isVisibleTo(this) && m_earlierOutput->isChecked();
 }
 
 void CaptureFileDialog::Propose(const QString& folder, const QString& fileName) {

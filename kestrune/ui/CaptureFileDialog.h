@@ -28,6 +28,10 @@ public:
     CaptureFormatChoice FormatChoice() const;
     // What the stamp kind and "exactly as received" show when the dialog opens.
     void SetFormatChoice(const CaptureFormatChoice& choice);
+    // A site replayed its unit's earlier output: the dialog offers to capture that too, with
+    // `chosen` as the option's state; without this the option is not shown.
+    void OfferEarlierOutput(bool chosen);
+    bool CapturesEarlierOutput() const;
 
     void accept() override;
 
@@ -35,5 +39,6 @@ private:
     QCheckBox* m_stampLines = nullptr;
     QComboBox* m_stampKind = nullptr;
     QCheckBox* m_asReceived = nullptr;
+    QCheckBox* m_earlierOutput = nullptr;
     bool m_appends = false;
 };

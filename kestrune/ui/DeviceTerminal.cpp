@@ -43,6 +43,7 @@
 #include "ui/SnapshotCompare.h"
 #include "ui/TerminalPlacement.h"
 #include "ui/TerminalUnitSettings.h"
+#include "ui/WhoIsOnBar.h"
 #include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
 
@@ -236,6 +237,7 @@ void DeviceTerminal::ArrangeControls() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(margin.x(), margin.y(), margin.x(), margin.y());
     column->setSpacing(margin.height());
+    AddWhoIsOnBar(column);
     column->addWidget(m_output, 1);
     m_findBar = new FindBar(
         m_output, [this] { m_input->setFocus(); }, this);
@@ -259,7 +261,9 @@ void DeviceTerminal::ArrangeControls() {
 
     // Natural order: where one types, what sends it, the other buttons left to right, then the
     // output (to select and copy); Cancel comes after "Send file..." while a send runs.
-    setTabOrder(m_input, m_sendButton);
+    // A watcher's next step from the input is Take over (shown only then; Send is off).
+    setTabOrder(m_input, m_whoIsOn->TakeOverButton());
+    setTabOrder(m_whoIsOn->TakeOverButton(), m_sendButton);
     setTabOrder(m_sendButton, m_sendFileButton);
     setTabOrder(m_sendFileButton, m_progress->CancelButton());
     setTabOrder(m_progress->CancelButton(), m_captureButton);
@@ -384,7 +388,7 @@ bool DeviceTerminal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DeviceTerminal::OnSend() {
-    if (m_sending->Active()) {
+    if (m_sending->Active() || Watching()) {
         return;
     }
     QByteArray line = m_input->text().toLatin1();
@@ -551,12 +555,12 @@ LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
         // A line of the send that found no unit goes again when the unit is back; only a
         // line the unit did not take is reported as not sent.
         if (reason != SendFailure::NotConnected) {
-            m_output->AppendNotice(LineNotSentNotice(reason));
+            m_output->AppendNotice(NotSentNotice(reason, LineNotSentNotice(reason)));
         }
         m_sending->OnNotWritten(reason);
         return 1;
     }
-    m_output->AppendNotice(LineNotSentNotice(reason));
+    m_output->AppendNotice(NotSentNotice(reason, LineNotSentNotice(reason)));
     return 1;
 }
 
@@ -581,10 +585,13 @@ void DeviceTerminal::WatchReceived(const PendingBatch::Blocks& blocks) {
 
 void DeviceTerminal::UpdateInputLock() {
     const bool typing = m_connected && !m_sending->Active();
+    // Another holds the site unit's input: its output can still be read and copied here.
+    const bool watching = Watching();
     m_input->setEnabled(typing);
-    m_sendButton->setEnabled(typing);
-    m_sendFileButton->setEnabled(typing);
-    m_quickCommands->SetSendable(typing);
+    m_input->setReadOnly(watching);
+    m_sendButton->setEnabled(typing && !watching);
+    m_sendFileButton->setEnabled(typing && !watching);
+    m_quickCommands->SetSendable(typing && !watching);
 }
 
 void DeviceTerminal::OnInputEdited(const QString& text) {
@@ -613,7 +620,7 @@ void DeviceTerminal::OnPastedWithLineBreaks(const QString& inputWithPaste) {
 }
 
 void DeviceTerminal::OfferToSendLines(std::vector<std::string> lines) {
-    if (lines.empty() || m_sending->Active() || !m_connected) {
+    if (lines.empty() || m_sending->Active() || !m_connected || Watching()) {
         return;
     }
     std::string name;
@@ -750,9 +757,11 @@ bool DeviceTerminal::ToggleCapture() {
     dialog.Propose(folder,
                    QString::fromLatin1(proposed.data(), static_cast<qsizetype>(proposed.size())));
     dialog.SetStampsLines(m_captureStampsLines);
+    if (!m_earlierOutput.empty()) dialog.OfferEarlierOutput(m_captureEarlier);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return true;
     }
+    if (!m_earlierOutput.empty()) m_captureEarlier = dialog.CapturesEarlierOutput();
     const QString path = dialog.selectedFiles().constFirst();
     m_captureStampsLines = dialog.StampsLines();
 
@@ -777,6 +786,7 @@ bool DeviceTerminal::ToggleCapture() {
     m_figures.captureSize = m_captureFile.Size();
     m_status->Refresh();
     m_captureButton->setText(tr("Stop capture"));
+    CaptureEarlierOutput();
     qCDebug(lcUi) << "capture started, appending:" << how.append
                   << "stamped lines:" << how.stampLines;
     return true;

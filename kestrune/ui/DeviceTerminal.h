@@ -8,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sites/SiteUnitNews.h"
 #include "ui/CaptureFile.h"
 #include "ui/InputHistory.h"
 #include "ui/LineSending.h"
@@ -24,6 +26,7 @@
 #include "unit/SystemId.h"
 #include "unit/SystemObserver.h"
 
+class QBoxLayout;
 class QLineEdit;
 class QPushButton;
 class FindBar;
@@ -31,6 +34,7 @@ class OutputField;
 class QuickCommands;
 class SendProgress;
 class TerminalUnitSettings;
+class WhoIsOnBar;
 
 class DeviceTerminal : public TemplateDialog,
                        public SystemObserver,
@@ -66,6 +70,12 @@ public:
 
     // The link to `site` went down: a notice with the reason, when the unit is that site's.
     void NoteSiteLinkLost(const std::string& site, const std::string& reason);
+    // What the unit's site says beyond its bytes: earlier output, who is on, a take-over, a
+    // refused line (ui/TerminalSiteNews.cpp).
+    void OnSiteUnitNews(const SiteUnitNews& news);
+    WhoIsOnBar* WhoIsOn() const { return m_whoIsOn; }
+    // The earlier output the site replayed last, as shown above the separator.
+    const std::string& EarlierOutput() const { return m_earlierOutput; }
 
 protected:
     void DoDataExchange() override;
@@ -112,6 +122,16 @@ private:
     void PlaceCascaded();
     // Capture is off already; tells the user which file and why, once the handler has returned.
     void ReportCaptureEnded(const QString& path, const std::string& reason);
+    // The site's side of the terminal (ui/TerminalSiteNews.cpp).
+    void AddWhoIsOnBar(QBoxLayout* column);
+    void ShowEarlierOutput(const std::string& bytes);
+    // Capture has started: the earlier output goes first when the user asked for it.
+    void CaptureEarlierOutput();
+    void OnTakeOver();
+    // Another holds the site unit's input: lines typed here would be refused.
+    bool Watching() const;
+    // A line's "not sent" notice, or the site's refusal of it when the site refused it.
+    QString NotSentNotice(SendFailure reason, const QString& plainNotice);
 
     QLineEdit* m_input = nullptr;
     OutputField* m_output = nullptr;
@@ -146,4 +166,8 @@ private:
     TerminalStatus* m_status = nullptr;
     QuickCommands* m_quickCommands = nullptr;
     TerminalUnitSettings* m_unitSettings = nullptr;
+    WhoIsOnBar* m_whoIsOn = nullptr;
+    std::string m_earlierOutput;
+    bool m_captureEarlier = false;   // the last choice in this terminal's capture dialog
+    std::deque<QString> m_refusals;  // of lines whose "not sent" report is still to come
 };

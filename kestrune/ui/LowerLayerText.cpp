@@ -48,6 +48,12 @@ namespace {
     QT_TRANSLATE_NOOP("LowerLayerText",
                       "the site named more than 2048 different units in this run"),
     QT_TRANSLATE_NOOP("LowerLayerText", "the site's units changed more than 100 times a second"),
+    QT_TRANSLATE_NOOP("LowerLayerText",
+                      "the site told who is on its units more than 100 times a second"),
+    QT_TRANSLATE_NOOP("LowerLayerText",
+                      "the site replayed more than 65536 bytes of a unit's earlier output"),
+    QT_TRANSLATE_NOOP("LowerLayerText",
+                      "the site replayed a unit's earlier output twice for one opening"),
     // serial/SerialPortDevice
     QT_TRANSLATE_NOOP("LowerLayerText", "not a serial port (no character device)"),
 };

@@ -13,6 +13,8 @@
 
 #include "usb/UsbProblemText.h"
 
+struct SiteUnitNews;
+
 class UnitListWindow {
 public:
     // Posts WM_SYSTEMS_CHANGED (wParam 0, lParam 0); safe from any thread, returns at once.
@@ -31,6 +33,9 @@ public:
     // A site's link that was up has gone (its units are absent already), with why: a window may
     // mark it in the site's terminals. Any thread, returns at once.
     virtual void PostSiteLinkLost(const std::string& /*site*/, const std::string& /*reason*/) {}
+    // What a site says of one of its units beyond its bytes (sites/SiteUnitNews): a window may
+    // show it at the unit's terminal and list entry. Any thread, returns at once.
+    virtual void PostSiteUnitNews(const SiteUnitNews& /*news*/) {}
     virtual void PostSerialPortProblem(const std::string& path, const std::string& reason) {
         PostUsbProblem(SerialPortProblemText(path, reason));
     }

@@ -202,4 +202,145 @@ TEST(FrameDecoding, HoldsOnlyTheFrameInProgress) {
     EXPECT_FALSE(decoder.Broken());
 }
 
+// Version 2: what a session speaks is the lower of the two greetings, and the frames added in
+// version 2 are frames only in a session that speaks it.
+std::string HelloOf(std::uint16_t version) {
+    std::string out;
+    AppendFrame(Remote::HelloFrame(version), out);
+    return out;
+}
+
+std::vector<Frame> DecodeAll(FrameDecoder& decoder, const std::string& wire) {
+    decoder.Feed(wire.data(), wire.size());
+    std::vector<Frame> frames;
+    while (auto frame = decoder.Next()) frames.push_back(*frame);
+    return frames;
+}
+
+Frame People(std::uint32_t unit, std::vector<std::string> names) {
+    Frame frame = Make(FrameType::People, unit, 0, "");
+    frame.names = std::move(names);
+    return frame;
+}
+
+Frame Holder(std::uint32_t unit, Remote::Part part, Remote::HolderChange change, std::string name) {
+    Frame frame = Make(FrameType::Holder, unit, static_cast<std::uint32_t>(part), std::move(name));
+    frame.change = static_cast<std::uint32_t>(change);
+    return frame;
+}
+
+TEST(VersionNegotiation, TheSessionSpeaksTheLowerOfTheTwoGreetings) {
+    struct Case {
+        std::uint16_t highest;
+        std::uint16_t offered;
+        std::uint16_t spoken;
+    };
+    for (const Case& c : {Case{2, 1, 1}, Case{2, 2, 2}, Case{1, 2, 1}, Case{2, 7, 2}}) {
+        FrameDecoder decoder(c.highest);
+        const std::vector<Frame> frames = DecodeAll(decoder, HelloOf(c.offered));
+        ASSERT_FALSE(decoder.Broken()) << decoder.Error();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(decoder.PeerVersion(), c.offered);
+        EXPECT_EQ(decoder.Version(), c.spoken) << c.highest << " meets " << c.offered;
+    }
+    FrameDecoder zero(Remote::kHighestVersion);
+    DecodeAll(zero, HelloOf(0));
+    EXPECT_TRUE(zero.Broken());
+    // The default decoder is a version-1 side as every earlier build was.
+    FrameDecoder strict;
+    DecodeAll(strict, HelloOf(1));
+    EXPECT_EQ(strict.Version(), 1);
+}
+
+class Version2RoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(Version2RoundTrip, DecodesToTheSameFrameWhateverTheCuts) {
+    const Frame& sent = GetParam().frame;
+    std::string wire = HelloOf(2);
+    AppendFrame(sent, wire);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, wire.size()}) {
+        FrameDecoder decoder(Remote::kHighestVersion);
+        std::vector<Frame> frames;
+        for (std::size_t offset = 0; offset < wire.size(); offset += piece) {
+            decoder.Feed(wire.data() + offset, std::min(piece, wire.size() - offset));
+            while (auto frame = decoder.Next()) frames.push_back(*frame);
+        }
+        ASSERT_FALSE(decoder.Broken()) << decoder.Error();
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[1].type, sent.type);
+        EXPECT_EQ(frames[1].unit, sent.unit);
+        EXPECT_EQ(frames[1].value, sent.value);
+        EXPECT_EQ(frames[1].change, sent.change);
+        EXPECT_EQ(frames[1].bytes, sent.bytes);
+        EXPECT_EQ(frames[1].names, sent.names);
+    }
+    // A version-1 session refuses it, as a version-1 build would.
+    std::string old = HelloOf(1);
+    AppendFrame(sent, old);
+    FrameDecoder decoder(Remote::kHighestVersion);
+    DecodeAll(decoder, old);
+    EXPECT_TRUE(decoder.Broken());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryType, Version2RoundTrip,
+    testing::Values(
+        RoundTripCase{"replay, every byte value", Make(FrameType::Replay, 3, 0, AllByteValues())},
+        RoundTripCase{"replay end", Make(FrameType::Replay, 3, 0, "")},
+        RoundTripCase{"holding",
+                      Holder(1, Remote::Part::Holding, Remote::HolderChange::Opened, "ops")},
+        RoundTripCase{"taken over",
+                      Holder(1, Remote::Part::Watching, Remote::HolderChange::TakenOver, "anna")},
+        RoundTripCase{"nobody may write",
+                      Holder(1, Remote::Part::WatchOnly, Remote::HolderChange::Nobody, "")},
+        RoundTripCase{"people", People(2, {"ops", "anna", "ops", ""})},
+        RoundTripCase{"nobody on it", People(2, {})},
+        RoundTripCase{"take over", Make(FrameType::TakeOver, 5, 0, "")},
+        RoundTripCase{"dropped", Make(FrameType::Dropped, 5, 0, "fell 1048576 bytes behind")},
+        RoundTripCase{"refused line", Make(FrameType::WriteResult, 5, 5, "")}),
+    CaseName<RoundTripCase>);
+
+TEST(Version2Encoding, WireFormIsFixed) {
+    std::string wire;
+    AppendFrame(Holder(0x01020304, Remote::Part::Holding, Remote::HolderChange::TakenOver, "ab"),
+                wire);
+    EXPECT_EQ(wire, Wire({11, 0, 0, 0, 8, 1, 2, 3, 4, 2, 1, 'a', 'b'}));
+    wire.clear();
+    AppendFrame(People(7, {"x", "yz"}), wire);
+    EXPECT_EQ(wire, Wire({12, 0, 0, 0, 9, 0, 0, 0, 7, 1, 'x', 2, 'y', 'z'}));
+    wire.clear();
+    Remote::AppendReplay(1, "ab", wire);
+    EXPECT_EQ(wire, Wire({10, 0, 0, 0, 6, 0, 0, 0, 1, 'a', 'b', 10, 0, 0, 0, 4, 0, 0, 0, 1}));
+    EXPECT_EQ(HelloOf(2), Wire({1, 0, 0, 0, 10, 'K', 'E', 'S', 'T', 'R', 'U', 'N', 'E', 0, 2}));
+}
+
+TEST(Version2Decoding, RefusesBrokenFramesWithAReason) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reasonHas;
+    };
+    const Case cases[] = {
+        {"part out of range", Wire({11, 0, 0, 0, 6, 0, 0, 0, 1, 3, 0}), "part 3"},
+        {"change out of range", Wire({11, 0, 0, 0, 6, 0, 0, 0, 1, 0, 4}), "change 4"},
+        {"holder name too long", Wire({11, 0, 0, 1, 6}), "payload of 262"},
+        {"people name cut", Wire({12, 0, 0, 0, 7, 0, 0, 0, 1, 5, 'a', 'b'}), "cut name"},
+        {"take over with bytes", Wire({13, 0, 0, 0, 5, 0, 0, 0, 1, 0}), "payload of 5"},
+        {"write result above refused", Wire({6, 0, 0, 0, 5, 0, 0, 0, 1, 6}), "value 6"},
+        {"type past the last", Wire({15, 0, 0, 0, 0}), "unknown frame type 15"},
+    };
+    for (const Case& c : cases) {
+        FrameDecoder decoder(Remote::kHighestVersion);
+        DecodeAll(decoder, HelloOf(2) + c.bytes);
+        ASSERT_TRUE(decoder.Broken()) << c.what;
+        EXPECT_NE(decoder.Error().find(c.reasonHas), std::string::npos)
+            << c.what << ": " << decoder.Error();
+        EXPECT_EQ(decoder.Buffered(), 0u);
+    }
+    // "Refused" is no answer a version-1 session knows.
+    FrameDecoder old(Remote::kHighestVersion);
+    DecodeAll(old, HelloOf(1) + Wire({6, 0, 0, 0, 5, 0, 0, 0, 1, 5}));
+    EXPECT_TRUE(old.Broken());
+}
+
 }  // namespace

@@ -50,9 +50,10 @@ Frame UnitOnly(FrameType type, std::uint32_t number, std::uint32_t value) {
     return frame;
 }
 
-// Reads the desktop's frames until `type` comes; false at the end of the stream.
+// Reads the desktop's frames until `type` comes; false at the end of the stream. Takes the
+// desktop's offer of any version and speaks 1, as kestrune-term --serve without a service does.
 bool WaitFor(FrameType type) {
-    Remote::FrameDecoder decoder;
+    Remote::FrameDecoder decoder(Remote::kProtocolVersion);
     char buffer[4096];
     for (;;) {
         while (auto frame = decoder.Next()) {

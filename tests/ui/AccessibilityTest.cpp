@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "KestruneFixture.h"
+#include "sites/SiteUnitNews.h"
 #include "ui/AccessibleUpdates.h"
 #include "ui/CAboutDlg.h"
 #include "ui/SendLinesDialog.h"
+#include "ui/WhoIsOnBar.h"
 #include "ui/demo/SimulatorWindow.h"
 
 namespace {
@@ -157,6 +159,36 @@ TEST_F(AccessibilityTest, TheUnitListAndTheTerminalNameEachControlWithItsRole) {
     QAccessibleInterface* capture = QAccessible::queryAccessibleInterface(CaptureButton(terminal));
     CaptureButton(terminal)->setText("Stop capture");
     EXPECT_EQ(capture->text(QAccessible::Name), "Stop capture");
+}
+
+// A shared site unit's bar: its sentence is read as it is shown, and Take over says what it does.
+TEST_F(AccessibilityTest, TheWhoIsOnBarIsReadWithItsTakeOverButton) {
+    auto unit = PlugInUnit("Office @ site-a");
+    StartProgram(1);
+    QPointer<DeviceTerminal> terminal = ConnectTo("Office @ site-a");
+    ASSERT_TRUE(terminal);
+    SiteUnitNews news;
+    news.kind = SiteUnitNews::Kind::People;
+    news.unit = "Office @ site-a";
+    news.part = SiteUnitNews::Part::Watching;
+    news.holder = "ops@site-a";
+    news.others = {"ops@site-a"};
+    news.clients = 2;
+    m_dialog->PostSiteUnitNews(news);
+    ASSERT_TRUE(HandleEventsUntil([&] { return terminal->WhoIsOn()->isVisible(); }));
+    const auto controls = NamedControls(terminal);
+    EXPECT_EQ(RoleOf(controls, "Take over"), QAccessible::Button);
+    QAccessibleInterface* takeOver =
+        QAccessible::queryAccessibleInterface(terminal->WhoIsOn()->TakeOverButton());
+    EXPECT_FALSE(takeOver->text(QAccessible::Description).isEmpty());
+    auto* sentence = terminal->WhoIsOn()->findChild<QLabel*>("whoIsOnText");
+    ASSERT_NE(sentence, nullptr);
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(sentence);
+    EXPECT_EQ(said->text(QAccessible::Name), "Watching: ops@site-a has the input");
+    EXPECT_NE(said->text(QAccessible::Description), said->text(QAccessible::Name));
+    EXPECT_FALSE(said->text(QAccessible::Description).isEmpty());
+    // The input is read-only, and says so.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(Input(terminal))->state().readOnly);
 }
 
 TEST_F(AccessibilityTest, TheOutputIsReadableAsTextWithWhatTheUnitSent) {

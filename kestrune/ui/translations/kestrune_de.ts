@@ -19,6 +19,14 @@
         <source>%1, not attached</source>
         <translation>%1, nicht angeschlossen</translation>
     </message>
+    <message>
+        <source>%1  (1 person on)</source>
+        <translation>%1  (1 Person dabei)</translation>
+    </message>
+    <message>
+        <source>%1  (%2 people on)</source>
+        <translation>%1  (%2 Personen dabei)</translation>
+    </message>
 </context>
 <context>
     <name>CaptureFileDialog</name>
@@ -88,6 +96,14 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>Leaves every line feed as it came; otherwise each LF is stored as CR LF</source>
         <translation>Lässt jeden Zeilenvorschub, wie er kam; sonst wird jedes LF als CR LF gespeichert</translation>
     </message>
+    <message>
+        <source>Capture the &amp;earlier output the site replayed too</source>
+        <translation>Die vom Standort wiedergegebene &amp;frühere Ausgabe mitschneiden</translation>
+    </message>
+    <message>
+        <source>Writes the unit&apos;s output from before this terminal was opened, as the site kept it, ahead of the live output</source>
+        <translation>Schreibt die Ausgabe der Anlage von vor dem Öffnen dieses Terminals, wie der Standort sie aufbewahrt hat, vor die laufende Ausgabe</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTerminal</name>
@@ -146,6 +162,34 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>[Kestrune] The link to the site %1 was lost: %2.</source>
         <translation>[Kestrune] Die Verbindung zum Standort %1 ist verloren: %2.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] %1 took over the input; this terminal now watches.</source>
+        <translation>[Kestrune] %1 hat die Eingabe übernommen; dieses Terminal schaut jetzt nur zu.</translation>
+    </message>
+    <message>
+        <source>%1 took over the input</source>
+        <translation>%1 hat die Eingabe übernommen</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Line refused by the site: this terminal only watches.</source>
+        <translation>[Kestrune] Zeile vom Standort abgelehnt: dieses Terminal schaut nur zu.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Line refused by the site: %1 has the input.</source>
+        <translation>[Kestrune] Zeile vom Standort abgelehnt: %1 hat die Eingabe.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] The site stopped sending this unit&apos;s output here: %1. Opening it again.</source>
+        <translation>[Kestrune] Der Standort sendet die Ausgabe dieser Anlage nicht mehr hierher: %1. Sie wird erneut geöffnet.</translation>
+    </message>
+    <message>
+        <source>----- earlier output -----</source>
+        <translation>----- frühere Ausgabe -----</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Take over not sent: the link to the site is down.</source>
+        <translation>[Kestrune] Übernahme nicht gesendet: die Verbindung zum Standort ist unterbrochen.</translation>
     </message>
 </context>
 <context>
@@ -386,6 +430,18 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>not a serial port (no character device)</source>
         <translation>keine serielle Schnittstelle (kein zeichenorientiertes Gerät)</translation>
+    </message>
+    <message>
+        <source>the site told who is on its units more than 100 times a second</source>
+        <translation>der Standort hat mehr als 100-mal pro Sekunde gemeldet, wer bei seinen Einheiten dabei ist</translation>
+    </message>
+    <message>
+        <source>the site replayed more than 65536 bytes of a unit&apos;s earlier output</source>
+        <translation>der Standort hat mehr als 65536 Bytes der früheren Ausgabe einer Einheit wiedergegeben</translation>
+    </message>
+    <message>
+        <source>the site replayed a unit&apos;s earlier output twice for one opening</source>
+        <translation>der Standort hat die frühere Ausgabe einer Einheit für eine Öffnung zweimal wiedergegeben</translation>
     </message>
 </context>
 <context>
@@ -874,6 +930,49 @@ Mitschnitt in %1 (%2 Byte)</translation>
     <message>
         <source>The serial port %1 cannot be opened: %2</source>
         <translation>Die serielle Schnittstelle %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>WhoIsOnBar</name>
+    <message>
+        <source>You have the input; nobody else is on.</source>
+        <translation>Sie haben die Eingabe; sonst ist niemand dabei.</translation>
+    </message>
+    <message>
+        <source>You have the input; also on: %1.</source>
+        <translation>Sie haben die Eingabe; ebenfalls dabei: %1.</translation>
+    </message>
+    <message>
+        <source>Watching only: nobody has the input</source>
+        <translation>Nur zuschauen: niemand hat die Eingabe</translation>
+    </message>
+    <message>
+        <source>Watching: nobody has the input</source>
+        <translation>Zuschauen: niemand hat die Eingabe</translation>
+    </message>
+    <message>
+        <source>Watching only: %1 has the input</source>
+        <translation>Nur zuschauen: %1 hat die Eingabe</translation>
+    </message>
+    <message>
+        <source>Watching: %1 has the input</source>
+        <translation>Zuschauen: %1 hat die Eingabe</translation>
+    </message>
+    <message>
+        <source>%1; also on: %2</source>
+        <translation>%1; ebenfalls dabei: %2</translation>
+    </message>
+    <message>
+        <source>Take over</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Who else is on this unit and who holds its input</source>
+        <translation>Wer sonst bei dieser Anlage dabei ist und wer ihre Eingabe hat</translation>
+    </message>
+    <message>
+        <source>Takes the input from whoever holds it; they are told, and then watch</source>
+        <translation>Übernimmt die Eingabe von dem, der sie hat; er erfährt es und schaut dann zu</translation>
     </message>
 </context>
 </TS>

@@ -19,6 +19,14 @@
         <source>%1, not attached</source>
         <translation>%1, non branchée</translation>
     </message>
+    <message>
+        <source>%1  (1 person on)</source>
+        <translation>%1  (1 personne connectée)</translation>
+    </message>
+    <message>
+        <source>%1  (%2 people on)</source>
+        <translation>%1  (%2 personnes connectées)</translation>
+    </message>
 </context>
 <context>
     <name>CaptureFileDialog</name>
@@ -88,6 +96,14 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>Leaves every line feed as it came; otherwise each LF is stored as CR LF</source>
         <translation>Laisse chaque saut de ligne tel qu&apos;il est arrivé ; sinon chaque LF est enregistré en CR LF</translation>
     </message>
+    <message>
+        <source>Capture the &amp;earlier output the site replayed too</source>
+        <translation>Capturer aussi la sortie &amp;antérieure rejouée par le site</translation>
+    </message>
+    <message>
+        <source>Writes the unit&apos;s output from before this terminal was opened, as the site kept it, ahead of the live output</source>
+        <translation>Écrit la sortie de l&apos;unité d&apos;avant l&apos;ouverture de ce terminal, telle que le site l&apos;a gardée, avant la sortie en direct</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTerminal</name>
@@ -146,6 +162,34 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>[Kestrune] The link to the site %1 was lost: %2.</source>
         <translation>[Kestrune] La liaison avec le site %1 est perdue : %2.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] %1 took over the input; this terminal now watches.</source>
+        <translation>[Kestrune] %1 a pris la main sur la saisie ; ce terminal ne fait plus que regarder.</translation>
+    </message>
+    <message>
+        <source>%1 took over the input</source>
+        <translation>%1 a pris la main sur la saisie</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Line refused by the site: this terminal only watches.</source>
+        <translation>[Kestrune] Ligne refusée par le site : ce terminal ne fait que regarder.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Line refused by the site: %1 has the input.</source>
+        <translation>[Kestrune] Ligne refusée par le site : %1 a la main sur la saisie.</translation>
+    </message>
+    <message>
+        <source>[Kestrune] The site stopped sending this unit&apos;s output here: %1. Opening it again.</source>
+        <translation>[Kestrune] Le site a cessé d&apos;envoyer ici la sortie de cette unité : %1. Nouvelle ouverture.</translation>
+    </message>
+    <message>
+        <source>----- earlier output -----</source>
+        <translation>----- sortie antérieure -----</translation>
+    </message>
+    <message>
+        <source>[Kestrune] Take over not sent: the link to the site is down.</source>
+        <translation>[Kestrune] Prise de main non envoyée : la liaison avec le site est coupée.</translation>
     </message>
 </context>
 <context>
@@ -386,6 +430,18 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>not a serial port (no character device)</source>
         <translation>ce n&apos;est pas un port série (pas un périphérique caractère)</translation>
+    </message>
+    <message>
+        <source>the site told who is on its units more than 100 times a second</source>
+        <translation>le site a signalé plus de 100 fois par seconde qui est connecté à ses unités</translation>
+    </message>
+    <message>
+        <source>the site replayed more than 65536 bytes of a unit&apos;s earlier output</source>
+        <translation>le site a rejoué plus de 65536 octets de la sortie antérieure d&apos;une unité</translation>
+    </message>
+    <message>
+        <source>the site replayed a unit&apos;s earlier output twice for one opening</source>
+        <translation>le site a rejoué deux fois la sortie antérieure d&apos;une unité pour une même ouverture</translation>
     </message>
 </context>
 <context>
@@ -874,6 +930,49 @@ Capture dans %1 (%2 octets)</translation>
     <message>
         <source>The serial port %1 cannot be opened: %2</source>
         <translation>Le port série %1 ne peut pas être ouvert : %2</translation>
+    </message>
+</context>
+<context>
+    <name>WhoIsOnBar</name>
+    <message>
+        <source>You have the input; nobody else is on.</source>
+        <translation>Vous avez la main sur la saisie ; personne d&apos;autre n&apos;est connecté.</translation>
+    </message>
+    <message>
+        <source>You have the input; also on: %1.</source>
+        <translation>Vous avez la main sur la saisie ; également connectés : %1.</translation>
+    </message>
+    <message>
+        <source>Watching only: nobody has the input</source>
+        <translation>En lecture seule : personne n&apos;a la main sur la saisie</translation>
+    </message>
+    <message>
+        <source>Watching: nobody has the input</source>
+        <translation>Vous regardez : personne n&apos;a la main sur la saisie</translation>
+    </message>
+    <message>
+        <source>Watching only: %1 has the input</source>
+        <translation>En lecture seule : %1 a la main sur la saisie</translation>
+    </message>
+    <message>
+        <source>Watching: %1 has the input</source>
+        <translation>Vous regardez : %1 a la main sur la saisie</translation>
+    </message>
+    <message>
+        <source>%1; also on: %2</source>
+        <translation>%1 ; également connectés : %2</translation>
+    </message>
+    <message>
+        <source>Take over</source>
+        <translation>Prendre la main</translation>
+    </message>
+    <message>
+        <source>Who else is on this unit and who holds its input</source>
+        <translation>Qui d&apos;autre est connecté à cette unité et qui a la main sur sa saisie</translation>
+    </message>
+    <message>
+        <source>Takes the input from whoever holds it; they are told, and then watch</source>
+        <translation>Prend la main sur la saisie à celui qui l&apos;a ; il en est averti et ne fait plus que regarder</translation>
     </message>
 </context>
 </TS>
