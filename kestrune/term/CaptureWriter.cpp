@@ -66,11 +66,15 @@ bool CaptureWriter::Open(const std::string& path, bool replace, std::string& err
 }
 
 bool CaptureWriter::Write(std::string_view bytes, std::string& error) {
-    m_converted.clear();
     // Written as soon as the block is read, so now is when it arrived.
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    m_text.Append(m_converted, bytes, now.count());
+    return Write(bytes, now.count(), error);
+}
+
+bool CaptureWriter::Write(std::string_view bytes, std::int64_t arrivalMs, std::string& error) {
+    m_converted.clear();
+    m_text.Append(m_converted, bytes, arrivalMs);
     if (!WriteAll(m_fd, m_converted)) {
         error = std::string("cannot write the capture file: ") + std::strerror(errno);
         return false;

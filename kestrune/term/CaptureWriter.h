@@ -5,6 +5,7 @@
 // say) counts as a failed write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ public:
     // Before the first Write: the stamps (if any) and how line ends are stored.
     void Format(LineStamps stamps, LineEnds ends) { m_text = CaptureText(stamps, ends); }
     bool Write(std::string_view bytes, std::string& error);
+    // As above, for bytes that arrived at `arrivalMs` (ms since the epoch).
+    bool Write(std::string_view bytes, std::int64_t arrivalMs, std::string& error);
     bool Close(std::string& error);
 
 private:

@@ -1,4 +1,4 @@
-#include "ui/PendingBatch.h"
+#include "session/PendingBatch.h"
 
 #include <iterator>
 

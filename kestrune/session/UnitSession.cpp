@@ -1,0 +1,78 @@
+#include "session/UnitSession.h"
+
+#include <chrono>
+#include <utility>
+
+#include "unit/SystemRegistry.h"
+
+UnitSession::UnitSession(SystemRegistry& registry, SystemId id, CaptureFile& capture, Wakes wakes)
+    : m_registry(registry), m_id(id), m_capture(capture), m_wakes(std::move(wakes)) {}
+
+UnitSession::~UnitSession() = default;
+
+void UnitSession::SetObservers(bool set) {
+    m_registry.SetSystemObserver(m_id, set ? this : nullptr);
+    m_registry.SetConnectionStateObserver(m_id, set ? this : nullptr);
+    m_registry.SetSendFailureObserver(m_id, set ? this : nullptr);
+    m_attached = set;
+}
+
+void UnitSession::Attach() { SetObservers(true); }
+
+void UnitSession::Detach() {
+    if (m_attached && !m_registryGone) SetObservers(false);
+}
+
+void UnitSession::Close() {
+    if (m_registryGone) return;
+    m_registry.CloseSystem(m_id);
+    Detach();
+}
+
+void UnitSession::OnSystemData(std::string* text) {
+    // Called as the read returns: one clock read per block dates it for the stamps.
+    const auto arrived = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    if (m_pending.Add(text, arrived.count()) && m_wakes.received) m_wakes.received();
+}
+
+void UnitSession::OnConnectionStateChanged(bool connected) {
+    if (m_wakes.connectionChanged) m_wakes.connectionChanged(connected);
+}
+
+void UnitSession::OnSendFailed(SendFailure reason) {
+    if (m_wakes.notWritten) m_wakes.notWritten(reason);
+}
+
+void UnitSession::OnLineWritten() {
+    if (m_wakes.written) m_wakes.written();
+}
+
+UnitSession::Taken UnitSession::TakeReceived(std::size_t maxBytes, const Show& show) {
+    Taken taken;
+    PendingBatch::Arrivals arrivalsMs;
+    const PendingBatch::Blocks blocks = m_pending.Take(&arrivalsMs, maxBytes);
+    if (blocks.empty()) return taken;
+    if (!show(blocks, arrivalsMs)) {
+        taken.shown = false;
+        return taken;
+    }
+    if (m_capture.IsOn() && !m_capture.Append(blocks, arrivalsMs, taken.captureReason)) {
+        taken.captureEnded = true;
+    }
+    if (m_watch) {
+        for (const auto& block : blocks) m_watch(*block);
+    }
+    taken.bytes = TotalBytes(blocks);
+    m_bytesReceived += taken.bytes;
+    // The reader pauses once its bound of bytes is handed over and not released.
+    if (!m_registryGone) m_registry.ReleaseReceived(m_id, taken.bytes);
+    return taken;
+}
+
+void UnitSession::Send(LineLedger::Source source, std::string bytes) {
+    if (m_registryGone) return;
+    m_registry.SendToSystem(m_id, bytes.data(), static_cast<int>(bytes.size()));
+    // Its report, even one made at once, is handled later on this thread.
+    m_lines.Queued(source, std::move(bytes));
+}
