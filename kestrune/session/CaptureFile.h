@@ -109,6 +109,15 @@ public:
     bool Append(const Blocks& blocks, std::string& reason) {
         return Append(blocks, {}, reason);
     }
+    // One block that arrived at `arrivalMs`.
+    bool Append(std::string_view block, std::int64_t arrivalMs, std::string& reason) {
+        if (!IsOn()) {
+            return true;
+        }
+        m_buffer.clear();
+        AddBlock(block, arrivalMs);
+        return WriteBuffer(reason);
+    }
 
 private:
     // `arrivalMs` -1: now.

@@ -10,18 +10,7 @@
 #include "files/RegularFile.h"
 #include "files/StillAtPath.h"
 #include "platform/OpenFlags.h"
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
+#include "term/WriteAll.h"
 
 CaptureWriter::~CaptureWriter() {
     if (m_fd >= 0) ::close(m_fd);

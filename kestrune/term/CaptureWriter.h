@@ -36,6 +36,3 @@ private:
     CaptureText m_text;
     std::string m_converted;  // reused between blocks
 };
-
-// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
-bool WriteAll(int fd, std::string_view bytes);

@@ -19,11 +19,11 @@
 #include "runs/SnapshotDiff.h"
 #include "runs/SnapshotStore.h"
 #include "sites/RemoteSites.h"
-#include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/RunProgress.h"
 #include "term/ServeEvents.h"
 #include "term/SignalGate.h"
+#include "term/TermCapture.h"
 #include "term/TermSession.h"
 #include "term/TimeLeft.h"
 #include "term/UsbUnits.h"
@@ -49,7 +49,7 @@ struct RunUnit {
     Phase phase = Phase::Waiting;
     std::optional<UnitRun> run;
     std::unique_ptr<ServeEvents::UnitObserver> observer;
-    CaptureWriter capture;
+    CaptureFile capture;
     Clock::time_point started{};
     // A unit greets when it is opened and when it comes back: the next line waits until it has
     // been quiet for --idle, or the greeting's prompt would end that line's reply.
@@ -60,6 +60,13 @@ struct RunUnit {
     std::string reply;                        // the last line's, once the unit has passed
     std::shared_ptr<const RunScript> script;  // the run's, or a snapshot's command for its model
 };
+
+// Written as soon as the block is taken, so now is when it arrived.
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 std::chrono::milliseconds Since(Clock::time_point then) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then);
@@ -244,10 +251,10 @@ void Run::StartUnits(SystemRegistry& registry) {
             const std::string path =
                 m_options.captureDir + "/" + FileNameOfUnit(unit.name) + ".txt";
             std::string error;
-            unit.capture.Format(
-                m_options.captureStamps ? m_options.captureStampKind : LineStamps::None,
-                m_options.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
-            if (!unit.capture.Open(path, true, error)) {
+            TermCaptureFormat format;
+            format.stamps = m_options.captureStamps ? m_options.captureStampKind : LineStamps::None;
+            format.raw = m_options.rawCapture;
+            if (!StartTermCapture(unit.capture, path, true, format, error)) {
                 unit.result = NotReached(unit.name, error, m_script->steps.size());
                 m_progress->Ended(index, ResultText(*unit.result));
                 m_failed = true;
@@ -261,7 +268,7 @@ void Run::StartUnits(SystemRegistry& registry) {
         if (opened != kUsbSuccess) {
             Observe(registry, unit.id, nullptr);
             std::string error;
-            unit.capture.Close(error);
+            StopTermCapture(unit.capture, error);
             unit.result =
                 NotReached(unit.name, UnitNotOpenedText(unit.name, opened), m_script->steps.size());
             m_progress->Ended(index, ResultText(*unit.result));
@@ -292,10 +299,9 @@ void Run::TakeEvents(SystemRegistry& registry, Clock::time_point now) {
         if (unit.phase != RunUnit::Phase::Running) continue;
         switch (event.kind) {
             case ServeEvents::Event::Kind::Data: {
-                std::string error;
-                if (unit.capture.IsOpen() && !unit.capture.Write(event.bytes, error)) {
-                    PrintMessage(error);
-                    unit.capture.Close(error);
+                std::string reason;
+                if (!unit.capture.Append(event.bytes, NowMs(), reason)) {
+                    PrintMessage(CaptureWriteError(reason));
                     m_failed = true;
                 }
                 if (unit.greeting) unit.quietAt = now + m_options.idle;
@@ -350,7 +356,7 @@ void Run::End(SystemRegistry& registry, RunUnit& unit) {
     registry.CloseSystem(unit.id);
     Observe(registry, unit.id, nullptr);
     std::string error;
-    if (unit.capture.IsOpen() && !unit.capture.Close(error)) {
+    if (!StopTermCapture(unit.capture, error)) {
         PrintMessage(error);
         m_failed = true;
     }

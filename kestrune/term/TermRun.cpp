@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/WaitReady.h"
-#include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/SignalGate.h"
+#include "term/TermCapture.h"
 #include "term/TermSession.h"
 #include "term/TimeLeft.h"
 #include "term/UnitChoice.h"
@@ -127,11 +127,13 @@ int RunTerm(const TermOptions& options) {
     SignalGate signals;
     UnitEvents events;
     if (!ReadyToWait(signals, events.Valid())) return kExitFailed;
-    CaptureWriter capture;
-    capture.Format(options.captureStamps ? options.captureStampKind : LineStamps::None,
-                   options.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
+    CaptureFile capture;
+    TermCaptureFormat format;
+    format.stamps = options.captureStamps ? options.captureStampKind : LineStamps::None;
+    format.raw = options.rawCapture;
     std::string error;
-    if (!options.captureFile.empty() && !capture.Open(options.captureFile, options.force, error)) {
+    if (!options.captureFile.empty() &&
+        !StartTermCapture(capture, options.captureFile, options.force, format, error)) {
         PrintMessage(error);
         return kExitFailed;
     }
@@ -142,17 +144,18 @@ int RunTerm(const TermOptions& options) {
     int status = kExitFailed;
     TermOptions chosen = options;
     const WaitResult unit = WaitForUnit(options, *registry, events, signals, usbUnits.Start());
+    std::optional<UnitSession> unitSession;
     std::optional<TermSession> session;
     if (unit.chosen) {
         chosen.unitName = unit.unit.name;
-        registry->SetSystemObserver(unit.unit.id, &events);
-        registry->SetConnectionStateObserver(unit.unit.id, &events);
-        registry->SetSendFailureObserver(unit.unit.id, &events);
+        unitSession.emplace(*registry, unit.unit.id, capture, events.SessionWakes());
+        unitSession->Attach();
         const UsbStatus opened = registry->OpenSystem(unit.unit.id);
         if (opened == kUsbSuccess) {
-            session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
+            session.emplace(chosen, *registry, *unitSession, events, signals);
             status = session->Run();
         } else {
+            unitSession->Detach();
             PrintMessage(UnitNotOpenedText(unit.unit.name, opened));
             status = kExitFailed;
         }
@@ -164,7 +167,7 @@ int RunTerm(const TermOptions& options) {
     usbUnits.Stop();
     const bool writeFailed = status == kExitFailed;
     if (session && !writeFailed && !session->DrainLast()) status = kExitFailed;
-    if (!capture.Close(error)) {
+    if (!StopTermCapture(capture, error)) {
         PrintMessage(error);
         status = kExitFailed;
     }

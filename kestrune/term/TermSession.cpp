@@ -11,7 +11,9 @@
 #include "platform/ConsoleMode.h"
 #include "platform/WaitReady.h"
 #include "term/Messages.h"
+#include "term/TermCapture.h"
 #include "term/TimeLeft.h"
+#include "term/WriteAll.h"
 #include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
 
@@ -23,17 +25,19 @@ constexpr std::size_t kInputChunk = std::size_t{64} * 1024;
 
 }  // namespace
 
-TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, SystemId id,
-                         UnitEvents& events, CaptureWriter& capture, const SignalGate& signals)
+TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, UnitSession& session,
+                         UnitEvents& events, const SignalGate& signals)
     : m_options(options),
       m_registry(registry),
-      m_id(id),
+      m_session(session),
+      m_id(session.Id()),
       m_events(events),
-      m_capture(capture),
       m_signals(signals),
       m_pacer(options.lineDelay, options.prompt,
               std::chrono::duration_cast<std::chrono::milliseconds>(options.timeout)),
-      m_lastActivity(Clock::now()) {}
+      m_lastActivity(Clock::now()) {
+    m_session.SetWatch([this](std::string_view bytes) { m_pacer.OnReceived(bytes); });
+}
 
 TermSession::~TermSession() {
     // The shell's prompt goes on a line of its own.
@@ -122,8 +126,9 @@ std::optional<int> TermSession::Step() {
              " s");
         return kExitPromptTimeout;
     }
+    // Every line handed over is written or reported: the writer reports each one.
     if (m_inputEnded && m_lines.Empty() && now >= m_lastActivity + m_options.idle &&
-        m_sent.Settled(now)) {
+        m_session.Lines().Open() == 0) {
         return kExitDone;
     }
 
@@ -159,33 +164,48 @@ std::optional<TermSession::Clock::time_point> TermSession::NextDeadline() const 
     const auto consider = [&next](Clock::time_point at) {
         if (!next || at < *next) next = at;
     };
+    if (m_receivedWaiting) consider(Clock::time_point::min());
     if (m_connected && !m_lines.Empty()) {
         if (const auto readyAt = m_pacer.ReadyAt()) consider(*readyAt);
     }
     if (m_connected) {
         if (const auto promptDeadline = m_pacer.PromptDeadline()) consider(*promptDeadline);
     }
-    if (m_inputEnded && m_lines.Empty()) {
-        consider(m_lastActivity + m_options.idle);
-        if (const auto settleDeadline = m_sent.SettleDeadline()) consider(*settleDeadline);
-    }
+    if (m_inputEnded && m_lines.Empty()) consider(m_lastActivity + m_options.idle);
     return next;
 }
 
 std::optional<int> TermSession::TakeEvents(Clock::time_point now) {
     m_events.Take(m_taken);
-    if (!m_taken.bytes.empty()) {
-        if (!WriteReceived(m_taken.bytes)) return kExitFailed;
-        AfterTakingBlocks(m_taken.bytes.size());
-        const bool awaitingPrompt = m_pacer.AwaitingPrompt();
-        m_pacer.OnReceived(m_taken.bytes);
-        if (awaitingPrompt && !m_pacer.AwaitingPrompt()) m_sent.OnPromptSeen();
-        m_sent.OnReceived(m_taken.bytes);
-        m_lastActivity = now;
+    if (m_taken.received || m_receivedWaiting) {
+        const std::uint64_t before = m_session.BytesReceived();
+        if (!TakeReceived()) return kExitFailed;
+        if (m_session.BytesReceived() != before) m_lastActivity = now;
     }
-    if (!m_taken.failures.empty()) TakeFailures(now);
+    if (!m_taken.reports.empty()) TakeReports(now);
     if (m_taken.stateChanged || m_taken.systemsChanged) return FollowConnection();
     return std::nullopt;
+}
+
+// Everything waiting in one take: the unit's reader pauses once
+// USBConnection::kReceiveBacklogBound bytes are handed over and not released, so one take is
+// bounded.
+bool TermSession::TakeReceived() {
+    const UnitSession::Taken taken = m_session.TakeReceived(
+        SIZE_MAX, [this](const PendingBatch::Blocks& blocks, const PendingBatch::Arrivals&) {
+            m_received.clear();
+            for (const auto& block : blocks) m_received += *block;
+            return WriteReceived(m_received);
+        });
+    // Blocks that came meanwhile keep the batch awake: they wake nobody, so they are taken on the
+    // next turn of the loop.
+    m_receivedWaiting = !m_session.RestReceived();
+    if (!taken.shown) return false;
+    if (taken.captureEnded) {
+        PrintMessage(CaptureWriteError(taken.captureReason));
+        return false;
+    }
+    return true;
 }
 
 bool TermSession::WriteReceived(const std::string& bytes) {
@@ -208,29 +228,33 @@ bool TermSession::WriteReceived(const std::string& bytes) {
         PrintMessage(std::string("cannot write standard output: ") + std::strerror(errno));
         return false;
     }
-    std::string error;
-    if (m_capture.IsOpen() && !m_capture.Write(bytes, error)) {
-        PrintMessage(error);
-        return false;
-    }
     return true;
 }
 
-// The unit's reader pauses once USBConnection::kReceiveBacklogBound bytes are handed over and not
-// taken.
-void TermSession::AfterTakingBlocks(std::size_t bytes) { m_registry.ReleaseReceived(m_id, bytes); }
-
-void TermSession::TakeFailures(Clock::time_point now) {
-    for (const SendFailure reason : m_taken.failures) {
-        const bool again = m_sent.OnFailed(reason, m_options.follow, now);
+// Each report is about the oldest line still open; a line that found no unit is sent again,
+// in its order, when the unit is back.
+void TermSession::TakeReports(Clock::time_point now) {
+    std::vector<std::string> sendAgain;
+    bool failed = false;
+    for (const UnitEvents::LineReport& report : m_taken.reports) {
+        if (report.written) {
+            m_session.LineWritten();
+            continue;
+        }
+        failed = true;
+        LineLedger::Report line = m_session.LineNotWritten();
+        const SendFailure reason = report.reason;
         std::string message = "a line was not sent: " + SendFailureText(reason);
         if (reason == SendFailure::NotConnected && m_options.follow) {
+            const bool again = line.open && line.remembered;
+            if (again) sendAgain.push_back(std::move(line.line));
             message += again ? "; it is sent again when the unit is back"
                              : "; too many lines were waiting to send it again";
         }
         Tell(message);
     }
-    m_lines.PushFront(m_sent.TakeToSendAgain());
+    if (!failed) return;
+    m_lines.PushFront(std::move(sendAgain));
     m_lastActivity = now;
 }
 
@@ -287,9 +311,7 @@ void TermSession::SendReadyLines(Clock::time_point now) {
     while (!m_lines.Empty()) {
         const std::optional<Clock::time_point> readyAt = m_pacer.ReadyAt();
         if (!readyAt || now < *readyAt) return;
-        const std::string& line = m_lines.Front();
-        m_registry.SendToSystem(m_id, line.data(), static_cast<int>(line.size()));
-        m_sent.OnSent(line, now);
+        m_session.Send(LineLedger::Source::Typed, m_lines.Front());
         m_lines.PopFront();
         m_pacer.OnLineSent(now);
         m_lastActivity = now;
@@ -297,6 +319,7 @@ void TermSession::SendReadyLines(Clock::time_point now) {
 }
 
 bool TermSession::DrainLast() {
-    m_events.Take(m_taken);
-    return m_taken.bytes.empty() || WriteReceived(m_taken.bytes);
+    m_session.ForgetRegistry();
+    m_session.SetWatch(nullptr);
+    return TakeReceived();
 }
