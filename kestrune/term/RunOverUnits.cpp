@@ -61,13 +61,6 @@ struct RunUnit {
     std::shared_ptr<const RunScript> script;  // the run's, or a snapshot's command for its model
 };
 
-// Written as soon as the block is taken, so now is when it arrived.
-std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::chrono::milliseconds Since(Clock::time_point then) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then);
 }
@@ -299,9 +292,9 @@ void Run::TakeEvents(SystemRegistry& registry, Clock::time_point now) {
         if (unit.phase != RunUnit::Phase::Running) continue;
         switch (event.kind) {
             case ServeEvents::Event::Kind::Data: {
-                std::string reason;
-                if (!unit.capture.Append(event.bytes, NowMs(), reason)) {
-                    PrintMessage(CaptureWriteError(reason));
+                std::string error;
+                if (!AppendTermCapture(unit.capture, event.bytes, error)) {
+                    PrintMessage(error);
                     m_failed = true;
                 }
                 if (unit.greeting) unit.quietAt = now + m_options.idle;

@@ -1,5 +1,7 @@
 #include "term/TermCapture.h"
 
+#include <chrono>
+
 bool StartTermCapture(CaptureFile& capture, const std::string& path, bool replace,
                       const TermCaptureFormat& format, std::string& error) {
     CaptureStart how;
@@ -24,6 +26,15 @@ bool StartTermCapture(CaptureFile& capture, const std::string& path, bool replac
             error = "cannot open capture file " + path + ": " + reason;
             break;
     }
+    return false;
+}
+
+bool AppendTermCapture(CaptureFile& capture, std::string_view bytes, std::string& error) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    std::string reason;
+    if (capture.Append(bytes, now.count(), reason)) return true;
+    error = CaptureWriteError(reason);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "capture/CaptureText.h"
 #include "session/CaptureFile.h"
@@ -16,6 +17,9 @@ struct TermCaptureFormat {
 // failure `error` is the message to print.
 bool StartTermCapture(CaptureFile& capture, const std::string& path, bool replace,
                       const TermCaptureFormat& format, std::string& error);
+// Appends one block that arrives now (kestrune-term's runs take each block as it comes);
+// false with `error` set, and capture off, when it could not be written.
+bool AppendTermCapture(CaptureFile& capture, std::string_view bytes, std::string& error);
 // The message for a write (or close) that failed with `reason`.
 std::string CaptureWriteError(const std::string& reason);
 std::string CaptureCloseError(const std::string& reason);

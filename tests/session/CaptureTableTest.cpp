@@ -1,6 +1,8 @@
 // The one capture writer on a table of streams: line ends split across blocks, CR LF, zero
 // bytes, each kind of time stamp, raw capture and appending to a file that holds something, with
-// the bytes each must leave in the file. Fed a block at a time and as one batch alike.
+// the bytes each must leave in the file. Fed a block at a time and as one batch alike. (The bytes
+// are those both programs' former writers left, checked against each other before the two became
+// this one.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +19,6 @@
 #include "capture/CaptureNames.h"
 #include "capture/CaptureText.h"
 #include "session/CaptureFile.h"
-#include "term/CaptureWriter.h"
 
 namespace {
 
@@ -121,18 +122,6 @@ std::string WrittenByCaptureFile(const StreamCase& c, const std::filesystem::pat
     return FileBytes(path);
 }
 
-std::string WrittenByCaptureWriter(const StreamCase& c, const std::filesystem::path& path) {
-    CaptureWriter writer;
-    writer.Format(c.stamps, c.raw ? LineEnds::AsReceived : LineEnds::TextMode);
-    std::string error;
-    EXPECT_TRUE(writer.Open(path.string(), false, error)) << error;
-    for (const Block& block : c.blocks) {
-        EXPECT_TRUE(writer.Write(block.bytes, block.arrivalMs, error)) << error;
-    }
-    EXPECT_TRUE(writer.Close(error)) << error;
-    return FileBytes(path);
-}
-
 // A fresh folder, removed with what it holds.
 class CaptureTableTest : public ::testing::Test {
 protected:
@@ -147,7 +136,7 @@ protected:
     std::filesystem::path folder;
 };
 
-TEST_F(CaptureTableTest, EachStreamLeavesItsBytesAndBothWritersAgree) {
+TEST_F(CaptureTableTest, EachStreamLeavesItsBytes) {
     int number = 0;
     for (const StreamCase& c : Cases()) {
         SCOPED_TRACE(c.what);
@@ -155,7 +144,6 @@ TEST_F(CaptureTableTest, EachStreamLeavesItsBytesAndBothWritersAgree) {
         const std::string byBlock = WrittenByCaptureFile(c, base.string() + "-blocks", false);
         EXPECT_EQ(byBlock, c.expected);
         EXPECT_EQ(WrittenByCaptureFile(c, base.string() + "-batch", true), c.expected);
-        EXPECT_EQ(WrittenByCaptureWriter(c, base.string() + "-writer"), byBlock);
     }
 }
 
