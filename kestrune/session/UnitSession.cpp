@@ -6,7 +6,10 @@
 #include "unit/SystemRegistry.h"
 
 UnitSession::UnitSession(SystemRegistry& registry, SystemId id, CaptureFile& capture, Wakes wakes)
-    : m_registry(registry), m_id(id), m_capture(capture), m_wakes(std::move(wakes)) {}
+    : m_registry(registry), m_id(id), m_capture(&capture), m_wakes(std::move(wakes)) {}
+
+UnitSession::UnitSession(SystemRegistry& registry, SystemId id, Wakes wakes)
+    : m_registry(registry), m_id(id), m_capture(nullptr), m_wakes(std::move(wakes)) {}
 
 UnitSession::~UnitSession() = default;
 
@@ -57,7 +60,8 @@ UnitSession::Taken UnitSession::TakeReceived(std::size_t maxBytes, const Show& s
         taken.shown = false;
         return taken;
     }
-    if (m_capture.IsOn() && !m_capture.Append(blocks, arrivalsMs, taken.captureReason)) {
+    if (m_capture != nullptr && m_capture->IsOn() &&
+        !m_capture->Append(blocks, arrivalsMs, taken.captureReason)) {
         taken.captureEnded = true;
     }
     if (m_watch) {
@@ -66,8 +70,16 @@ UnitSession::Taken UnitSession::TakeReceived(std::size_t maxBytes, const Show& s
     taken.bytes = TotalBytes(blocks);
     m_bytesReceived += taken.bytes;
     // The reader pauses once its bound of bytes is handed over and not released.
-    if (!m_registryGone) m_registry.ReleaseReceived(m_id, taken.bytes);
+    if (m_releaseOnTake) Release(taken.bytes);
     return taken;
+}
+
+void UnitSession::Release(std::size_t bytes) {
+    if (!m_registryGone && bytes > 0) m_registry.ReleaseReceived(m_id, bytes);
+}
+
+void UnitSession::RestOrWakeAgain() {
+    if (!m_pending.Rest() && m_wakes.received) m_wakes.received();
 }
 
 void UnitSession::Send(LineLedger::Source source, std::string bytes) {

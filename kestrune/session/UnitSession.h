@@ -43,6 +43,8 @@ public:
     };
 
     UnitSession(SystemRegistry& registry, SystemId id, CaptureFile& capture, Wakes wakes);
+    // Without a capture file (the site service, the site log).
+    UnitSession(SystemRegistry& registry, SystemId id, Wakes wakes);
     ~UnitSession();
     UnitSession(const UnitSession&) = delete;
     UnitSession& operator=(const UnitSession&) = delete;
@@ -66,6 +68,9 @@ public:
     bool HasReceivedWaiting() const { return !m_pending.IsEmpty(); }
     // Rests the batch when nothing waits, so that the next block wakes the front end again.
     bool RestReceived() { return m_pending.Rest(); }
+    // Rests the batch, or, when blocks came meanwhile, wakes the front end again at once: for a
+    // main loop that takes only when woken.
+    void RestOrWakeAgain();
 
     // Shows the blocks; false stops the take there (nothing captured or released).
     using Show = std::function<bool(const PendingBatch::Blocks& blocks,
@@ -79,6 +84,11 @@ public:
     // Takes the waiting blocks, up to the one that brings them to `maxBytes`, and shows,
     // captures, watches and releases them, in this order.
     Taken TakeReceived(std::size_t maxBytes, const Show& show);
+    // From now on a take releases nothing: the front end releases the bytes once they have gone
+    // on (a site's client takes them as its credit allows), so that the unit's reader waits for
+    // a slow taker.
+    void ReleaseOnlyWhenTold() { m_releaseOnTake = false; }
+    void Release(std::size_t bytes);
     // What sees every received byte, when set (the pacing of a send of many lines).
     void SetWatch(std::function<void(std::string_view bytes)> watch) { m_watch = std::move(watch); }
 
@@ -89,7 +99,6 @@ public:
     LineLedger::Report LineNotWritten() { return m_lines.NotWritten(); }
     const LineLedger& Lines() const { return m_lines; }
 
-    CaptureFile& Capture() { return m_capture; }
     std::uint64_t BytesReceived() const { return m_bytesReceived; }
 
 private:
@@ -97,12 +106,13 @@ private:
 
     SystemRegistry& m_registry;
     const SystemId m_id;
-    CaptureFile& m_capture;
+    CaptureFile* const m_capture;  // none: nothing is captured
     const Wakes m_wakes;
     PendingBatch m_pending;
     std::function<void(std::string_view)> m_watch;
     LineLedger m_lines;
     std::uint64_t m_bytesReceived = 0;
     bool m_attached = false;
+    bool m_releaseOnTake = true;
     bool m_registryGone = false;
 };

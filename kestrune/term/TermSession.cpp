@@ -164,7 +164,6 @@ std::optional<TermSession::Clock::time_point> TermSession::NextDeadline() const 
     const auto consider = [&next](Clock::time_point at) {
         if (!next || at < *next) next = at;
     };
-    if (m_receivedWaiting) consider(Clock::time_point::min());
     if (m_connected && !m_lines.Empty()) {
         if (const auto readyAt = m_pacer.ReadyAt()) consider(*readyAt);
     }
@@ -177,7 +176,7 @@ std::optional<TermSession::Clock::time_point> TermSession::NextDeadline() const 
 
 std::optional<int> TermSession::TakeEvents(Clock::time_point now) {
     m_events.Take(m_taken);
-    if (m_taken.received || m_receivedWaiting) {
+    if (m_taken.received) {
         const std::uint64_t before = m_session.BytesReceived();
         if (!TakeReceived()) return kExitFailed;
         if (m_session.BytesReceived() != before) m_lastActivity = now;
@@ -197,9 +196,9 @@ bool TermSession::TakeReceived() {
             for (const auto& block : blocks) m_received += *block;
             return WriteReceived(m_received);
         });
-    // Blocks that came meanwhile keep the batch awake: they wake nobody, so they are taken on the
-    // next turn of the loop.
-    m_receivedWaiting = !m_session.RestReceived();
+    // Blocks that came meanwhile wake the loop again: they are taken on its next turn, after
+    // the input has had its turn.
+    m_session.RestOrWakeAgain();
     if (!taken.shown) return false;
     if (taken.captureEnded) {
         PrintMessage(CaptureWriteError(taken.captureReason));
@@ -321,5 +320,8 @@ void TermSession::SendReadyLines(Clock::time_point now) {
 bool TermSession::DrainLast() {
     m_session.ForgetRegistry();
     m_session.SetWatch(nullptr);
-    return TakeReceived();
+    while (m_session.HasReceivedWaiting()) {
+        if (!TakeReceived()) return false;
+    }
+    return true;
 }

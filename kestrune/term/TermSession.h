@@ -81,8 +81,7 @@ private:
     InputLines m_lines;
     LinePacer m_pacer;
     UnitEvents::Taken m_taken;
-    std::string m_received;          // the blocks of one take, joined; reused
-    bool m_receivedWaiting = false;  // a take left blocks: the next wait does not block
+    std::string m_received;  // the blocks of one take, joined; reused
     bool m_inputEnded = false;
     bool m_connected = false;
     Clock::time_point m_lastActivity;
