@@ -5,8 +5,16 @@
 bool PendingBatch::Add(std::string* block, std::int64_t arrivalMs) {
     std::unique_ptr<std::string> owned(block);
     const std::lock_guard lock(m_mutex);
-    m_blocks.push_back(std::move(owned));
-    m_arrivals.push_back(arrivalMs);
+    if (m_join && !m_blocks.empty()) {
+        m_blocks.back()->append(*owned);
+    } else if (m_join && m_spare != nullptr) {
+        m_spare->assign(*owned);
+        m_blocks.push_back(std::move(m_spare));
+        m_arrivals.push_back(arrivalMs);
+    } else {
+        m_blocks.push_back(std::move(owned));
+        m_arrivals.push_back(arrivalMs);
+    }
     const bool wasResting = !m_awake;
     m_awake = true;
     return wasResting;
@@ -48,6 +56,20 @@ PendingBatch::Blocks PendingBatch::Take(Arrivals* arrivals, std::size_t maxBytes
         *arrivals = std::move(times);
     }
     return taken;
+}
+
+void PendingBatch::JoinBlocks() {
+    const std::lock_guard lock(m_mutex);
+    m_join = true;
+}
+
+void PendingBatch::GiveBack(std::unique_ptr<std::string> block) {
+    // An unusually large buffer is not kept.
+    constexpr std::size_t kKeptCapacity = std::size_t{4} << 20;
+    if (block == nullptr || block->capacity() > kKeptCapacity) return;
+    block->clear();
+    const std::lock_guard lock(m_mutex);
+    if (m_join) m_spare = std::move(block);
 }
 
 bool PendingBatch::IsEmpty() const {

@@ -34,11 +34,21 @@ public:
     bool Rest();
     bool IsEmpty() const;
 
+    // From now on a block added while others wait is appended to the last of them (and freed by
+    // the adder), keeping that one's arrival time: for a taker that needs no time per block and
+    // joins them anyway, so that a fast stream of small blocks costs one copy each and no
+    // allocation on the taker's side.
+    void JoinBlocks();
+    // A taken block whose buffer the next first block may reuse (with JoinBlocks).
+    void GiveBack(std::unique_ptr<std::string> block);
+
 private:
     mutable std::mutex m_mutex;
     Blocks m_blocks;
     Arrivals m_arrivals;
     bool m_awake = false;
+    bool m_join = false;
+    std::unique_ptr<std::string> m_spare;  // with m_join: an empty buffer for the next first block
 };
 
 // The bytes of all blocks, zero bytes included.

@@ -54,7 +54,7 @@ void UnitSession::OnLineWritten() {
 UnitSession::Taken UnitSession::TakeReceived(std::size_t maxBytes, const Show& show) {
     Taken taken;
     PendingBatch::Arrivals arrivalsMs;
-    const PendingBatch::Blocks blocks = m_pending.Take(&arrivalsMs, maxBytes);
+    PendingBatch::Blocks blocks = m_pending.Take(&arrivalsMs, maxBytes);
     if (blocks.empty()) return taken;
     if (!show(blocks, arrivalsMs)) {
         taken.shown = false;
@@ -71,6 +71,7 @@ UnitSession::Taken UnitSession::TakeReceived(std::size_t maxBytes, const Show& s
     m_bytesReceived += taken.bytes;
     // The reader pauses once its bound of bytes is handed over and not released.
     if (m_releaseOnTake) Release(taken.bytes);
+    m_pending.GiveBack(std::move(blocks.front()));
     return taken;
 }
 

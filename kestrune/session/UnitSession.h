@@ -88,6 +88,9 @@ public:
     // on (a site's client takes them as its credit allows), so that the unit's reader waits for
     // a slow taker.
     void ReleaseOnlyWhenTold() { m_releaseOnTake = false; }
+    // Before the unit opens: blocks that wait together are joined into one, dated by the first
+    // (see PendingBatch::JoinBlocks), for a front end that writes them out as one.
+    void JoinReceivedBlocks() { m_pending.JoinBlocks(); }
     void Release(std::size_t bytes);
     // What sees every received byte, when set (the pacing of a send of many lines).
     void SetWatch(std::function<void(std::string_view bytes)> watch) { m_watch = std::move(watch); }

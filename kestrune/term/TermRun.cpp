@@ -149,6 +149,7 @@ int RunTerm(const TermOptions& options) {
     if (unit.chosen) {
         chosen.unitName = unit.unit.name;
         unitSession.emplace(*registry, unit.unit.id, capture, events.SessionWakes());
+        unitSession->JoinReceivedBlocks();
         unitSession->Attach();
         const UsbStatus opened = registry->OpenSystem(unit.unit.id);
         if (opened == kUsbSuccess) {

@@ -192,6 +192,8 @@ std::optional<int> TermSession::TakeEvents(Clock::time_point now) {
 bool TermSession::TakeReceived() {
     const UnitSession::Taken taken = m_session.TakeReceived(
         SIZE_MAX, [this](const PendingBatch::Blocks& blocks, const PendingBatch::Arrivals&) {
+            // Joined as they came (JoinReceivedBlocks), mostly.
+            if (blocks.size() == 1) return WriteReceived(*blocks.front());
             m_received.clear();
             for (const auto& block : blocks) m_received += *block;
             return WriteReceived(m_received);

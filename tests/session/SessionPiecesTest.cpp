@@ -113,6 +113,31 @@ TEST(PendingBatchTest, AConcurrentReaderLosesNothingAndKeepsTheOrder) {
     EXPECT_TRUE(batch.Take().empty());
 }
 
+// Joined, blocks that wait together are one, dated by the first; a take's buffer given back is
+// the next first block's, and a take of a resting batch starts a new one.
+TEST(PendingBatchTest, JoinedBlocksWaitAsOneInOrderAndTheBufferIsReused) {
+    PendingBatch batch;
+    batch.JoinBlocks();
+    EXPECT_TRUE(batch.Add(new std::string("ab"), 10));
+    EXPECT_FALSE(batch.Add(new std::string(std::string("\0c", 2)), 20));
+    EXPECT_FALSE(batch.Add(new std::string("d"), 30));
+    PendingBatch::Arrivals times;
+    PendingBatch::Blocks taken = batch.Take(&times);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(*taken[0], std::string("ab\0cd", 5));
+    EXPECT_EQ(times, (PendingBatch::Arrivals{10}));
+    const std::string* buffer = taken[0].get();
+    batch.GiveBack(std::move(taken[0]));
+    EXPECT_TRUE(batch.Rest());
+    EXPECT_TRUE(batch.Add(new std::string("e"), 40));
+    batch.Add(new std::string("f"), 50);
+    taken = batch.Take(&times);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].get(), buffer);
+    EXPECT_EQ(*taken[0], "ef");
+    EXPECT_EQ(times, (PendingBatch::Arrivals{40}));
+}
+
 TEST(InputHistoryTest, UpAndDownWalkTheSentLinesAndBringTheDraftBack) {
     InputHistory history;
     std::string line;
