@@ -32,11 +32,20 @@ void UnitSession::Close() {
     Detach();
 }
 
+namespace {
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 void UnitSession::OnSystemData(std::string* text) {
-    // Called as the read returns: one clock read per block dates it for the stamps.
-    const auto arrived = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    if (m_pending.Add(text, arrived.count()) && m_wakes.received) m_wakes.received();
+    // Called as the read returns: one clock read per block (not per joined one) dates it for the
+    // stamps.
+    if (m_pending.Add(text, &NowMs) && m_wakes.received) m_wakes.received();
 }
 
 void UnitSession::OnConnectionStateChanged(bool connected) {
