@@ -73,9 +73,7 @@ UnitSession::Taken UnitSession::TakeReceived(std::size_t maxBytes, const Show& s
         !m_capture->Append(blocks, arrivalsMs, taken.captureReason)) {
         taken.captureEnded = true;
     }
-    if (m_watch) {
-        for (const auto& block : blocks) m_watch(*block);
-    }
+    if (m_watch) m_watch(blocks);
     taken.bytes = TotalBytes(blocks);
     m_bytesReceived += taken.bytes;
     // The reader pauses once its bound of bytes is handed over and not released.

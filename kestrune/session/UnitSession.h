@@ -92,8 +92,10 @@ public:
     // (see PendingBatch::JoinBlocks), for a front end that writes them out as one.
     void JoinReceivedBlocks() { m_pending.JoinBlocks(); }
     void Release(std::size_t bytes);
-    // What sees every received byte, when set (the pacing of a send of many lines).
-    void SetWatch(std::function<void(std::string_view bytes)> watch) { m_watch = std::move(watch); }
+    // What sees every received byte, when set (the pacing of a send of many lines): each take's
+    // blocks, in order.
+    using Watch = std::function<void(const PendingBatch::Blocks& blocks)>;
+    void SetWatch(Watch watch) { m_watch = std::move(watch); }
 
     // Queues `bytes` (a line with its line end) with the unit's writer and opens its account.
     void Send(LineLedger::Source source, std::string bytes);
@@ -112,7 +114,7 @@ private:
     CaptureFile* const m_capture;  // none: nothing is captured
     const Wakes m_wakes;
     PendingBatch m_pending;
-    std::function<void(std::string_view)> m_watch;
+    Watch m_watch;
     LineLedger m_lines;
     std::uint64_t m_bytesReceived = 0;
     bool m_attached = false;

@@ -36,7 +36,9 @@ TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, U
       m_pacer(options.lineDelay, options.prompt,
               std::chrono::duration_cast<std::chrono::milliseconds>(options.timeout)),
       m_lastActivity(Clock::now()) {
-    m_session.SetWatch([this](std::string_view bytes) { m_pacer.OnReceived(bytes); });
+    m_session.SetWatch([this](const PendingBatch::Blocks& blocks) {
+        for (const auto& block : blocks) m_pacer.OnReceived(*block);
+    });
 }
 
 TermSession::~TermSession() {

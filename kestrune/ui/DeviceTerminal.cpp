@@ -124,8 +124,13 @@ bool DeviceTerminal::OnInitDialog() {
     m_session = std::make_unique<UnitSession>(*SystemRegistry::Instance(), m_systemId,
                                               m_captureFile, std::move(wakes));
     // The send of many lines sees every received byte (echo and prompt pacing).
-    m_session->SetWatch([this](std::string_view bytes) {
-        if (m_sending->Active()) m_sending->OnReceived(bytes);
+    m_session->SetWatch([this](const PendingBatch::Blocks& blocks) {
+        if (!m_sending->Active()) {
+            return;
+        }
+        for (const auto& block : blocks) {
+            m_sending->OnReceived(*block);
+        }
     });
     m_output->LimitText(kOutputLimit);
     UseFixedPitchFont();
