@@ -257,7 +257,7 @@ void TermSession::TakeReports(Clock::time_point now) {
         Tell(message);
     }
     if (!failed) return;
-    m_lines.PushFront(std::move(sendAgain));
+    m_lines.PushFront(sendAgain);
     m_lastActivity = now;
 }
 
