@@ -85,6 +85,9 @@ public:
     // False with `reason` set when the file could not be written or closed; capture is off then.
     bool Stop(std::string& reason);
     bool IsOn() const { return m_stream != nullptr; }
+    // Before the first Append: how the bytes are stored from now on, for a program that opens
+    // the file before it knows the unit whose settings choose that.
+    void SetFormat(LineStamps stamps, LineEnds ends) { m_text = CaptureText(stamps, ends); }
     // What the file holds: its old contents when appending, and everything written since.
     std::uint64_t Size() const { return m_size; }
 

@@ -153,6 +153,22 @@ std::int64_t NowMs() {
         .count();
 }
 
+// kestrune-term opens the file before the unit is chosen; the unit's settings may then choose
+// the stamps and line ends.
+TEST_F(CaptureTableTest, TheFormatSetAfterTheStartHoldsForEveryBlock) {
+    const std::filesystem::path path = folder / "later.txt";
+    CaptureStart how;
+    how.keepExisting = true;
+    CaptureFile capture;
+    std::string reason;
+    ASSERT_TRUE(capture.Start(path.string(), how, reason)) << reason;
+    capture.SetFormat(LineStamps::Utc, LineEnds::AsReceived);
+    ASSERT_TRUE(capture.Append("a\nb", kT, reason)) << reason;
+    ASSERT_TRUE(capture.Append("c\n", kT + 7, reason)) << reason;
+    ASSERT_TRUE(capture.Stop(reason)) << reason;
+    EXPECT_EQ(FileBytes(path), U(kT) + "a\n" + U(kT) + "bc\n");
+}
+
 // The separator names the time of the start: it is looked for at each millisecond the start
 // may have taken.
 TEST_F(CaptureTableTest, AnAppendedStreamFollowsWhatTheFileHeldAfterItsSeparator) {
