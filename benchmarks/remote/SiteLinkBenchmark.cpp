@@ -18,7 +18,7 @@
 #include "SshServer.h"
 #include "demo/StreamText.h"
 #include "sites/RemoteSite.h"
-#include "term/CaptureWriter.h"
+#include "term/TermCapture.h"
 #include "unit/SystemRegistry.h"
 #include "usb/UnitListWindow.h"
 
@@ -122,27 +122,27 @@ int main(int argc, char** argv) {
 
     // The full-speed stream, shown and captured.
     const std::string capturePath = folder + "/capture.txt";
-    CaptureWriter capture;
+    CaptureFile capture;
     std::string error;
-    capture.Open(capturePath, true, error);
+    StartTermCapture(capture, capturePath, true, {}, error);
     send("stream " + std::to_string(kFullSpeedRate) + "\r");
     readUntil("Streaming.\r\nPBX> ", 0);
     const std::size_t streamStart = shown.find("Streaming.\r\nPBX> ") + 17;
     shown.erase(0, streamStart);
-    capture.Write(shown, error);
+    capture.Append(shown, 0, error);
     std::uint64_t received = shown.size();
     const Clock::time_point start = Clock::now();
     while (Clock::now() - start < std::chrono::seconds(seconds)) {
         const std::string taken = terminal.Take();
         registry->ReleaseReceived(id, taken.size());
-        capture.Write(taken, error);
+        capture.Append(taken, 0, error);
         shown += taken;
         received += taken.size();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a window's pace of batches
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     send("stream 0\r");
-    capture.Close(error);
+    StopTermCapture(capture, error);
 
     // Whole and in order: the stream is the demo unit's numbered text from its start.
     std::string expected(shown.size(), '\0');

@@ -55,7 +55,8 @@ RegularFileOpen OpenRegularFile(const std::string& path, RegularFileAccess acces
     // its own (a serial line's modem signals, a tape's rewind).
     if (KindOfPath(path) == PathKind::Other) return Refused(PathKind::Other, 0);
     // Never O_TRUNC here: only what has proved a regular file is emptied.
-    const int flags = access == RegularFileAccess::Read ? O_RDONLY : O_WRONLY | O_CREAT;
+    int flags = access == RegularFileAccess::Read ? O_RDONLY : O_WRONLY | O_CREAT;
+    if (access == RegularFileAccess::Create) flags |= O_EXCL;
     const int fd =
         ::open(path.c_str(), flags | Platform::kOpenNoWait | Platform::kOpenPrivate, 0666);
     if (fd < 0) {

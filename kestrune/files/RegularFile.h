@@ -19,6 +19,7 @@ enum class RegularFileAccess {
     Read,
     Write,    // made when missing; what it holds stays
     Replace,  // made when missing, else emptied, once it is known to be a regular file
+    Create,   // made; whatever is there already is not opened (Failed with EEXIST, or Folder)
 };
 
 struct RegularFileOpen {

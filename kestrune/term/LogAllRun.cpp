@@ -21,7 +21,7 @@ struct LoggedUnit {
     SystemId id = 0;
     std::string name;
     bool present = false;
-    std::unique_ptr<ServeEvents::UnitObserver> observer;
+    std::unique_ptr<UnitSession> session;
 };
 
 }  // namespace
@@ -41,6 +41,7 @@ int RunLogAll(const TermOptions& options) {
     SiteLog log(options.logAllDir);
     std::vector<LoggedUnit> units;  // index = the number the observers carry
     ServeEvents::Taken taken;
+    std::string joined;  // one take's blocks; reused
     int status = kExitDone;
     PrintMessage("logging every unit to " + options.logAllDir);
     for (;;) {
@@ -64,19 +65,19 @@ int RunLogAll(const TermOptions& options) {
                 while (number < units.size() && units[number].id != id) ++number;
                 if (number == units.size()) {
                     // Opened once and for good: the registry reads it again when it comes back.
-                    auto observer = std::make_unique<ServeEvents::UnitObserver>(
-                        events, static_cast<std::uint32_t>(number), 0);
-                    registry->SetSystemObserver(id, observer.get());
-                    registry->SetConnectionStateObserver(id, observer.get());
+                    auto session = std::make_unique<UnitSession>(
+                        *registry, id, events.SessionWakes(static_cast<std::uint32_t>(number), 0));
+                    session->JoinReceivedBlocks();
+                    session->Attach();
                     const OpenResult opened = registry->OpenSystem(id);
                     if (opened != OpenResult::Opened) {
                         // Left closed; the next change of units tries again.
-                        registry->SetSystemObserver(id, nullptr);
+                        session->Detach();
                         PrintMessage(UnitNotOpenedText(name, opened) +
                                      " It is tried again when the units change.");
                         continue;
                     }
-                    units.push_back({id, name, present, std::move(observer)});
+                    units.push_back({id, name, present, std::move(session)});
                     PrintMessage("logging \"" + name + "\"");
                 } else if (units[number].present != present) {
                     units[number].present = present;
@@ -89,12 +90,19 @@ int RunLogAll(const TermOptions& options) {
                 continue;
             }
             const LoggedUnit& unit = units[event.unit];
-            std::string error;
-            if (!log.Append(unit.name, event.bytes, std::chrono::system_clock::now(), error)) {
-                PrintMessage(error);
-                status = kExitFailed;
-            }
-            registry->ReleaseReceived(unit.id, event.bytes.size());
+            unit.session->TakeReceived(
+                SIZE_MAX, [&](const PendingBatch::Blocks& blocks, const PendingBatch::Arrivals&) {
+                    joined.clear();
+                    for (const auto& block : blocks) joined += *block;
+                    std::string error;
+                    if (!log.Append(unit.name, joined, std::chrono::system_clock::now(), error)) {
+                        PrintMessage(error);
+                        status = kExitFailed;
+                    }
+                    // Released all the same: the run ends below.
+                    return true;
+                });
+            unit.session->RestOrWakeAgain();
         }
         if (status == kExitFailed) break;
     }

@@ -19,11 +19,11 @@
 #include "runs/SnapshotDiff.h"
 #include "runs/SnapshotStore.h"
 #include "sites/RemoteSites.h"
-#include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/RunProgress.h"
 #include "term/ServeEvents.h"
 #include "term/SignalGate.h"
+#include "term/TermCapture.h"
 #include "term/TermSession.h"
 #include "term/TimeLeft.h"
 #include "term/UsbUnits.h"
@@ -48,7 +48,7 @@ struct RunUnit {
     Phase phase = Phase::Waiting;
     std::optional<UnitRun> run;
     std::unique_ptr<ServeEvents::UnitObserver> observer;
-    CaptureWriter capture;
+    CaptureFile capture;
     Clock::time_point started{};
     // A unit greets when it is opened and when it comes back: the next line waits until it has
     // been quiet for --idle, or the greeting's prompt would end that line's reply.
@@ -243,10 +243,10 @@ void Run::StartUnits(SystemRegistry& registry) {
             const std::string path =
                 m_options.captureDir + "/" + FileNameOfUnit(unit.name) + ".txt";
             std::string error;
-            unit.capture.Format(
-                m_options.captureStamps ? m_options.captureStampKind : LineStamps::None,
-                m_options.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
-            if (!unit.capture.Open(path, true, error)) {
+            TermCaptureFormat format;
+            format.stamps = m_options.captureStamps ? m_options.captureStampKind : LineStamps::None;
+            format.raw = m_options.rawCapture;
+            if (!StartTermCapture(unit.capture, path, true, format, error)) {
                 unit.result = NotReached(unit.name, error, m_script->steps.size());
                 m_progress->Ended(index, ResultText(*unit.result));
                 m_failed = true;
@@ -260,7 +260,7 @@ void Run::StartUnits(SystemRegistry& registry) {
         if (opened != OpenResult::Opened) {
             Observe(registry, unit.id, nullptr);
             std::string error;
-            unit.capture.Close(error);
+            StopTermCapture(unit.capture, error);
             unit.result =
                 NotReached(unit.name, UnitNotOpenedText(unit.name, opened), m_script->steps.size());
             m_progress->Ended(index, ResultText(*unit.result));
@@ -292,9 +292,8 @@ void Run::TakeEvents(SystemRegistry& registry, Clock::time_point now) {
         switch (event.kind) {
             case ServeEvents::Event::Kind::Data: {
                 std::string error;
-                if (unit.capture.IsOpen() && !unit.capture.Write(event.bytes, error)) {
+                if (!AppendTermCapture(unit.capture, event.bytes, error)) {
                     PrintMessage(error);
-                    unit.capture.Close(error);
                     m_failed = true;
                 }
                 if (unit.greeting) unit.quietAt = now + m_options.idle;
@@ -349,7 +348,7 @@ void Run::End(SystemRegistry& registry, RunUnit& unit) {
     registry.CloseSystem(unit.id);
     Observe(registry, unit.id, nullptr);
     std::string error;
-    if (unit.capture.IsOpen() && !unit.capture.Close(error)) {
+    if (!StopTermCapture(unit.capture, error)) {
         PrintMessage(error);
         m_failed = true;
     }

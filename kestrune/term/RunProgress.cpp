@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "term/CaptureWriter.h"
+#include "term/WriteAll.h"
 
 namespace {
 

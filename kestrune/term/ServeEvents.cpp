@@ -34,6 +34,38 @@ void ServeEvents::UnitObserver::Queue(Event event) {
     m_events.QueueEvent(std::move(event));
 }
 
+UnitSession::Wakes ServeEvents::SessionWakes(std::uint32_t unit, std::uint32_t generation) {
+    const auto queue = [this, unit, generation](Event event) {
+        event.unit = unit;
+        event.generation = generation;
+        QueueEvent(std::move(event));
+    };
+    UnitSession::Wakes wakes;
+    wakes.received = [queue] {
+        Event event;
+        event.kind = Event::Kind::Data;
+        queue(std::move(event));
+    };
+    wakes.connectionChanged = [queue](bool connected) {
+        Event event;
+        event.kind = Event::Kind::State;
+        event.connected = connected;
+        queue(std::move(event));
+    };
+    wakes.notWritten = [queue](SendFailure reason) {
+        Event event;
+        event.kind = Event::Kind::NotWritten;
+        event.failure = reason;
+        queue(std::move(event));
+    };
+    wakes.written = [queue] {
+        Event event;
+        event.kind = Event::Kind::Written;
+        queue(std::move(event));
+    };
+    return wakes;
+}
+
 ServeEvents::ServeEvents() = default;
 
 ServeEvents::~ServeEvents() = default;

@@ -1,6 +1,8 @@
 // What the units' threads tell a `--serve` session, handed to its main loop the way UnitEvents
 // does for one unit: each event is queued with the unit's number and the open generation it
-// belongs to, and one wake-up is signalled. The callers only queue and signal.
+// belongs to, and one wake-up is signalled. The callers only queue and signal. A unit opened
+// through its session (session/UnitSession) queues an empty Data event when its batch of received
+// blocks stops resting: the blocks are then taken from the session.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/WakeUp.h"
+#include "session/UnitSession.h"
 #include "unit/ConnectionStateObserver.h"
 #include "unit/SendFailureObserver.h"
 #include "unit/SystemObserver.h"
@@ -57,6 +60,8 @@ public:
 
     void PostSystemsChanged() override;
     void PostUsbProblem(const std::string& text) override;
+    // The wakes of the session of unit `unit` opened as `generation`: each queues its event.
+    UnitSession::Wakes SessionWakes(std::uint32_t unit, std::uint32_t generation);
 
     struct Taken {
         std::vector<Event> events;

@@ -160,14 +160,12 @@ bool ServeSession::Handle(const Frame& frame) {
             if (!unit.open) {
                 Queue(UnitFrame(FrameType::WriteResult, frame.unit,
                                 static_cast<std::uint32_t>(Remote::WriteResult::NotConnected)));
-            } else if (unit.unanswered >= kMostUnansweredLines) {
+            } else if (unit.session->Lines().Open() >= kMostUnansweredLines) {
                 m_error = "the client sent more than " + std::to_string(kMostUnansweredLines) +
                           " lines without waiting for their answers";
                 return false;
             } else {
-                ++unit.unanswered;
-                m_registry.SendToSystem(unit.id, frame.bytes.data(),
-                                        static_cast<int>(frame.bytes.size()));
+                unit.session->Send(LineLedger::Source::Typed, frame.bytes);
             }
             break;
         case FrameType::Credit:
@@ -191,18 +189,19 @@ void ServeSession::Open(std::uint32_t number) {
     unit.open = true;
     unit.credit = Remote::kInitialCredit;
     unit.outgoing.clear();
-    unit.unanswered = 0;
-    unit.observer = std::make_unique<ServeEvents::UnitObserver>(m_events, number, unit.generation);
-    m_registry.SetSystemObserver(unit.id, unit.observer.get());
-    m_registry.SetConnectionStateObserver(unit.id, unit.observer.get());
-    m_registry.SetSendFailureObserver(unit.id, unit.observer.get());
+    unit.session = std::make_unique<UnitSession>(m_registry, unit.id,
+                                                 m_events.SessionWakes(number, unit.generation));
+    // The unit's reader may read on only as far as the client takes.
+    unit.session->ReleaseOnlyWhenTold();
+    unit.session->JoinReceivedBlocks();
+    unit.session->Attach();
     const OpenResult opened = m_registry.OpenSystem(unit.id);
     if (opened != OpenResult::Opened) {
         // Left closed: the client is told it is not connected, and its lines are answered so
         // until it opens the unit again.
-        m_registry.SetSystemObserver(unit.id, nullptr);
+        unit.session->Detach();
         unit.open = false;
-        unit.observer.reset();
+        unit.session.reset();
         ++unit.generation;
         PrintMessage(UnitNotOpenedText(unit.name, opened));
         Queue(UnitFrame(FrameType::State, number, 0));
@@ -218,12 +217,10 @@ void ServeSession::Close(std::uint32_t number) {
     if (!unit.open) return;
     // After CloseSystem no observer is called; what they queued before carries the old
     // generation and is dropped.
-    m_registry.CloseSystem(unit.id);
-    m_registry.SetSystemObserver(unit.id, nullptr);
+    unit.session->Close();
     unit.open = false;
     unit.outgoing.clear();
-    unit.unanswered = 0;
-    unit.observer.reset();
+    unit.session.reset();
     ++unit.generation;
     Diagnostics::Log(Diagnostics::LogCategory::Unit, "serve: unit %u closed", number);
 }
@@ -234,19 +231,27 @@ void ServeSession::HandleEvent(ServeEvents::Event& event) {
     if (!unit.open || event.generation != unit.generation) return;
     switch (event.kind) {
         case ServeEvents::Event::Kind::Data:
-            unit.outgoing += event.bytes;
+            // Nothing is released before the client has taken it, so this ends at the unit's
+            // backlog bound at the latest.
+            do {
+                unit.session->TakeReceived(
+                    SIZE_MAX, [&unit](const PendingBatch::Blocks& blocks, const auto&) {
+                        for (const auto& block : blocks) unit.outgoing += *block;
+                        return true;
+                    });
+            } while (!unit.session->RestReceived());
             SendAllowed(event.unit);
             break;
         case ServeEvents::Event::Kind::State:
             Queue(UnitFrame(FrameType::State, event.unit, event.connected ? 1 : 0));
             break;
         case ServeEvents::Event::Kind::Written:
-            if (unit.unanswered > 0) --unit.unanswered;
+            unit.session->LineWritten();
             Queue(UnitFrame(FrameType::WriteResult, event.unit,
                             static_cast<std::uint32_t>(Remote::WriteResult::Written)));
             break;
         case ServeEvents::Event::Kind::NotWritten:
-            if (unit.unanswered > 0) --unit.unanswered;
+            unit.session->LineNotWritten();
             Queue(UnitFrame(FrameType::WriteResult, event.unit,
                             static_cast<std::uint32_t>(ResultOf(event.failure))));
             break;
@@ -260,8 +265,7 @@ void ServeSession::SendAllowed(std::uint32_t number) {
     Remote::AppendData(number, std::string_view(unit.outgoing).substr(0, count), m_out);
     unit.outgoing.erase(0, count);
     unit.credit -= static_cast<std::uint32_t>(count);
-    // The unit's reader may read on only as far as the client takes.
-    m_registry.ReleaseReceived(unit.id, count);
+    unit.session->Release(count);
 }
 
 void ServeSession::Queue(const Frame& frame) { Remote::AppendFrame(frame, m_out); }

@@ -1,6 +1,8 @@
 // The site protocol's session over standard input and output: it tells the client which units there
 // are (as they come and go), opens and closes them for it, carries the bytes both ways under the
 // client's credit, and answers every line written with its result. One thread: the main loop.
+// Each opened unit has its session (session/UnitSession): the unit's observers, the batch of its
+// received blocks, the account of its lines; the bytes are released as the client takes them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "platform/StandardInput.h"
 #include "remote/FrameCodec.h"
+#include "session/UnitSession.h"
 #include "term/ServeEvents.h"
 #include "term/SignalGate.h"
 #include "unit/SystemRegistry.h"
@@ -37,10 +40,9 @@ private:
         bool present = false;
         bool open = false;
         std::uint32_t generation = 0;
-        std::uint32_t credit = 0;    // bytes the client may still be sent
-        std::string outgoing;        // received, waiting for credit
-        std::size_t unanswered = 0;  // lines handed to the unit's writer, not yet answered
-        std::unique_ptr<ServeEvents::UnitObserver> observer;
+        std::uint32_t credit = 0;              // bytes the client may still be sent
+        std::string outgoing;                  // received, waiting for credit
+        std::unique_ptr<UnitSession> session;  // while open
     };
 
     void ScanUnits();

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "capture/CaptureText.h"
 #include "platform/FileNames.h"
 #include "platform/OpenFlags.h"
-#include "term/CaptureWriter.h"
+#include "term/WriteAll.h"
 
 SiteLog::~SiteLog() {
     for (auto& [name, file] : m_files) {
@@ -50,10 +51,7 @@ bool SiteLog::Append(const std::string& unitName, std::string_view bytes,
         return false;
     }
     m_converted.clear();
-    for (const char c : bytes) {
-        if (c == '\n') m_converted.push_back('\r');
-        m_converted.push_back(c);
-    }
+    AppendTextMode(m_converted, bytes);
     if (!WriteAll(file.fd, m_converted)) {
         error = "cannot write the log " + path + ": " + std::strerror(errno);
         return false;

@@ -8,9 +8,9 @@
 
 #include "config/SettingsFile.h"
 #include "platform/WaitReady.h"
-#include "term/CaptureWriter.h"
 #include "term/Messages.h"
 #include "term/SignalGate.h"
+#include "term/TermCapture.h"
 #include "term/TermSession.h"
 #include "term/TermUnitSettings.h"
 #include "term/TimeLeft.h"
@@ -129,10 +129,13 @@ int RunTerm(const TermOptions& options) {
     UnitEvents events;
     if (!ReadyToWait(signals, events.Valid())) return kExitFailed;
     TermUnitSettings unitSettings(options, SettingsFilePath(), Clock::now());
-    CaptureWriter capture;
+    CaptureFile capture;
+    TermCaptureFormat format;
+    format.stamps = options.captureStamps ? options.captureStampKind : LineStamps::None;
+    format.raw = options.rawCapture;
     std::string error;
     if (!options.captureFile.empty() &&
-        !capture.Open(unitSettings.CapturePath(), options.force, error)) {
+        !StartTermCapture(capture, unitSettings.CapturePath(), options.force, format, error)) {
         PrintMessage(error);
         return kExitFailed;
     }
@@ -143,6 +146,7 @@ int RunTerm(const TermOptions& options) {
     int status = kExitFailed;
     TermOptions chosen = options;
     const WaitResult unit = WaitForUnit(options, *registry, events, signals, usbUnits.Start());
+    std::optional<UnitSession> unitSession;
     std::optional<TermSession> session;
     if (unit.chosen) {
         chosen.unitName = unit.unit.name;
@@ -152,17 +156,18 @@ int RunTerm(const TermOptions& options) {
                                  ? std::optional<UnitModel>(model)
                                  : std::nullopt,
                              chosen);
-        capture.Format(chosen.captureStamps ? chosen.captureStampKind : LineStamps::None,
-                       chosen.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
-        registry->SetSystemObserver(unit.unit.id, &events);
-        registry->SetConnectionStateObserver(unit.unit.id, &events);
-        registry->SetSendFailureObserver(unit.unit.id, &events);
+        capture.SetFormat(chosen.captureStamps ? chosen.captureStampKind : LineStamps::None,
+                          chosen.rawCapture ? LineEnds::AsReceived : LineEnds::TextMode);
+        unitSession.emplace(*registry, unit.unit.id, capture, events.SessionWakes());
+        unitSession->JoinReceivedBlocks();
+        unitSession->Attach();
         const OpenResult opened = registry->OpenSystem(unit.unit.id);
         if (opened == OpenResult::Opened) {
-            session.emplace(chosen, *registry, unit.unit.id, events, capture, signals);
+            session.emplace(chosen, *registry, *unitSession, events, signals);
             session->FollowSettings(unitSettings);
             status = session->Run();
         } else {
+            unitSession->Detach();
             PrintMessage(UnitNotOpenedText(unit.unit.name, opened));
             status = kExitFailed;
         }
@@ -174,7 +179,7 @@ int RunTerm(const TermOptions& options) {
     usbUnits.Stop();
     const bool writeFailed = status == kExitFailed;
     if (session && !writeFailed && !session->DrainLast()) status = kExitFailed;
-    if (!capture.Close(error)) {
+    if (!StopTermCapture(capture, error)) {
         PrintMessage(error);
         status = kExitFailed;
     }

@@ -11,8 +11,10 @@
 #include "platform/ConsoleMode.h"
 #include "platform/WaitReady.h"
 #include "term/Messages.h"
+#include "term/TermCapture.h"
 #include "term/TermUnitSettings.h"
 #include "term/TimeLeft.h"
+#include "term/WriteAll.h"
 #include "unit/SendFailureText.h"
 #include "unit/SystemRegistry.h"
 
@@ -24,16 +26,20 @@ constexpr std::size_t kInputChunk = std::size_t{64} * 1024;
 
 }  // namespace
 
-TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, SystemId id,
-                         UnitEvents& events, CaptureWriter& capture, const SignalGate& signals)
+TermSession::TermSession(const TermOptions& options, SystemRegistry& registry, UnitSession& session,
+                         UnitEvents& events, const SignalGate& signals)
     : m_options(options),
       m_registry(registry),
-      m_id(id),
+      m_session(session),
+      m_id(session.Id()),
       m_events(events),
-      m_capture(capture),
       m_signals(signals),
       m_pacer(PacingOf(options)),
-      m_lastActivity(Clock::now()) {}
+      m_lastActivity(Clock::now()) {
+    m_session.SetWatch([this](const PendingBatch::Blocks& blocks) {
+        for (const auto& block : blocks) m_pacer.OnReceived(*block);
+    });
+}
 
 TermSession::~TermSession() {
     // The shell's prompt goes on a line of its own.
@@ -122,8 +128,9 @@ std::optional<int> TermSession::Step() {
         Tell(ReplyMissingMessage(m_pacer));
         return kExitPromptTimeout;
     }
+    // Every line handed over is written or reported: the writer reports each one.
     if (m_inputEnded && m_lines.Empty() && now >= m_lastActivity + m_options.idle &&
-        m_sent.Settled(now)) {
+        m_session.Lines().Open() == 0) {
         return kExitDone;
     }
 
@@ -166,27 +173,43 @@ std::optional<TermSession::Clock::time_point> TermSession::NextDeadline() const 
         if (const auto promptDeadline = m_pacer.PromptDeadline()) consider(*promptDeadline);
     }
     if (m_unitSettings != nullptr) consider(m_unitSettings->NextLook());
-    if (m_inputEnded && m_lines.Empty()) {
-        consider(m_lastActivity + m_options.idle);
-        if (const auto settleDeadline = m_sent.SettleDeadline()) consider(*settleDeadline);
-    }
+    if (m_inputEnded && m_lines.Empty()) consider(m_lastActivity + m_options.idle);
     return next;
 }
 
 std::optional<int> TermSession::TakeEvents(Clock::time_point now) {
     m_events.Take(m_taken);
-    if (!m_taken.bytes.empty()) {
-        if (!WriteReceived(m_taken.bytes)) return kExitFailed;
-        AfterTakingBlocks(m_taken.bytes.size());
-        const bool awaitingPrompt = m_pacer.AwaitingPrompt();
-        m_pacer.OnReceived(m_taken.bytes);
-        if (awaitingPrompt && !m_pacer.AwaitingPrompt()) m_sent.OnPromptSeen();
-        m_sent.OnReceived(m_taken.bytes);
-        m_lastActivity = now;
+    if (m_taken.received) {
+        const std::uint64_t before = m_session.BytesReceived();
+        if (!TakeReceived()) return kExitFailed;
+        if (m_session.BytesReceived() != before) m_lastActivity = now;
     }
-    if (!m_taken.failures.empty()) TakeFailures(now);
+    if (!m_taken.reports.empty()) TakeReports(now);
     if (m_taken.stateChanged || m_taken.systemsChanged) return FollowConnection();
     return std::nullopt;
+}
+
+// Everything waiting in one take: the unit's reader pauses once
+// USBConnection::kReceiveBacklogBound bytes are handed over and not released, so one take is
+// bounded.
+bool TermSession::TakeReceived() {
+    const UnitSession::Taken taken = m_session.TakeReceived(
+        SIZE_MAX, [this](const PendingBatch::Blocks& blocks, const PendingBatch::Arrivals&) {
+            // Joined as they came (JoinReceivedBlocks), mostly.
+            if (blocks.size() == 1) return WriteReceived(*blocks.front());
+            m_received.clear();
+            for (const auto& block : blocks) m_received += *block;
+            return WriteReceived(m_received);
+        });
+    // Blocks that came meanwhile wake the loop again: they are taken on its next turn, after
+    // the input has had its turn.
+    m_session.RestOrWakeAgain();
+    if (!taken.shown) return false;
+    if (taken.captureEnded) {
+        PrintMessage(CaptureWriteError(taken.captureReason));
+        return false;
+    }
+    return true;
 }
 
 bool TermSession::WriteReceived(const std::string& bytes) {
@@ -209,29 +232,33 @@ bool TermSession::WriteReceived(const std::string& bytes) {
         PrintMessage(std::string("cannot write standard output: ") + std::strerror(errno));
         return false;
     }
-    std::string error;
-    if (m_capture.IsOpen() && !m_capture.Write(bytes, error)) {
-        PrintMessage(error);
-        return false;
-    }
     return true;
 }
 
-// The unit's reader pauses once USBConnection::kReceiveBacklogBound bytes are handed over and not
-// taken.
-void TermSession::AfterTakingBlocks(std::size_t bytes) { m_registry.ReleaseReceived(m_id, bytes); }
-
-void TermSession::TakeFailures(Clock::time_point now) {
-    for (const SendFailure reason : m_taken.failures) {
-        const bool again = m_sent.OnFailed(reason, m_options.follow, now);
+// Each report is about the oldest line still open; a line that found no unit is sent again,
+// in its order, when the unit is back.
+void TermSession::TakeReports(Clock::time_point now) {
+    std::vector<std::string> sendAgain;
+    bool failed = false;
+    for (const UnitEvents::LineReport& report : m_taken.reports) {
+        if (report.written) {
+            m_session.LineWritten();
+            continue;
+        }
+        failed = true;
+        LineLedger::Report line = m_session.LineNotWritten();
+        const SendFailure reason = report.reason;
         std::string message = "a line was not sent: " + SendFailureText(reason);
         if (reason == SendFailure::NotConnected && m_options.follow) {
+            const bool again = line.open && line.remembered;
+            if (again) sendAgain.push_back(std::move(line.line));
             message += again ? "; it is sent again when the unit is back"
                              : "; too many lines were waiting to send it again";
         }
         Tell(message);
     }
-    m_lines.PushFront(m_sent.TakeToSendAgain());
+    if (!failed) return;
+    m_lines.PushFront(sendAgain);
     m_lastActivity = now;
 }
 
@@ -289,8 +316,7 @@ void TermSession::SendReadyLines(Clock::time_point now) {
         const std::optional<Clock::time_point> readyAt = m_pacer.ReadyAt();
         if (!readyAt || now < *readyAt) return;
         const std::string& line = m_lines.Front();
-        m_registry.SendToSystem(m_id, line.data(), static_cast<int>(line.size()));
-        m_sent.OnSent(line, now);
+        m_session.Send(LineLedger::Source::Typed, line);
         m_pacer.OnLineSent(now, LineWithoutEnd(line));
         m_lines.PopFront();
         m_lastActivity = now;
@@ -298,6 +324,10 @@ void TermSession::SendReadyLines(Clock::time_point now) {
 }
 
 bool TermSession::DrainLast() {
-    m_events.Take(m_taken);
-    return m_taken.bytes.empty() || WriteReceived(m_taken.bytes);
+    m_session.ForgetRegistry();
+    m_session.SetWatch(nullptr);
+    while (m_session.HasReceivedWaiting()) {
+        if (!TakeReceived()) return false;
+    }
+    return true;
 }

@@ -1,7 +1,8 @@
 // The connected part of a run: lines from standard input or the keyboard go to the unit,
-// paced; what the unit sends goes to standard output and the capture file; the unit is
-// followed when it goes away and comes back. One thread, like the desktop program's window
-// message loop; the unit's threads reach it only through UnitEvents.
+// paced; what the unit sends goes to standard output (the unit's session captures it); the unit
+// is followed when it goes away and comes back. A view over the unit's session
+// (session/UnitSession): one thread, like the desktop program's window message loop; the unit's
+// threads reach it only through UnitEvents.
 #pragma once
 
 #include <chrono>
@@ -10,14 +11,12 @@
 
 #include "pacing/LinePacer.h"
 #include "platform/StandardInput.h"
-#include "term/CaptureWriter.h"
+#include "session/UnitSession.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
-#include "term/SentLines.h"
 #include "term/SignalGate.h"
 #include "term/TermOptions.h"
 #include "term/UnitEvents.h"
-#include "unit/SystemId.h"
 
 class SystemRegistry;
 class TermUnitSettings;
@@ -30,8 +29,9 @@ inline constexpr int kExitUnitGone = 4;
 
 class TermSession {
 public:
-    TermSession(const TermOptions& options, SystemRegistry& registry, SystemId id,
-                UnitEvents& events, CaptureWriter& capture, const SignalGate& signals);
+    // `session` is attached and its unit open.
+    TermSession(const TermOptions& options, SystemRegistry& registry, UnitSession& session,
+                UnitEvents& events, const SignalGate& signals);
 
     // Runs until input has ended and the unit is quiet, the user quits, a signal or a
     // failure; returns the exit status.
@@ -41,6 +41,8 @@ public:
     // After the registry is gone: writes out what arrived last, and touches no unit. False on
     // a failure.
     bool DrainLast();
+    // The writer's account of the lines sent: written, not written, still open.
+    const LineLedger& Lines() const { return m_session.Lines(); }
     using Clock = LinePacer::Clock;
 
     ~TermSession();
@@ -54,9 +56,10 @@ private:
     void MeasureScreen();
     void ToScreen(const std::string& bytes) const;
     std::optional<int> TakeEvents(Clock::time_point now);
+    // Shows and captures what waits; false on a failure (said already).
+    bool TakeReceived();
     bool WriteReceived(const std::string& bytes);
-    void TakeFailures(Clock::time_point now);
-    void AfterTakingBlocks(std::size_t bytes);
+    void TakeReports(Clock::time_point now);
     std::optional<int> FollowConnection();
     std::optional<int> ReadInput(Clock::time_point now);
     void SendReadyLines(Clock::time_point now);
@@ -64,9 +67,9 @@ private:
 
     const TermOptions& m_options;
     SystemRegistry& m_registry;
+    UnitSession& m_session;
     const SystemId m_id;
     UnitEvents& m_events;
-    CaptureWriter& m_capture;
     const SignalGate& m_signals;
 
     TerminalMode m_terminal;
@@ -80,8 +83,8 @@ private:
     bool m_outputMidLine = false;
     InputLines m_lines;
     LinePacer m_pacer;
-    SentLines m_sent;
     UnitEvents::Taken m_taken;
+    std::string m_received;  // the blocks of one take, joined; reused
     bool m_inputEnded = false;
     bool m_connected = false;
     Clock::time_point m_lastActivity;

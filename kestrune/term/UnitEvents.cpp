@@ -1,26 +1,34 @@
 #include "term/UnitEvents.h"
 
-#include <cstdint>
-
 #include "term/Messages.h"
 
 UnitEvents::UnitEvents() = default;
 
 UnitEvents::~UnitEvents() = default;
 
-void UnitEvents::OnSystemData(std::string* text) {
-    {
+UnitSession::Wakes UnitEvents::SessionWakes() {
+    UnitSession::Wakes wakes;
+    wakes.received = [this] {
         std::lock_guard lock(m_mutex);
-        m_pending.bytes.append(*text);
+        m_pending.received = true;
         WakeLocked();
-    }
-    delete text;
-}
-
-void UnitEvents::OnConnectionStateChanged(bool) {
-    std::lock_guard lock(m_mutex);
-    m_pending.stateChanged = true;
-    WakeLocked();
+    };
+    wakes.connectionChanged = [this](bool) {
+        std::lock_guard lock(m_mutex);
+        m_pending.stateChanged = true;
+        WakeLocked();
+    };
+    wakes.notWritten = [this](SendFailure reason) {
+        std::lock_guard lock(m_mutex);
+        m_pending.reports.push_back({false, reason});
+        WakeLocked();
+    };
+    wakes.written = [this] {
+        std::lock_guard lock(m_mutex);
+        m_pending.reports.push_back({true, SendFailure{}});
+        WakeLocked();
+    };
+    return wakes;
 }
 
 void UnitEvents::PostSystemsChanged() {
@@ -31,12 +39,6 @@ void UnitEvents::PostSystemsChanged() {
 
 void UnitEvents::PostUsbProblem(const std::string& text) { PrintMessage(text); }
 
-void UnitEvents::OnSendFailed(SendFailure reason) {
-    std::lock_guard lock(m_mutex);
-    m_pending.failures.push_back(reason);
-    WakeLocked();
-}
-
 void UnitEvents::WakeLocked() {
     if (m_woken) return;
     m_woken = true;
@@ -44,13 +46,13 @@ void UnitEvents::WakeLocked() {
 }
 
 void UnitEvents::Take(Taken& taken) {
-    taken.bytes.clear();
-    taken.failures.clear();
+    taken.reports.clear();
     std::lock_guard lock(m_mutex);
-    std::swap(taken.bytes, m_pending.bytes);
-    std::swap(taken.failures, m_pending.failures);
+    std::swap(taken.reports, m_pending.reports);
+    taken.received = m_pending.received;
     taken.stateChanged = m_pending.stateChanged;
     taken.systemsChanged = m_pending.systemsChanged;
+    m_pending.received = false;
     m_pending.stateChanged = false;
     m_pending.systemsChanged = false;
     if (m_woken) {

@@ -1,7 +1,9 @@
-// What the unit's threads tell the terminal, handed to the main loop the way the desktop
-// program posts window messages: received blocks gather in one batch, state changes set a
-// flag, and one wake-up is signalled only when nothing was waiting before.
-// The callers only append and signal, so they return at once and never call the registry.
+// What the unit's threads tell kestrune-term's main loop, handed over the way the desktop
+// program posts window messages: the unit's session (session/UnitSession) wakes it when its
+// batch of received blocks stops resting, state changes set a flag, each line's written or
+// not-written report is queued in order, and one wake-up is signalled only when nothing was
+// waiting before. The callers only queue and signal, so they return at once and never call the
+// registry.
 #pragma once
 
 #include <mutex>
@@ -9,15 +11,11 @@
 #include <vector>
 
 #include "platform/WakeUp.h"
-#include "unit/ConnectionStateObserver.h"
+#include "session/UnitSession.h"
 #include "unit/SendFailureObserver.h"
-#include "unit/SystemObserver.h"
 #include "usb/UnitListWindow.h"
 
-class UnitEvents : public SystemObserver,
-                   public ConnectionStateObserver,
-                   public SendFailureObserver,
-                   public UnitListWindow {
+class UnitEvents : public UnitListWindow {
 public:
     UnitEvents();
     ~UnitEvents();
@@ -28,20 +26,24 @@ public:
     // Readable while something waits to be taken.
     Platform::Waitable Wake() const { return m_wake.Watch(); }
 
-    void OnSystemData(std::string* text) override;
-    void OnConnectionStateChanged(bool connected) override;
     void PostSystemsChanged() override;
     // Said at once on standard error: a refused unit may be the one the run waits for.
     void PostUsbProblem(const std::string& text) override;
-    void OnSendFailed(SendFailure reason) override;
+    // The wakes of the unit's session, through this object.
+    UnitSession::Wakes SessionWakes();
 
+    // One line's report: written, or not written for `reason`.
+    struct LineReport {
+        bool written = false;
+        SendFailure reason{};
+    };
     struct Taken {
-        std::string bytes;  // every block received since the last Take, in order
+        bool received = false;  // the session's batch has blocks waiting
         bool stateChanged = false;
         bool systemsChanged = false;
-        std::vector<SendFailure> failures;  // one per line not written, in order
+        std::vector<LineReport> reports;  // one per line, in the order queued
     };
-    // Main loop: takes everything waiting. `taken.bytes` gives its buffer back for reuse.
+    // Main loop: takes everything waiting. `taken.reports` gives its buffer back for reuse.
     void Take(Taken& taken);
 
 private:

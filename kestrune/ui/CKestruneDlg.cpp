@@ -312,13 +312,11 @@ void CKestruneDlg::OnConnect() {
     terminal->Create(IDD_TERMINAL, this);
 
     SystemRegistry* registry = SystemRegistry::Instance();
-    registry->SetSystemObserver(id, terminal);
-    registry->SetConnectionStateObserver(id, terminal);
-    registry->SetSendFailureObserver(id, terminal);
+    terminal->Session().Attach();
     const OpenResult opened = registry->OpenSystem(id);
     if (opened != OpenResult::Opened) {
         // The unit was left closed and calls no observer; the terminal goes before it shows.
-        registry->SetSystemObserver(id, nullptr);
+        terminal->Session().Detach();
         delete terminal;
         ShowUnitNotOpened(id, opened);
         return;

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 
-#include "ui/CaptureFile.h"
+#include "session/CaptureFile.h"
 
 class QCheckBox;
 class QComboBox;

@@ -95,26 +95,6 @@ DeviceTerminal::DeviceTerminal() : TemplateDialog(IDD_TERMINAL) {
 
 DeviceTerminal::~DeviceTerminal() = default;
 
-void DeviceTerminal::OnSystemData(std::string* text) {
-    // Called as the read returns: one clock read per block dates it for the capture's stamps
-    // and the output's.
-    const auto arrived = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    if (m_pending.Add(text, arrived.count())) {
-        PostWindowMessage(this, WM_SYSTEM_DATA, 0, 0);
-    }
-}
-
-void DeviceTerminal::OnConnectionStateChanged(bool connected) {
-    PostWindowMessage(this, WM_CONNECTION_STATE, connected ? 1 : 0, 0);
-}
-
-void DeviceTerminal::OnSendFailed(SendFailure reason) {
-    PostWindowMessage(this, WM_SEND_FAILED, static_cast<WPARAM>(reason), 0);
-}
-
-void DeviceTerminal::OnLineWritten() { PostWindowMessage(this, WM_LINE_WRITTEN, 0, 0); }
-
 void DeviceTerminal::DoDataExchange() {
     m_input = Item<QLineEdit>(IDC_INPUT);
     m_output = Item<OutputField>(IDC_OUTPUT);
@@ -135,6 +115,26 @@ QString DeviceTerminal::TitleBase() const {
 
 bool DeviceTerminal::OnInitDialog() {
     TemplateDialog::OnInitDialog();
+    UnitSession::Wakes wakes;
+    wakes.received = [this] { PostWindowMessage(this, WM_SYSTEM_DATA, 0, 0); };
+    wakes.connectionChanged = [this](bool connected) {
+        PostWindowMessage(this, WM_CONNECTION_STATE, connected ? 1 : 0, 0);
+    };
+    wakes.notWritten = [this](SendFailure reason) {
+        PostWindowMessage(this, WM_SEND_FAILED, static_cast<WPARAM>(reason), 0);
+    };
+    wakes.written = [this] { PostWindowMessage(this, WM_LINE_WRITTEN, 0, 0); };
+    m_session = std::make_unique<UnitSession>(*SystemRegistry::Instance(), m_systemId,
+                                              m_captureFile, std::move(wakes));
+    // The send of many lines sees every received byte (echo and prompt pacing).
+    m_session->SetWatch([this](const PendingBatch::Blocks& blocks) {
+        if (!m_sending->Active()) {
+            return;
+        }
+        for (const auto& block : blocks) {
+            m_sending->OnReceived(*block);
+        }
+    });
     m_output->LimitText(kOutputLimit);
     UseFixedPitchFont();
     ArrangeControls();
@@ -151,7 +151,10 @@ bool DeviceTerminal::OnInitDialog() {
         return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
     });
     hooks.ended = [this] { OnLinesSendEnded(); };
-    m_sending = std::make_unique<LineSending>(m_systemId, std::move(hooks));
+    hooks.send = [this](std::string bytes) {
+        m_session->Send(LineLedger::Source::Paced, std::move(bytes));
+    };
+    m_sending = std::make_unique<LineSending>(std::move(hooks));
     m_progressCatchUp.setSingleShot(true);
     connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
     setWindowTitle(PlainWindowTitle(TitleBase()));
@@ -399,9 +402,7 @@ void DeviceTerminal::OnSend() {
     }
     m_history.Add(line.toStdString());
     line.append('\r');
-    ++m_typedLinesUnreported;
-    SystemRegistry::Instance()->SendToSystem(m_systemId, line.constData(),
-                                             static_cast<int>(line.size()));
+    m_session->Send(LineLedger::Source::Typed, line.toStdString());
     m_input->clear();
     m_input->setFocus();
 }
@@ -409,14 +410,14 @@ void DeviceTerminal::OnSend() {
 void DeviceTerminal::DeliverWaitingBlocks() {
     // The registry is gone: a send must not reach for it again.
     m_sending->EndAtOnce();
-    m_registryGone = true;
+    m_session->ForgetRegistry();
     TakeAllWaiting();
 }
 
 void DeviceTerminal::OnCloseTerminal() {
     // No further line goes; CloseSystem drops the one queued, if any.
     m_sending->EndAtOnce();
-    SystemRegistry::Instance()->CloseSystem(m_systemId);
+    m_session->Close();
     // The reader has ended: what it handed over is shown and captured before the window hides.
     TakeAllWaiting();
     PostWindowMessage(theApp.m_pMainWnd, WM_SYSTEMS_CHANGED, 0, 0);
@@ -430,7 +431,7 @@ LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
 }
 
 void DeviceTerminal::OnReceiveTimer() {
-    if (m_pending.Rest()) {
+    if (m_session->RestReceived()) {
         // Quiet for now: the next block posts again. The rate is kept: a fast unit whose reader
         // the window has caught up with is still fast.
         return;
@@ -457,40 +458,38 @@ void DeviceTerminal::TakeAndPlanNext() {
 }
 
 void DeviceTerminal::TakeAllWaiting() {
-    while (!m_pending.IsEmpty()) {
+    while (m_session->HasReceivedWaiting()) {
         TakeReceived();
     }
 }
 
 std::size_t DeviceTerminal::TakeReceived() {
-    // One arrival time per block, so per piece: pieces[i] arrived at arrivalsMs[i].
-    PendingBatch::Arrivals arrivalsMs;
-    const PendingBatch::Blocks blocks = m_pending.Take(&arrivalsMs, kTakeBytes);
-    if (blocks.empty()) {
+    const UnitSession::Taken taken = m_session->TakeReceived(
+        kTakeBytes,
+        [this](const PendingBatch::Blocks& blocks, const PendingBatch::Arrivals& arrivalsMs) {
+            // One arrival time per block, so per piece: pieces[i] arrived at arrivalsMs[i].
+            std::vector<std::string_view> pieces;
+            pieces.reserve(blocks.size());
+            for (const auto& block : blocks) {
+                pieces.emplace_back(*block);
+            }
+            m_output->AppendPieces(pieces, kOutputEmptiedAbove, arrivalsMs);
+            return true;
+        });
+    if (taken.bytes == 0) {
         return 0;
     }
-    std::vector<std::string_view> pieces;
-    pieces.reserve(blocks.size());
-    for (const auto& block : blocks) {
-        pieces.emplace_back(*block);
-    }
-    m_output->AppendPieces(pieces, kOutputEmptiedAbove, arrivalsMs);
-    WatchReceived(blocks);
     if (m_capturing) {
-        std::string reason;
-        if (!m_captureFile.Append(blocks, arrivalsMs, reason)) {
+        if (taken.captureEnded) {
             m_capturing = false;
             m_figures.capturing = false;
             m_captureButton->setText(tr("Start capture"));
-            ReportCaptureEnded(m_capturePath, reason);
+            ReportCaptureEnded(m_capturePath, taken.captureReason);
         }
         m_figures.captureSize = m_captureFile.Size();
     }
-    const std::size_t bytes = TotalBytes(blocks);
+    const std::size_t bytes = taken.bytes;
     m_figures.bytesReceived += bytes;
-    if (!m_registryGone) {
-        SystemRegistry::Instance()->ReleaseReceived(m_systemId, bytes);
-    }
     // Only from nowhere, or from the output field when the user neither tabbed there nor
     // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
     // another window is never activated.
@@ -549,9 +548,9 @@ LRESULT DeviceTerminal::OnConnectionStateMessage(WPARAM wParam, LPARAM) {
 
 LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
     const auto reason = static_cast<SendFailure>(wParam);
-    if (m_typedLinesUnreported > 0) {
-        --m_typedLinesUnreported;
-    } else if (m_sending->Active()) {
+    const LineLedger::Report report = m_session->LineNotWritten();
+    const bool typed = report.open && report.source == LineLedger::Source::Typed;
+    if (!typed && m_sending->Active()) {
         // A line of the send that found no unit goes again when the unit is back; only a
         // line the unit did not take is reported as not sent.
         if (reason != SendFailure::NotConnected) {
@@ -565,22 +564,12 @@ LRESULT DeviceTerminal::OnSendFailedMessage(WPARAM wParam, LPARAM) {
 }
 
 LRESULT DeviceTerminal::OnLineWrittenMessage(WPARAM, LPARAM) {
-    ++m_figures.linesSent;
-    if (m_typedLinesUnreported > 0) {
-        --m_typedLinesUnreported;
-    } else {
+    const LineLedger::Report report = m_session->LineWritten();
+    m_figures.linesSent = m_session->Lines().LinesWritten();
+    if (!report.open || report.source == LineLedger::Source::Paced) {
         m_sending->OnWritten();
     }
     return 1;
-}
-
-void DeviceTerminal::WatchReceived(const PendingBatch::Blocks& blocks) {
-    if (!m_sending->Active()) {
-        return;
-    }
-    for (const auto& block : blocks) {
-        m_sending->OnReceived(*block);
-    }
 }
 
 void DeviceTerminal::UpdateInputLock() {

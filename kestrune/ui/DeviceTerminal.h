@@ -1,7 +1,8 @@
 // The terminal to one opened unit: sends each typed line with a carriage return, sends a pasted
 // block or a command file line by line at a pace the unit can follow, shows what the unit sends
 // in a bounded output field, copies it into a capture file on request, and locks its input while
-// the unit is gone.
+// the unit is gone. A view over the unit's session (session/UnitSession), which owns the
+// pipeline: the window shows the blocks and reads keys; the session's wakes post its messages.
 #pragma once
 
 #include <QCoreApplication>
@@ -13,18 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "session/CaptureFile.h"
+#include "session/InputHistory.h"
+#include "session/UnitSession.h"
 #include "sites/SiteUnitNews.h"
-#include "ui/CaptureFile.h"
-#include "ui/InputHistory.h"
 #include "ui/LineSending.h"
-#include "ui/PendingBatch.h"
 #include "ui/TemplateDialog.h"
 #include "ui/TerminalStatus.h"
 #include "ui/WindowMessages.h"
-#include "unit/ConnectionStateObserver.h"
 #include "unit/SendFailureObserver.h"
 #include "unit/SystemId.h"
-#include "unit/SystemObserver.h"
 
 class QBoxLayout;
 class QLineEdit;
@@ -36,27 +35,31 @@ class SendProgress;
 class TerminalUnitSettings;
 class WhoIsOnBar;
 
-class DeviceTerminal : public TemplateDialog,
-                       public SystemObserver,
-                       public ConnectionStateObserver,
-                       public SendFailureObserver {
+class DeviceTerminal : public TemplateDialog {
     Q_DECLARE_TR_FUNCTIONS(DeviceTerminal)
 
 public:
     DeviceTerminal();
     ~DeviceTerminal() override;
 
-    // Reader thread: joins `text` (now owned here) to the waiting batch; posts only when the
-    // batch was resting. While blocks keep coming the window takes them on a short timer
-    // instead, so a stream of small packets wakes it a hundred times a second, not per packet.
-    void OnSystemData(std::string* text) override;
+    // The unit's session, made by OnInitDialog; the unit list window attaches it before it
+    // opens the unit.
+    UnitSession& Session() { return *m_session; }
+
+    // What the unit's threads tell the session (see UnitSession): reader thread, the batch
+    // posts WM_SYSTEM_DATA only when it was resting. While blocks keep coming the window takes
+    // them on a short timer instead, so a stream of small packets wakes it a hundred times a
+    // second, not per packet.
+    void OnSystemData(std::string* text) { m_session->OnSystemData(text); }
     // Whether received blocks wait to be shown and captured.
-    bool HasReceivedWaiting() const { return !m_pending.IsEmpty(); }
+    bool HasReceivedWaiting() const { return m_session->HasReceivedWaiting(); }
     // Reader or USB library thread, possibly with the registry's mutex held: only posts.
-    void OnConnectionStateChanged(bool connected) override;
+    void OnConnectionStateChanged(bool connected) {
+        m_session->OnConnectionStateChanged(connected);
+    }
     // Writer thread or registry mutex held: only post.
-    void OnSendFailed(SendFailure reason) override;
-    void OnLineWritten() override;
+    void OnSendFailed(SendFailure reason) { m_session->OnSendFailed(reason); }
+    void OnLineWritten() { m_session->OnLineWritten(); }
 
     // Exit: the readers have stopped and the registry is gone. Shows and captures every block
     // still waiting, so that the capture file is complete before it closes.
@@ -105,8 +108,6 @@ private:
     // A quick command's lines go as a command file's, at the unit's pace, without a question.
     void SendQuickCommand(const std::vector<std::string>& lines);
 
-    // The send of many lines sees every received byte (echo and prompt pacing).
-    void WatchReceived(const PendingBatch::Blocks& blocks);
     // Asks before anything goes; the input keeps its text when the user declines.
     void OfferToSendLines(std::vector<std::string> lines);
     void OnPastedWithLineBreaks(const QString& inputWithPaste);
@@ -143,8 +144,7 @@ private:
     QPushButton* m_captureButton = nullptr;
     bool m_capturing = false;
     bool m_captureStampsLines = false;  // the last choice in this terminal's capture dialog
-    bool m_registryGone = false;        // after DeliverWaitingBlocks: nothing to release blocks to
-    PendingBatch m_pending;
+    std::unique_ptr<UnitSession> m_session;
     QTimer m_receiveTimer;  // runs while the batch is awake
     QElapsedTimer m_intakeSince;
     std::size_t m_intakeBytes = 0;  // taken since m_intakeSince
@@ -157,9 +157,6 @@ private:
     bool m_progressShowedPause = false;
     std::unique_ptr<LineSending> m_sending;
     bool m_connected = true;
-    // Typed lines whose written or not-written report has not come back: reports come in the
-    // order the lines were queued, and these come before those of a send of many lines.
-    std::size_t m_typedLinesUnreported = 0;
     // The input's text before an edit that brought a line break into it.
     QString m_inputWithoutBreaks;
     TerminalFigures m_figures;

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "ui/Logging.h"
-#include "unit/SystemRegistry.h"
 
 namespace {
 
@@ -14,8 +13,7 @@ QString Latin1(const std::string& text) {
 
 }  // namespace
 
-LineSending::LineSending(SystemId systemId, Hooks hooks)
-    : m_systemId(systemId), m_hooks(std::move(hooks)) {
+LineSending::LineSending(Hooks hooks) : m_hooks(std::move(hooks)) {
     m_wake.setSingleShot(true);
     connect(&m_wake, &QTimer::timeout, this, [this] { Pump(); });
 }
@@ -97,8 +95,7 @@ void LineSending::Pump() {
         m_hooks.lineSent(bytes);
         bytes.push_back('\r');
         m_send->OnHandedOver(now);
-        SystemRegistry::Instance()->SendToSystem(m_systemId, bytes.data(),
-                                                 static_cast<int>(bytes.size()));
+        m_hooks.send(std::move(bytes));
     }
     if (!m_send->Running()) {
         Finish();

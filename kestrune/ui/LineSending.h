@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pacing/PacedSend.h"
-#include "unit/SystemId.h"
+#include "unit/SendFailureObserver.h"
 
 class LineSending : public QObject {
     Q_DECLARE_TR_FUNCTIONS(LineSending)
@@ -25,9 +25,11 @@ public:
         std::function<void()> progressed;
         std::function<void(const QString& notice)> notice;
         std::function<void()> ended;
+        // Hands one line, with its CR, to the unit's writer.
+        std::function<void(std::string bytes)> send;
     };
 
-    LineSending(SystemId systemId, Hooks hooks);
+    explicit LineSending(Hooks hooks);
 
     bool Active() const { return m_send.has_value(); }
     // Nullptr when no send runs.
@@ -48,7 +50,6 @@ private:
     void Finish();
     QString EndNotice() const;
 
-    const SystemId m_systemId;
     Hooks m_hooks;
     std::optional<PacedSend> m_send;
     QTimer m_wake;

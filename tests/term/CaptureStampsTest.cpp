@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "term/CaptureWriter.h"
+#include "term/TermCapture.h"
 #include "term/TermOptions.h"
 
 namespace {
@@ -25,13 +25,13 @@ TEST(CaptureStampsTest, EachCapturedLineStartsWithItsStamp) {
     const auto path =
         std::filesystem::temp_directory_path() / ("capture-stamps-" + std::to_string(::getpid()));
     std::filesystem::remove(path);
-    CaptureWriter writer;
-    writer.StampLines(true);
+    CaptureFile writer;
     std::string error;
-    ASSERT_TRUE(writer.Open(path.string(), false, error)) << error;
-    ASSERT_TRUE(writer.Write("a\nb\r", error));
-    ASSERT_TRUE(writer.Write("\nc", error));
-    ASSERT_TRUE(writer.Close(error));
+    ASSERT_TRUE(StartTermCapture(writer, path.string(), false, {LineStamps::Local, false}, error))
+        << error;
+    ASSERT_TRUE(AppendTermCapture(writer, "a\nb\r", error));
+    ASSERT_TRUE(AppendTermCapture(writer, "\nc", error));
+    ASSERT_TRUE(StopTermCapture(writer, error));
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();

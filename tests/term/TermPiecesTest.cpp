@@ -13,10 +13,10 @@
 #include "TemporaryFolder.h"
 #include "demo/DemoUnits.h"
 #include "platform/OpenFlags.h"
-#include "term/CaptureWriter.h"
 #include "term/InputLines.h"
 #include "term/KeyboardInput.h"
 #include "term/Messages.h"
+#include "term/TermCapture.h"
 #include "term/TermOptions.h"
 #include "term/UnitChoice.h"
 #include "term/UnitEvents.h"
@@ -277,21 +277,21 @@ TEST(CaptureWriterTest, LineFeedsBecomeCrLfAndOtherBytesStay) {
     const auto path =
         std::filesystem::temp_directory_path() / ("capture-writer-" + std::to_string(::getpid()));
     std::filesystem::remove(path);
-    CaptureWriter writer;
+    CaptureFile writer;
     std::string error;
-    ASSERT_TRUE(writer.Open(path.string(), false, error)) << error;
-    ASSERT_TRUE(writer.Write("a\nb\r\n", error));
-    ASSERT_TRUE(writer.Write(std::string("\0\n\n", 3), error));
-    ASSERT_TRUE(writer.Write("", error));
-    ASSERT_TRUE(writer.Close(error));
+    ASSERT_TRUE(StartTermCapture(writer, path.string(), false, {}, error)) << error;
+    ASSERT_TRUE(AppendTermCapture(writer, "a\nb\r\n", error));
+    ASSERT_TRUE(AppendTermCapture(writer, std::string("\0\n\n", 3), error));
+    ASSERT_TRUE(AppendTermCapture(writer, "", error));
+    ASSERT_TRUE(StopTermCapture(writer, error));
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     file.close();  // Windows removes no file that is open
     EXPECT_EQ(text.str(), std::string("a\r\nb\r\r\n\0\r\n\r\n", 12));
 
-    CaptureWriter again;
-    EXPECT_FALSE(again.Open(path.string(), false, error));
+    CaptureFile again;
+    EXPECT_FALSE(StartTermCapture(again, path.string(), false, {}, error));
     EXPECT_NE(error.find("exists"), std::string::npos);
     std::filesystem::remove(path);
 }
@@ -330,16 +330,16 @@ TEST(CaptureWriterTest, AFileThatCannotBeFoundAnyMoreFailsTheNextWrite) {
         std::filesystem::remove_all(base);
         std::filesystem::remove_all(base.string() + "-moved");
         ASSERT_TRUE(std::filesystem::create_directory(base));
-        CaptureWriter writer;
+        CaptureFile writer;
         std::string error;
-        ASSERT_TRUE(writer.Open((base / "c.txt").string(), false, error)) << error;
-        ASSERT_TRUE(writer.Write("before\n", error)) << error;
+        ASSERT_TRUE(StartTermCapture(writer, (base / "c.txt").string(), false, {}, error)) << error;
+        ASSERT_TRUE(AppendTermCapture(writer, "before\n", error)) << error;
         if (c.change(base)) {
             changed = true;
-            EXPECT_FALSE(writer.Write("after\n", error));
+            EXPECT_FALSE(AppendTermCapture(writer, "after\n", error));
             EXPECT_EQ(error, "cannot write the capture file: the file was deleted or moved away");
         }
-        writer.Close(error);
+        StopTermCapture(writer, error);
     }
     std::filesystem::remove_all(base);
     std::filesystem::remove_all(base.string() + "-moved");
@@ -376,10 +376,11 @@ TEST(CaptureWriterTest, OnlyARegularFileIsTakenAndNothingBlocks) {
         if (c.name == "pipe" && !havePipe) continue;
         SCOPED_TRACE(c.name + (c.replace ? " with --force" : ""));
         const std::string path = (folder / c.name).string();
-        CaptureWriter writer;
+        CaptureFile writer;
         std::string error;
-        auto opening =
-            std::async(std::launch::async, [&] { return writer.Open(path, c.replace, error); });
+        auto opening = std::async(std::launch::async, [&] {
+            return StartTermCapture(writer, path, c.replace, {}, error);
+        });
         if (opening.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             // Released by a reader, so that the test can end.
             const int reader = ::open(pipe.c_str(), O_RDONLY | Platform::kOpenNoWait);

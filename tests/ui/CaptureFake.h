@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/CaptureFile.h"
+#include "session/CaptureFile.h"
 
 namespace CaptureFake {
 

@@ -16,7 +16,7 @@
 
 #include "CaptureFake.h"
 #include "TemporaryFolder.h"
-#include "ui/CaptureFile.h"
+#include "session/CaptureFile.h"
 
 namespace {
 

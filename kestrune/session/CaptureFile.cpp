@@ -1,4 +1,4 @@
-#include "ui/CaptureFile.h"
+#include "session/CaptureFile.h"
 
 #include <unistd.h>
 
@@ -69,17 +69,29 @@ std::int64_t NowMs() {
 
 // Opens `path` for writing without blocking, taking nothing but a regular file; -1 with
 // `reason` set otherwise.
-int OpenCaptureFile(const std::string& path, RegularFileAccess access, std::string& reason) {
+int OpenCaptureFile(const std::string& path, RegularFileAccess access, std::string& reason,
+                    CaptureRefusal& refusal) {
     const RegularFileOpen opened = OpenRegularFile(path, access);
+    refusal = CaptureRefusal::Failed;
     switch (opened.result) {
         case RegularFileOpen::Result::Opened:
+            refusal = CaptureRefusal::None;
             return opened.fd;
         case RegularFileOpen::Result::NotRegular:
+            refusal = CaptureRefusal::NotRegular;
             reason = kNotRegular;
             break;
-        case RegularFileOpen::Result::Missing:
         case RegularFileOpen::Result::Folder:
+            refusal = CaptureRefusal::NotRegular;
+            reason = std::strerror(opened.error);
+            break;
         case RegularFileOpen::Result::Failed:
+            if (access == RegularFileAccess::Create && opened.error == EEXIST) {
+                refusal = CaptureRefusal::Exists;
+            }
+            reason = std::strerror(opened.error);
+            break;
+        case RegularFileOpen::Result::Missing:
             reason = std::strerror(opened.error);
             break;
     }
@@ -96,19 +108,26 @@ std::unique_ptr<CaptureStream> StreamOn(int fd, const std::string& path, std::st
     return std::make_unique<StdioCaptureStream>(file, path);
 }
 
-}  // namespace
-
-std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::string& reason) {
-    const int fd = OpenCaptureFile(path, RegularFileAccess::Replace, reason);
+std::unique_ptr<CaptureStream> OpenStream(const std::string& path, RegularFileAccess access,
+                                          std::string& reason, CaptureRefusal& refusal) {
+    const int fd = OpenCaptureFile(path, access, reason, refusal);
     if (fd < 0) {
         return nullptr;
     }
     return StreamOn(fd, path, reason);
 }
 
+}  // namespace
+
+std::unique_ptr<CaptureStream> OpenCaptureStream(const std::string& path, std::string& reason) {
+    CaptureRefusal refusal = CaptureRefusal::None;
+    return OpenStream(path, RegularFileAccess::Replace, reason, refusal);
+}
+
 std::unique_ptr<CaptureStream> OpenCaptureStreamToAppend(const std::string& path,
                                                          CaptureFileEnd& end, std::string& reason) {
-    const int fd = OpenCaptureFile(path, RegularFileAccess::Write, reason);
+    CaptureRefusal refusal = CaptureRefusal::None;
+    const int fd = OpenCaptureFile(path, RegularFileAccess::Write, reason, refusal);
     if (fd < 0) {
         return nullptr;
     }
@@ -151,9 +170,16 @@ bool CaptureFile::Start(const std::string& path, std::string& reason) {
 }
 
 bool CaptureFile::Start(const std::string& path, const CaptureStart& how, std::string& reason) {
+    CaptureRefusal refusal = CaptureRefusal::None;
+    return Start(path, how, reason, refusal);
+}
+
+bool CaptureFile::Start(const std::string& path, const CaptureStart& how, std::string& reason,
+                        CaptureRefusal& refusal) {
     if (IsOn()) {
         Stop(reason);
     }
+    refusal = CaptureRefusal::None;
     m_text = CaptureText(how.stampLines ? how.stampKind : LineStamps::None,
                          how.asReceived ? LineEnds::AsReceived : LineEnds::TextMode);
     m_size = 0;
@@ -163,9 +189,14 @@ bool CaptureFile::Start(const std::string& path, const CaptureStart& how, std::s
     } else if (how.append) {
         m_stream = OpenCaptureStreamToAppend(path, end, reason);
     } else {
-        m_stream = OpenCaptureStream(path, reason);
+        m_stream = OpenStream(
+            path, how.keepExisting ? RegularFileAccess::Create : RegularFileAccess::Replace, reason,
+            refusal);
     }
     if (m_stream == nullptr) {
+        if (refusal == CaptureRefusal::None) {
+            refusal = CaptureRefusal::Failed;
+        }
         return false;
     }
     m_size = end.size;

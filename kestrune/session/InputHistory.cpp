@@ -1,4 +1,4 @@
-#include "ui/InputHistory.h"
+#include "session/InputHistory.h"
 
 void InputHistory::Add(const std::string& line) {
     if (!line.empty()) {

@@ -1,6 +1,6 @@
-// The capture file of one terminal: received bytes stored in text mode (or exactly as received),
-// each line time-stamped
-// on request (see capture/CaptureText), one write and one flush per batch. A write or flush that
+// The capture file of one unit's session, for both programs: received bytes stored in text mode
+// (or exactly as received), each line time-stamped on request (see capture/CaptureText), one
+// write and one flush per batch. A write or flush that
 // fails ends the capture at once and says why, so nothing is counted as captured that did not reach
 // the file; so does a file that was deleted or moved away (its folder removed, say) meanwhile.
 // Opening never blocks: only a regular file (existing or new) is taken.
@@ -26,6 +26,14 @@ public:
     virtual int Close() = 0;
     // False once the file can no longer be found where it was opened.
     virtual bool StillThere() const { return true; }
+};
+
+// Why a capture could not start, for a program that words it in its own way.
+enum class CaptureRefusal {
+    None,
+    Exists,      // a regular file is there, and the start keeps existing files
+    NotRegular,  // a folder, a pipe, a device
+    Failed,      // `reason` says why
 };
 
 // Opens `path` as an emptied regular file; nullptr with `reason` set when it cannot.
@@ -58,6 +66,7 @@ struct CaptureStart {
     LineStamps stampKind = LineStamps::Local;  // with stampLines
     bool asReceived = false;                   // every byte unchanged, LF not made CR LF
     std::string unitName;                      // for the separator
+    bool keepExisting = false;                 // without append: a file there already is refused
 };
 
 class CaptureFile {
@@ -70,9 +79,15 @@ public:
     // False with `reason` set when the file cannot be opened; capture then stays off.
     bool Start(const std::string& path, std::string& reason);
     bool Start(const std::string& path, const CaptureStart& how, std::string& reason);
+    // As above; `refusal` says what kind of failure it was.
+    bool Start(const std::string& path, const CaptureStart& how, std::string& reason,
+               CaptureRefusal& refusal);
     // False with `reason` set when the file could not be written or closed; capture is off then.
     bool Stop(std::string& reason);
     bool IsOn() const { return m_stream != nullptr; }
+    // Before the first Append: how the bytes are stored from now on, for a program that opens
+    // the file before it knows the unit whose settings choose that.
+    void SetFormat(LineStamps stamps, LineEnds ends) { m_text = CaptureText(stamps, ends); }
     // What the file holds: its old contents when appending, and everything written since.
     std::uint64_t Size() const { return m_size; }
 
@@ -96,6 +111,15 @@ public:
     template <typename Blocks>
     bool Append(const Blocks& blocks, std::string& reason) {
         return Append(blocks, {}, reason);
+    }
+    // One block that arrived at `arrivalMs`.
+    bool Append(std::string_view block, std::int64_t arrivalMs, std::string& reason) {
+        if (!IsOn()) {
+            return true;
+        }
+        m_buffer.clear();
+        AddBlock(block, arrivalMs);
+        return WriteBuffer(reason);
     }
 
 private:

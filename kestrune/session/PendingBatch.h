@@ -5,6 +5,7 @@
 // it takes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,9 @@ public:
     // Takes ownership of `block`, which arrived at `arrivalMs`. True when the batch was resting:
     // the caller then posts.
     bool Add(std::string* block, std::int64_t arrivalMs = 0);
+    // As above, dated by `now()` (ms since the epoch), read only when the block is not joined to
+    // another (see JoinBlocks).
+    bool Add(std::string* block, std::int64_t (*now)());
     // The waiting blocks in arrival order, up to the first that brings the bytes taken to
     // `maxBytes` (one block at least), so that one take never keeps the window long; the batch
     // stays awake. `arrivals`, when given, receives each block's arrival time.
@@ -34,11 +38,26 @@ public:
     bool Rest();
     bool IsEmpty() const;
 
+    // Before the first Add: from now on a block added while others wait is appended to the last of
+    // them (and freed by the adder), keeping that one's arrival time: for a taker that needs no
+    // time per block and joins them anyway, so that a fast stream of small blocks costs one copy
+    // each and no allocation on the taker's side.
+    void JoinBlocks();
+    // A taken block whose buffer the next first block may reuse (with JoinBlocks).
+    void GiveBack(std::unique_ptr<std::string> block);
+
 private:
+    // Takes the lock; `now`, when given, dates the block instead of `arrivalMs`.
+    bool AddLocked(std::unique_ptr<std::string> owned, std::int64_t arrivalMs,
+                   std::int64_t (*now)());
+
     mutable std::mutex m_mutex;
     Blocks m_blocks;
     Arrivals m_arrivals;
     bool m_awake = false;
+    // Set once, before the blocks come; read without the lock.
+    std::atomic<bool> m_join{false};
+    std::unique_ptr<std::string> m_spare;  // with m_join: an empty buffer for the next first block
 };
 
 // The bytes of all blocks, zero bytes included.

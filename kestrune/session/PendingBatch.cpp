@@ -1,12 +1,37 @@
-#include "ui/PendingBatch.h"
+#include "session/PendingBatch.h"
 
 #include <iterator>
 
 bool PendingBatch::Add(std::string* block, std::int64_t arrivalMs) {
-    std::unique_ptr<std::string> owned(block);
+    return AddLocked(std::unique_ptr<std::string>(block), arrivalMs, nullptr);
+}
+
+bool PendingBatch::Add(std::string* block, std::int64_t (*now)()) {
+    return AddLocked(std::unique_ptr<std::string>(block), 0, now);
+}
+
+bool PendingBatch::AddLocked(std::unique_ptr<std::string> owned, std::int64_t arrivalMs,
+                             std::int64_t (*now)()) {
+    const bool join = m_join.load(std::memory_order_relaxed);
+    // Unjoined, every block is dated: before the lock, which the taker waits for.
+    if (now != nullptr && !join) {
+        arrivalMs = now();
+        now = nullptr;
+    }
+    std::unique_ptr<std::string> spent;  // freed once the lock is released
     const std::lock_guard lock(m_mutex);
-    m_blocks.push_back(std::move(owned));
-    m_arrivals.push_back(arrivalMs);
+    if (join && !m_blocks.empty()) {
+        m_blocks.back()->append(*owned);
+        spent = std::move(owned);
+    } else {
+        if (join && m_spare != nullptr) {
+            m_spare->assign(*owned);
+            spent = std::move(owned);
+            owned = std::move(m_spare);
+        }
+        m_blocks.push_back(std::move(owned));
+        m_arrivals.push_back(now != nullptr ? now() : arrivalMs);
+    }
     const bool wasResting = !m_awake;
     m_awake = true;
     return wasResting;
@@ -48,6 +73,18 @@ PendingBatch::Blocks PendingBatch::Take(Arrivals* arrivals, std::size_t maxBytes
         *arrivals = std::move(times);
     }
     return taken;
+}
+
+void PendingBatch::JoinBlocks() { m_join.store(true, std::memory_order_relaxed); }
+
+void PendingBatch::GiveBack(std::unique_ptr<std::string> block) {
+    // An unusually large buffer is not kept.
+    constexpr std::size_t kKeptCapacity = std::size_t{4} << 20;
+    if (block == nullptr || block->capacity() > kKeptCapacity) return;
+    block->clear();
+    if (!m_join.load(std::memory_order_relaxed)) return;
+    const std::lock_guard lock(m_mutex);
+    m_spare = std::move(block);
 }
 
 bool PendingBatch::IsEmpty() const {
