@@ -48,6 +48,16 @@ std::int64_t ReceivedBytes::ArrivedAt(std::size_t index) const {
     return std::prev(after)->second;
 }
 
+std::size_t ReceivedBytes::DroppedToKeep(std::size_t lines) const {
+    if (m_lineStarts.size() <= lines) {
+        return 0;
+    }
+    const std::size_t dropLines = m_lineStarts.size() - lines;
+    const std::uint64_t newFirst =
+        dropLines == m_lineStarts.size() ? m_firstOffset + Size() : m_lineStarts[dropLines];
+    return static_cast<std::size_t>(newFirst - m_firstOffset);
+}
+
 std::size_t ReceivedBytes::KeepLines(std::size_t lines) {
     if (m_lineStarts.size() <= lines) {
         return 0;

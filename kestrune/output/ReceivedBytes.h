@@ -26,6 +26,8 @@ public:
 
     // Lines begun, the last one unfinished or not.
     std::size_t LineCount() const { return m_lineStarts.size(); }
+    // The bytes KeepLines(lines) would drop.
+    std::size_t DroppedToKeep(std::size_t lines) const;
     // Drops the oldest whole lines until at most `lines` are left; the bytes dropped.
     std::size_t KeepLines(std::size_t lines);
 

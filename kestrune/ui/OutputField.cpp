@@ -69,6 +69,16 @@ QString LatestLines(const QString& text, bool startsLine, int lines) {
     return trimmed.mid(qMax(from, cut + 1));
 }
 
+// The bytes of `block` up to and including its `characters`-th byte that is not fill (all of
+// it when it has no more); the text keeps only that much when the limit cuts it.
+std::string_view ReceivedUpTo(std::string_view block, qsizetype characters) {
+    std::size_t end = 0;
+    for (qsizetype seen = 0; end < block.size() && seen < characters; ++end) {
+        seen += block[end] != '\0' ? 1 : 0;
+    }
+    return block.substr(0, end);
+}
+
 bool IsNavigationKey(const QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Left:
@@ -577,6 +587,7 @@ void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
 
 void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
+    m_received.Clear();
     m_unshownLineStarts.clear();
     m_shownLength = 0;
     m_viewCleared = true;
@@ -592,9 +603,82 @@ void OutputField::ReplaceSel(const QString& text) {
         return;
     }
     const qsizetype from = m_text.size();
-    m_text += text.left(room);
-    NoteLineStarts(from, QDateTime::currentMSecsSinceEpoch());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString taken = text.left(room);
+    m_text += taken;
+    const QByteArray bytes = taken.toLatin1();
+    m_received.Append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                      now);
+    NoteLineStarts(from, now);
+    KeepScrollback();
+    NoteReceivedChange();
     ScheduleViewUpdate();
+}
+
+void OutputField::NoteReceivedChange() {
+    if (m_receivedChanged) {
+        m_receivedChanged();
+    }
+}
+
+void OutputField::SetScrollbackLines(std::size_t lines) {
+    m_scrollbackLines = std::min(lines, kMaxScrollbackLines);
+    KeepScrollback();
+    KeepPictureScrollback();
+    NoteReceivedChange();
+}
+
+void OutputField::KeepPictureScrollback() {
+    if (m_scrollbackLines == 0) {
+        return;
+    }
+    // Notices count as lines here; the empty line after a last line end does not.
+    QTextDocument* picture = document();
+    const int kept = static_cast<int>(m_scrollbackLines) + (picture->lastBlock().length() == 1);
+    const int excess = picture->blockCount() - kept;
+    if (excess <= 0) {
+        return;
+    }
+    // As the document drops blocks past its maximum count: the user's cursor moves with its text.
+    QTextCursor going(picture);
+    going.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    const QTextCharFormat firstKept = going.blockCharFormat();
+    const int removed = going.selectionEnd() - going.selectionStart();
+    going.removeSelectedText();
+    going.setBlockCharFormat(firstKept);
+    // A listener's copy loses the same start; what it has not been told of yet it never hears.
+    const int reported = std::min(removed, m_reportedLength);
+    if (reported > 0 && AccessibleUpdatesWanted()) {
+        QAccessibleTextRemoveEvent gone(this, 0, QString(reported, u' '));
+        PassAccessibleUpdateOn(&gone);
+    }
+    m_reportedLength -= reported;
+}
+
+void OutputField::KeepScrollback() {
+    if (m_scrollbackLines == 0 || m_received.LineCount() <= m_scrollbackLines) {
+        return;
+    }
+    // Zero bytes are in the bytes, not in the text: the text loses the rest of what goes.
+    const std::string_view going =
+        m_received.Bytes().substr(0, m_received.DroppedToKeep(m_scrollbackLines));
+    const auto dropped = static_cast<qsizetype>(
+        going.size() - static_cast<std::size_t>(std::count(going.begin(), going.end(), '\0')));
+    m_received.KeepLines(m_scrollbackLines);
+    m_text.remove(0, dropped);
+    while (!m_unshownLineStarts.empty() && m_unshownLineStarts.front().first < dropped) {
+        m_unshownLineStarts.pop_front();
+    }
+    for (auto& start : m_unshownLineStarts) {
+        start.first -= dropped;
+    }
+    if (dropped >= m_shownLength) {
+        // Nothing shown is held any more: the picture begins again with what is.
+        m_shownLength = 0;
+        m_viewCleared = true;
+    } else {
+        m_shownLength -= dropped;
+    }
 }
 
 void OutputField::NoteLineStarts(qsizetype from, qint64 arrivedMs) {
@@ -627,6 +711,21 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& received, in
         std::erase(kept, '\0');
         pieces.emplace_back(kept);
     }
+    const bool stamped = arrivedMs.size() == received.size();
+    const qint64 now = stamped ? 0 : QDateTime::currentMSecsSinceEpoch();
+    if (m_scrollbackLines > 0) {
+        // Kept by lines: nothing is cut or emptied; the oldest lines go.
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const qsizetype from = m_text.size();
+            m_text += QLatin1StringView(pieces[i].data(), static_cast<qsizetype>(pieces[i].size()));
+            m_received.Append(received[i], stamped ? arrivedMs[i] : now);
+            NoteLineStarts(from, stamped ? arrivedMs[i] : now);
+        }
+        KeepScrollback();
+        NoteReceivedChange();
+        ScheduleViewUpdate();
+        return;
+    }
     // First by lengths alone: where the field is emptied for the last time.
     std::size_t first = 0;
     bool emptied = false;
@@ -643,19 +742,23 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& received, in
     if (emptied) {
         SetWindowText(QString());
     }
-    const bool stamped = arrivedMs.size() == received.size();
-    const qint64 now = stamped ? 0 : QDateTime::currentMSecsSinceEpoch();
     qsizetype room = qMax<qsizetype>(0, m_limit - m_text.size());
     for (std::size_t i = first; i < pieces.size() && room > 0; ++i) {
         const qsizetype taken = qMin(room, static_cast<qsizetype>(pieces[i].size()));
         if (taken == 0) {
+            // Fill alone: the bytes keep it.
+            m_received.Append(received[i], stamped ? arrivedMs[i] : now);
             continue;
         }
         const qsizetype from = m_text.size();
         m_text += QLatin1StringView(pieces[i].data(), taken);
+        const bool whole = taken == static_cast<qsizetype>(pieces[i].size());
+        m_received.Append(whole ? received[i] : ReceivedUpTo(received[i], taken),
+                          stamped ? arrivedMs[i] : now);
         NoteLineStarts(from, stamped ? arrivedMs[i] : now);
         room -= taken;
     }
+    NoteReceivedChange();
     ScheduleViewUpdate();
 }
 
@@ -675,6 +778,7 @@ void OutputField::AppendNotice(const QString& notice) {
     cursor.insertText(notice, marked);
     cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
     inserted += notice + u'\n';
+    KeepPictureScrollback();
     NotePictureChange(inserted, false);
     m_lastShownEndsLine = true;
     // A CR shown last keeps its LF, should it come after the notice: one line end, not two.
@@ -763,21 +867,24 @@ void OutputField::ShowHeldText() {
         setExtraSelections({});
     }
     // A cursor of its own, not the field's: the user's caret and selection stay as they are.
-    QTextBlock block = document()->lastBlock();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(shown, QTextCharFormat());
     NotePictureChange(shown, cleared);
-    int line = 0;
+    // Counted from the end: a scrollback may have dropped lines from the start meanwhile.
+    const int firstNew = document()->lastBlock().blockNumber() - breaks;
+    QTextBlock block = document()->findBlockByNumber(std::max(0, firstNew));
+    int line = std::max(0, firstNew);
     for (const auto& [breaksBefore, arrived] : stamps) {
-        for (; line < breaksBefore && block.isValid(); ++line) {
+        for (; line < firstNew + breaksBefore && block.isValid(); ++line) {
             block = block.next();
         }
-        if (block.isValid()) {
+        if (block.isValid() && line == firstNew + breaksBefore) {
             block.setUserData(new ArrivalStamp(arrived, m_lastLineMs));
-            m_lastLineMs = arrived;
         }
+        m_lastLineMs = arrived;
     }
+    KeepPictureScrollback();
     bar->setValue(atBottom && !m_viewHeld ? bar->maximum() : scrolledTo);
     if (m_pictureChanged) {
         m_pictureChanged();

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "capture/CaptureText.h"
+#include "output/ReceivedBytes.h"
 
 class Announcer;
 
@@ -66,6 +67,19 @@ public:
     // empty means now.
     void AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove,
                       const std::vector<std::int64_t>& arrivedMs = {});
+
+    // Keeps `lines` lines (at most kMaxScrollbackLines), dropping the oldest whole lines, in
+    // place of the character limit and emptying; 0 goes back to those.
+    static constexpr std::size_t kMaxScrollbackLines = 1000000;
+    void SetScrollbackLines(std::size_t lines);
+    std::size_t ScrollbackLines() const { return m_scrollbackLines; }
+    // The bytes held, as received (zero bytes included), with their arrival times: what the
+    // hex view shows. Empties and drops lines with the text.
+    const ReceivedBytes& Received() const { return m_received; }
+    // Called whenever the held bytes changed (the hex view follows).
+    void OnReceivedChanged(std::function<void()> changed) {
+        m_receivedChanged = std::move(changed);
+    }
 
     // True while the field has the focus because the user tabbed into it.
     bool FocusCameByKeyboard() const { return m_focusByKeyboard; }
@@ -154,7 +168,15 @@ private:
     // A minimized or closed window shows nothing: its picture waits until it is back.
     bool ViewIsOutOfSight() const;
 
+    // Drops the oldest whole lines past the scrollback, from the bytes, the text and the picture.
+    void KeepScrollback();
+    void KeepPictureScrollback();
+    void NoteReceivedChange();
+
     QString m_text;
+    ReceivedBytes m_received;
+    std::size_t m_scrollbackLines = 0;
+    std::function<void()> m_receivedChanged;
     QList<QAction*> m_windowActions;
     std::function<void()> m_beforeMenu;
     int m_limit = 30000;
