@@ -28,6 +28,7 @@
 #include "files/RegularFile.h"
 #include "ui/AccessibleUpdates.h"
 #include "ui/Announcer.h"
+#include "ui/HexView.h"
 #include "ui/LowerLayerText.h"
 #include "ui/PlainTextBoxes.h"
 
@@ -218,6 +219,14 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
         connect(action, &QAction::triggered, this, [this, kind = kind] { SetStampKind(kind); });
         m_stampKindActions << action;
     }
+    m_hexView = new HexView(m_received, this);
+    m_hexView->hide();
+    m_hexAction = new QAction(tr("Show as &hex"), this);
+    m_hexAction->setCheckable(true);
+    m_hexAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(m_hexAction, &QAction::toggled, this, [this](bool shown) { ShowHex(shown); });
+    // Find searches the text: it is shown again first.
+    connect(m_findAction, &QAction::triggered, this, [this] { ShowHex(false); });
     m_clearAction = new QAction(tr("C&lear output"), this);
     connect(m_clearAction, &QAction::triggered, this, [this] { SetWindowText(QString()); });
     m_saveAction = new QAction(tr("&Save output as..."), this);
@@ -230,12 +239,13 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
         m_unspoken.clear();
         Announce(on ? tr("New text is announced") : tr("New text is not announced"));
     });
-    for (QAction* action :
-         {m_copyAction, m_selectAllAction, m_findAction, m_stampsAction, m_announceAction}) {
+    for (QAction* action : {m_copyAction, m_selectAllAction, m_findAction, m_stampsAction,
+                            m_hexAction, m_announceAction}) {
         action->setShortcutVisibleInContextMenu(true);
     }
+    m_hexView->AddMenuActions({m_hexAction, m_findAction, m_clearAction, m_saveAction});
     // Their keys work from the input too: they belong to the window.
-    for (QAction* action : {m_findAction, m_stampsAction, m_announceAction}) {
+    for (QAction* action : {m_findAction, m_stampsAction, m_hexAction, m_announceAction}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
@@ -347,6 +357,7 @@ void OutputField::ShowTimeStamps(bool shown) {
 
 void OutputField::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
+    m_hexView->setGeometry(rect());
     const QRect area = contentsRect();
     m_gutter->setGeometry(area.left(), area.top(), GutterWidth(), area.height());
 }
@@ -588,6 +599,7 @@ void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
 void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
     m_received.Clear();
+    NoteReceivedChange();
     m_unshownLineStarts.clear();
     m_shownLength = 0;
     m_viewCleared = true;
@@ -615,9 +627,29 @@ void OutputField::ReplaceSel(const QString& text) {
     ScheduleViewUpdate();
 }
 
-void OutputField::NoteReceivedChange() {
-    if (m_receivedChanged) {
-        m_receivedChanged();
+void OutputField::NoteReceivedChange() { m_hexView->BytesChanged(); }
+
+void OutputField::ShowHex(bool shown) {
+    if (m_hexAction->isChecked() != shown) {
+        m_hexAction->setChecked(shown);  // comes back here through toggled
+        return;
+    }
+    const bool focused = hasFocus() || m_hexView->hasFocus();
+    // One of the two takes the focus, in the output's place in the tab order.
+    setFocusPolicy(shown ? Qt::NoFocus : Qt::StrongFocus);
+    m_hexView->setGeometry(rect());
+    m_hexView->setVisible(shown);
+    if (shown) {
+        m_hexView->raise();
+        QWidget::setTabOrder(this, m_hexView);
+        m_hexView->BytesChanged();
+    }
+    if (focused) {
+        if (shown) {
+            m_hexView->setFocus(Qt::OtherFocusReason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

@@ -40,6 +40,7 @@
 #include "output/ReceivedBytes.h"
 
 class Announcer;
+class HexView;
 
 class OutputField : public QPlainTextEdit {
     Q_DECLARE_TR_FUNCTIONS(OutputField)
@@ -76,10 +77,12 @@ public:
     // The bytes held, as received (zero bytes included), with their arrival times: what the
     // hex view shows. Empties and drops lines with the text.
     const ReceivedBytes& Received() const { return m_received; }
-    // Called whenever the held bytes changed (the hex view follows).
-    void OnReceivedChanged(std::function<void()> changed) {
-        m_receivedChanged = std::move(changed);
-    }
+    // The hex view in place of the text (Ctrl+H anywhere in the window): off by default. The
+    // window offers HexAction() in the context menu, among its own actions.
+    void ShowHex(bool shown);
+    bool HexShown() const { return m_hexAction->isChecked(); }
+    QAction* HexAction() const { return m_hexAction; }
+    HexView* Hex() const { return m_hexView; }
 
     // True while the field has the focus because the user tabbed into it.
     bool FocusCameByKeyboard() const { return m_focusByKeyboard; }
@@ -176,7 +179,8 @@ private:
     QString m_text;
     ReceivedBytes m_received;
     std::size_t m_scrollbackLines = 0;
-    std::function<void()> m_receivedChanged;
+    HexView* m_hexView = nullptr;
+    QAction* m_hexAction = nullptr;
     QList<QAction*> m_windowActions;
     std::function<void()> m_beforeMenu;
     int m_limit = 30000;

@@ -107,7 +107,8 @@ TEST(OutputScrollbackTest, TheSelectionStaysOnItsTextAsOlderLinesGo) {
     }
     EXPECT_EQ(field.document()->firstBlock().text(), "line 20");
     EXPECT_EQ(field.textCursor().selectedText(), "line 30") << "the selection kept its text";
-    EXPECT_EQ(field.textCursor().selectionStart(), field.document()->findBlockByNumber(10).position());
+    EXPECT_EQ(field.textCursor().selectionStart(),
+              field.document()->findBlockByNumber(10).position());
     // Once its own line goes, nothing is selected.
     for (int i = 70; i < 90; ++i) {
         field.AppendPieces({Lines(i, i + 1)}, 60000);
