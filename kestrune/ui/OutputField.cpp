@@ -30,6 +30,7 @@
 #include "ui/Announcer.h"
 #include "ui/HexView.h"
 #include "ui/LowerLayerText.h"
+#include "ui/OutputHighlighter.h"
 #include "ui/PlainTextBoxes.h"
 
 namespace {
@@ -628,6 +629,15 @@ void OutputField::ReplaceSel(const QString& text) {
 }
 
 void OutputField::NoteReceivedChange() { m_hexView->BytesChanged(); }
+
+void OutputField::SetHighlights(std::vector<OutputHighlight> rules) {
+    delete m_highlighter;
+    m_highlighter = nullptr;
+    // Without rules nothing looks at the lines: a stream costs what it did.
+    if (!rules.empty()) {
+        m_highlighter = new OutputHighlighter(std::move(rules), document());
+    }
+}
 
 void OutputField::ShowHex(bool shown) {
     if (m_hexAction->isChecked() != shown) {

@@ -38,9 +38,11 @@
 
 #include "capture/CaptureText.h"
 #include "output/ReceivedBytes.h"
+#include "ui/OutputHighlight.h"
 
 class Announcer;
 class HexView;
+class OutputHighlighter;
 
 class OutputField : public QPlainTextEdit {
     Q_DECLARE_TR_FUNCTIONS(OutputField)
@@ -77,6 +79,10 @@ public:
     // The bytes held, as received (zero bytes included), with their arrival times: what the
     // hex view shows. Empties and drops lines with the text.
     const ReceivedBytes& Received() const { return m_received; }
+    // Colours what the rules match in the text view, now and as text arrives (a rule later in
+    // the list wins where two match); none by default. Only the picture changes.
+    void SetHighlights(std::vector<OutputHighlight> rules);
+
     // The hex view in place of the text (Ctrl+H anywhere in the window): off by default. The
     // window offers HexAction() in the context menu, among its own actions.
     void ShowHex(bool shown);
@@ -180,6 +186,7 @@ private:
     ReceivedBytes m_received;
     std::size_t m_scrollbackLines = 0;
     HexView* m_hexView = nullptr;
+    OutputHighlighter* m_highlighter = nullptr;
     QAction* m_hexAction = nullptr;
     QList<QAction*> m_windowActions;
     std::function<void()> m_beforeMenu;
