@@ -42,6 +42,8 @@ constexpr qint64 kFrameMs = 16;
 // empties before the next picture is never laid out: at a full-speed unit's rate, half of it.
 constexpr qint64 kFloodFrameMs = 100;
 constexpr qsizetype kFloodCharacters = 4096;
+// How long a flood's picture may show only its last lines after the flood has stopped.
+constexpr int kCompletePictureMs = 250;
 // What one spoken report carries at most: text after a quiet spell (a command's reply) up to
 // this much, and under a stream its last few lines only, what speech can take in a second.
 constexpr qsizetype kAnnouncedCharacters = 1000;
@@ -165,6 +167,12 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(Unshaped(font()));
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
+    m_completePicture.setSingleShot(true);
+    m_completePicture.setInterval(kCompletePictureMs);
+    connect(&m_completePicture, &QTimer::timeout, this, [this] { ShowHeldText(true); });
+    // Whoever scrolls wants to read: the whole text, not a flood's last lines.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { ShowWholePicture(); });
     m_announce.setSingleShot(true);
     connect(&m_announce, &QTimer::timeout, this, [this] { ReportChanges(true); });
     // A view at the bottom stays there when the field is resized (a row shown under it, the
@@ -255,6 +263,7 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
 OutputField::~OutputField() = default;
 
 void OutputField::contextMenuEvent(QContextMenuEvent* event) {
+    ShowWholePicture();
     m_copyAction->setEnabled(textCursor().hasSelection());
     QMenu menu(this);
     menu.addAction(m_copyAction);
@@ -491,7 +500,14 @@ bool OutputField::AnnouncesNewText() const {
     return m_announceAction == nullptr || m_announceAction->isChecked();
 }
 
+void OutputField::ShowWholePicture() {
+    if (m_picturePartial) {
+        ShowHeldText(true);
+    }
+}
+
 void OutputField::keyPressEvent(QKeyEvent* event) {
+    ShowWholePicture();
     const bool moves = IsNavigationKey(event);
     m_userMoves += moves ? 1 : 0;
     QPlainTextEdit::keyPressEvent(event);
@@ -499,6 +515,7 @@ void OutputField::keyPressEvent(QKeyEvent* event) {
 }
 
 void OutputField::mousePressEvent(QMouseEvent* event) {
+    ShowWholePicture();
     ++m_userMoves;
     QPlainTextEdit::mousePressEvent(event);
     --m_userMoves;
@@ -551,6 +568,7 @@ void OutputField::SetAnnounceInterval(int milliseconds) {
 void OutputField::focusInEvent(QFocusEvent* event) {
     m_focusByKeyboard =
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    ShowWholePicture();
     QPlainTextEdit::focusInEvent(event);
     update();  // the focus mark
 }
@@ -601,9 +619,14 @@ void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
     m_received.Clear();
     NoteReceivedChange();
-    m_unshownLineStarts.clear();
+    if (!m_lineStarts.empty()) {
+        m_msBeforeText = m_lineStarts.back().second;
+    }
+    m_lineStarts.clear();
+    m_textBase = 0;
     m_shownLength = 0;
     m_viewCleared = true;
+    m_noticeShown = false;
     ScheduleViewUpdate();
     ReplaceSel(text);
 }
@@ -708,11 +731,10 @@ void OutputField::KeepScrollback() {
         going.size() - static_cast<std::size_t>(std::count(going.begin(), going.end(), '\0')));
     m_received.KeepLines(m_scrollbackLines);
     m_text.remove(0, dropped);
-    while (!m_unshownLineStarts.empty() && m_unshownLineStarts.front().first < dropped) {
-        m_unshownLineStarts.pop_front();
-    }
-    for (auto& start : m_unshownLineStarts) {
-        start.first -= dropped;
+    m_textBase += dropped;
+    while (!m_lineStarts.empty() && m_lineStarts.front().first < m_textBase) {
+        m_msBeforeText = m_lineStarts.front().second;
+        m_lineStarts.pop_front();
     }
     if (dropped >= m_shownLength) {
         // Nothing shown is held any more: the picture begins again with what is.
@@ -730,7 +752,7 @@ void OutputField::NoteLineStarts(qsizetype from, qint64 arrivedMs) {
         const bool begins =
             i == 0 || text[i - 1] == u'\n' || (text[i - 1] == u'\r' && text[i] != u'\n');
         if (begins) {
-            m_unshownLineStarts.emplace_back(i, arrivedMs);
+            m_lineStarts.emplace_back(m_textBase + i, arrivedMs);
         }
     }
 }
@@ -805,7 +827,10 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& received, in
 }
 
 void OutputField::AppendNotice(const QString& notice) {
-    ShowHeldText();  // the unit's text received so far comes first
+    // The unit's text received so far comes first, all of it: a picture begun again later
+    // would lose the notice.
+    ShowHeldText(true);
+    m_noticeShown = true;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat marked;
@@ -850,10 +875,46 @@ void OutputField::UpdateView() {
     ShowHeldText();
 }
 
-void OutputField::ShowHeldText() {
+qsizetype OutputField::TailStart() const {
+    // Lines enough to fill the view twice over, wrapped or not.
+    const int lines = std::max(50, 2 * viewport()->height() / std::max(1, fontMetrics().height()));
+    if (m_lineStarts.size() <= static_cast<std::size_t>(lines)) {
+        return 0;
+    }
+    return static_cast<qsizetype>(m_lineStarts[m_lineStarts.size() - lines].first - m_textBase);
+}
+
+void OutputField::ShowHeldText(bool whole) {
     m_viewUpdate.stop();
     m_viewWaitsForSight = false;
     m_lastViewUpdate.start();
+    QScrollBar* bar = verticalScrollBar();
+    // A flood seen from the bottom shows only its last lines: nobody reads the rest as it
+    // passes, and laying it out is most of what a stream costs. The whole text comes back once
+    // the stream calms down, or as soon as the user looks (scrolls, selects, searches).
+    qsizetype from = m_shownLength;
+    const bool flood = m_text.size() - m_shownLength > kFloodCharacters;
+    const bool onlyWatched = bar->value() == bar->maximum() && !m_viewHeld &&
+                             !textCursor().hasSelection() && m_userMoves == 0 && !m_noticeShown;
+    bool partial = false;
+    if (!whole && flood && onlyWatched && m_scrollbackLines == 0) {
+        const qsizetype tail = TailStart();
+        if (tail > m_shownLength) {
+            from = tail;
+            partial = true;
+            m_viewCleared = true;
+        }
+    }
+    if (!partial && m_picturePartial) {
+        from = 0;
+        m_viewCleared = true;
+    }
+    m_picturePartial = partial;
+    if (partial) {
+        m_completePicture.start();
+    } else {
+        m_completePicture.stop();
+    }
     const bool cleared = m_viewCleared;
     if (m_viewCleared) {
         clear();
@@ -862,19 +923,26 @@ void OutputField::ShowHeldText() {
         m_lastShownEndsLine = true;
     }
     QString shown;
-    shown.reserve(m_text.size() - m_shownLength);
-    // The lines that begin here: how many line breaks of `shown` come before each, and when it
-    // arrived.
-    std::vector<std::pair<int, qint64>> stamps;
+    shown.reserve(m_text.size() - from);
+    // The lines that begin here: how many line breaks of `shown` come before each, when it
+    // arrived, and when the line before it did.
+    struct LineStamp {
+        int breaksBefore;
+        qint64 arrived;
+        qint64 previous;
+    };
+    std::vector<LineStamp> stamps;
+    auto next =
+        std::lower_bound(m_lineStarts.begin(), m_lineStarts.end(), m_textBase + from,
+                         [](const auto& start, qint64 value) { return start.first < value; });
     int breaks = 0;
     const QChar* text = m_text.constData();
-    for (qsizetype i = m_shownLength; i < m_text.size(); ++i) {
-        while (!m_unshownLineStarts.empty() && m_unshownLineStarts.front().first < i) {
-            m_unshownLineStarts.pop_front();
-        }
-        if (!m_unshownLineStarts.empty() && m_unshownLineStarts.front().first == i) {
-            stamps.emplace_back(breaks, m_unshownLineStarts.front().second);
-            m_unshownLineStarts.pop_front();
+    for (qsizetype i = from; i < m_text.size(); ++i) {
+        if (next != m_lineStarts.end() && next->first == m_textBase + i) {
+            const qint64 previous =
+                next == m_lineStarts.begin() ? m_msBeforeText : std::prev(next)->second;
+            stamps.push_back({breaks, next->second, previous});
+            ++next;
         }
         const QChar c = text[i];
         const bool carriageReturn = c == u'\r';
@@ -889,7 +957,7 @@ void OutputField::ShowHeldText() {
         m_lastShownWasCarriageReturn = carriageReturn;
     }
     m_shownLength = m_text.size();
-    m_flooded = shown.size() > kFloodCharacters;
+    m_flooded = flood || shown.size() > kFloodCharacters;
     if (shown.isEmpty()) {
         if (cleared) {
             NotePictureChange({}, true);
@@ -900,7 +968,6 @@ void OutputField::ShowHeldText() {
         return;
     }
     m_lastShownEndsLine = shown.back() == u'\n';
-    QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
     const int scrolledTo = bar->value();
     if (!extraSelections().isEmpty()) {
@@ -917,14 +984,13 @@ void OutputField::ShowHeldText() {
     const int firstNew = document()->lastBlock().blockNumber() - breaks;
     QTextBlock block = document()->findBlockByNumber(std::max(0, firstNew));
     int line = std::max(0, firstNew);
-    for (const auto& [breaksBefore, arrived] : stamps) {
-        for (; line < firstNew + breaksBefore && block.isValid(); ++line) {
+    for (const LineStamp& stamp : stamps) {
+        for (; line < firstNew + stamp.breaksBefore && block.isValid(); ++line) {
             block = block.next();
         }
-        if (block.isValid() && line == firstNew + breaksBefore) {
-            block.setUserData(new ArrivalStamp(arrived, m_lastLineMs));
+        if (block.isValid() && line == firstNew + stamp.breaksBefore) {
+            block.setUserData(new ArrivalStamp(stamp.arrived, stamp.previous));
         }
-        m_lastLineMs = arrived;
     }
     KeepPictureScrollback();
     bar->setValue(atBottom && !m_viewHeld ? bar->maximum() : scrolledTo);

@@ -108,7 +108,7 @@ public:
     bool IsAnnouncer(const QObject* object) const;
 
     // Shows the picture of everything held now, without waiting for the next frame.
-    void CatchUp() { ShowHeldText(); }
+    void CatchUp() { ShowHeldText(true); }
     // While held, new text never scrolls the view (a search is reading it).
     void HoldView(bool held) { m_viewHeld = held; }
     // Called whenever the picture's text changed (new text, a notice, emptied).
@@ -173,7 +173,12 @@ private:
     int GutterWidth() const;
     void ScheduleViewUpdate();
     void UpdateView();
-    void ShowHeldText();
+    // `whole`: all the text held, never only a flood's last lines.
+    void ShowHeldText(bool whole = false);
+    // The user looks: a flood's last lines give way to the whole text.
+    void ShowWholePicture();
+    // Where the lines a flood shows of itself begin in the held text.
+    qsizetype TailStart() const;
     // A minimized or closed window shows nothing: its picture waits until it is back.
     bool ViewIsOutOfSight() const;
 
@@ -216,8 +221,14 @@ private:
     std::array<std::unique_ptr<Announcer>, 4> m_announcers;
     std::size_t m_nextAnnouncer = 0;
     QAction* m_announceAction = nullptr;
-    // Lines of the held text not yet in the picture: where each begins, and when it arrived.
-    std::deque<std::pair<qsizetype, qint64>> m_unshownLineStarts;
+    // Where each line of the held text begins (counted from the first character held since the
+    // field was last emptied), and when it arrived.
+    std::deque<std::pair<qint64, qint64>> m_lineStarts;
+    qint64 m_textBase = 0;          // characters of the text dropped from its start (scrollback)
+    qint64 m_msBeforeText = -1;     // when the line before the held text began
+    bool m_picturePartial = false;  // the picture shows a flood's last lines only
+    bool m_noticeShown = false;     // since the picture was last begun again
+    QTimer m_completePicture;
     std::function<void()> m_pictureChanged;
     std::function<QString()> m_saveName;
     QWidget* m_gutter = nullptr;
@@ -227,7 +238,6 @@ private:
     QAction* m_stampsAction = nullptr;
     LineStamps m_stampKind = LineStamps::Local;
     QList<QAction*> m_stampKindActions;  // one per kind, in the menu's "Time stamps as"
-    qint64 m_lastLineMs = -1;            // when the last stamped line began
     QAction* m_clearAction = nullptr;
     QAction* m_saveAction = nullptr;
 };
