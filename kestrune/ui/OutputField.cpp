@@ -326,7 +326,7 @@ bool OutputField::SaveHeldText(const QString& path, QString& reason) const {
         ::close(opened.fd);
         return false;
     }
-    const QByteArray bytes = m_text.toLatin1();
+    const QByteArray bytes = QStringView(m_text).mid(m_textBegin).toLatin1();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         reason = file.errorString();
         return false;
@@ -421,6 +421,7 @@ bool OutputField::TakeAccessibleUpdate(QAccessibleEvent* event) {
 }
 
 void OutputField::NotePictureChange(const QString& inserted, bool emptied) {
+    ++m_pictureRevision;
     if (!AccessibleUpdatesWanted()) {
         // Nobody listens: what a later listener reads first is the text as it is then.
         m_reportedLength = document()->characterCount() - 1;
@@ -617,6 +618,7 @@ void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
 
 void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
+    m_textBegin = 0;
     m_received.Clear();
     NoteReceivedChange();
     if (!m_lineStarts.empty()) {
@@ -634,7 +636,9 @@ void OutputField::SetWindowText(const QString& text) {
 void OutputField::SetCaretToEnd() { ScheduleViewUpdate(); }
 
 void OutputField::ReplaceSel(const QString& text) {
-    const qsizetype room = qMax<qsizetype>(0, m_limit - m_text.size());
+    // Kept by lines, the field takes all; otherwise up to its limit.
+    const qsizetype room =
+        m_scrollbackLines > 0 ? text.size() : qMax<qsizetype>(0, m_limit - m_text.size());
     if (room == 0 || text.isEmpty()) {
         return;
     }
@@ -688,6 +692,13 @@ void OutputField::ShowHex(bool shown) {
 
 void OutputField::SetScrollbackLines(std::size_t lines) {
     m_scrollbackLines = std::min(lines, kMaxScrollbackLines);
+    if (m_scrollbackLines == 0 && m_textBegin > 0) {
+        // The character bound counts from the start of m_text.
+        m_text.remove(0, m_textBegin);
+        m_textBase += m_textBegin;
+        m_shownLength -= m_textBegin;
+        m_textBegin = 0;
+    }
     KeepScrollback();
     KeepPictureScrollback();
     NoteReceivedChange();
@@ -710,6 +721,7 @@ void OutputField::KeepPictureScrollback() {
     const QTextCharFormat firstKept = going.blockCharFormat();
     const int removed = going.selectionEnd() - going.selectionStart();
     going.removeSelectedText();
+    ++m_pictureRevision;
     going.setBlockCharFormat(firstKept);
     // A listener's copy loses the same start; what it has not been told of yet it never hears.
     const int reported = std::min(removed, m_reportedLength);
@@ -730,18 +742,21 @@ void OutputField::KeepScrollback() {
     const auto dropped = static_cast<qsizetype>(
         going.size() - static_cast<std::size_t>(std::count(going.begin(), going.end(), '\0')));
     m_received.KeepLines(m_scrollbackLines);
-    m_text.remove(0, dropped);
-    m_textBase += dropped;
-    while (!m_lineStarts.empty() && m_lineStarts.front().first < m_textBase) {
+    m_textBegin += dropped;
+    while (!m_lineStarts.empty() && m_lineStarts.front().first < m_textBase + m_textBegin) {
         m_msBeforeText = m_lineStarts.front().second;
         m_lineStarts.pop_front();
     }
-    if (dropped >= m_shownLength) {
+    if (m_textBegin >= m_shownLength) {
         // Nothing shown is held any more: the picture begins again with what is.
-        m_shownLength = 0;
+        m_shownLength = m_textBegin;
         m_viewCleared = true;
-    } else {
-        m_shownLength -= dropped;
+    }
+    if (m_textBegin > m_text.size() / 2) {
+        m_text.remove(0, m_textBegin);
+        m_textBase += m_textBegin;
+        m_shownLength -= m_textBegin;
+        m_textBegin = 0;
     }
 }
 
@@ -906,7 +921,7 @@ void OutputField::ShowHeldText(bool whole) {
         }
     }
     if (!partial && m_picturePartial) {
-        from = 0;
+        from = m_textBegin;
         m_viewCleared = true;
     }
     m_picturePartial = partial;

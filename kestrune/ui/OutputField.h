@@ -52,9 +52,9 @@ public:
     ~OutputField() override;
 
     void LimitText(int maxCharacters);
-    int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
+    int GetWindowTextLength() const { return static_cast<int>(m_text.size() - m_textBegin); }
     // The text as held, line ends as received; notices are not part of it.
-    const QString& GetWindowText() const { return m_text; }
+    QString GetWindowText() const { return m_textBegin == 0 ? m_text : m_text.mid(m_textBegin); }
     void SetWindowText(const QString& text);
 
     // Puts the caret after the last character (the view follows as the field's rule says).
@@ -111,6 +111,8 @@ public:
     void CatchUp() { ShowHeldText(true); }
     // While held, new text never scrolls the view (a search is reading it).
     void HoldView(bool held) { m_viewHeld = held; }
+    // Changes whenever the picture's text does (a search of it stays good while it does not).
+    quint64 PictureRevision() const { return m_pictureRevision; }
     // Called whenever the picture's text changed (new text, a notice, emptied).
     void OnPictureChanged(std::function<void()> changed) { m_pictureChanged = std::move(changed); }
 
@@ -188,9 +190,13 @@ private:
     void NoteReceivedChange();
 
     QString m_text;
+    // Where the held text begins in m_text: a scrollback's dropped lines are given back in bulk,
+    // not moved out one take at a time.
+    qsizetype m_textBegin = 0;
     ReceivedBytes m_received;
     std::size_t m_scrollbackLines = 0;
     HexView* m_hexView = nullptr;
+    quint64 m_pictureRevision = 1;
     OutputHighlighter* m_highlighter = nullptr;
     QAction* m_hexAction = nullptr;
     QList<QAction*> m_windowActions;
