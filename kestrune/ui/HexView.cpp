@@ -104,14 +104,38 @@ void HexView::UpdateScrollRange() {
 
 void HexView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    FitColumns();
     UpdateScrollRange();
+}
+
+void HexView::FitColumns() {
+    // A row is a few columns wider than the text the output was sized for: the output's font,
+    // made smaller as far as it takes for a whole row to fit (within reason).
+    QFont fitted = parentWidget() != nullptr ? parentWidget()->font() : font();
+    const qreal largest = fitted.pointSizeF();
+    const int room = viewport()->width() - 2 * kMargin;
+    for (qreal size = largest; size >= 6 && largest > 0; size -= 0.5) {
+        fitted.setPointSizeF(size);
+        // In whole pixels, as the rows are painted.
+        if (QFontMetrics(fitted).horizontalAdvance(QLatin1Char('M')) *
+                static_cast<int>(HexRowWidth()) <=
+            room) {
+            break;
+        }
+    }
+    if (fitted != font()) {
+        m_fitting = true;
+        setFont(fitted);
+        m_fitting = false;
+    }
 }
 
 void HexView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        viewport()->setFont(font());
+    if (event->type() == QEvent::FontChange && !m_fitting) {
+        FitColumns();
         UpdateScrollRange();
+        viewport()->update();
     }
 }
 

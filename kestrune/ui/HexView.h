@@ -37,6 +37,8 @@ public:
     QAction* CopyTextAction() const { return m_copyText; }
     // Actions of the output's own, shown in this view's context menu after its own.
     void AddMenuActions(const QList<QAction*>& actions) { m_outputActions = actions; }
+    // Takes the output's font, smaller as far as it takes for a whole row to fit the width.
+    void FitColumns();
     // Rows in sight, top first, as painted (tests and screen readers).
     QStringList VisibleRows() const;
 
@@ -71,6 +73,7 @@ private:
     std::uint64_t m_caret = 0;
     std::uint64_t m_knownEnd = 0;
     bool m_followsEnd = true;
+    bool m_fitting = false;
     QAction* m_copyHex = nullptr;
     QAction* m_copyText = nullptr;
     QAction* m_selectAll = nullptr;

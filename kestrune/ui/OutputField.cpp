@@ -585,6 +585,9 @@ void OutputField::changeEvent(QEvent* event) {
         (font().styleStrategy() & QFont::PreferNoShaping) == 0) {
         setFont(Unshaped(font()));
     }
+    if (event->type() == QEvent::FontChange && m_hexView != nullptr) {
+        m_hexView->FitColumns();
+    }
     if (event->type() == QEvent::FontChange && m_stampsAction != nullptr && TimeStampsShown()) {
         ShowTimeStamps(true);  // the gutter's width follows the font
     }
