@@ -1,24 +1,61 @@
 #include "output/ReceivedBytes.h"
 
 #include <algorithm>
+#include <cstring>
 
-void ReceivedBytes::Append(std::string_view bytes, std::int64_t arrivedMs) {
+void ReceivedBytes::Append(std::string_view bytes, std::int64_t arrivedMs,
+                           std::vector<std::size_t>* lineStarts) {
     if (bytes.empty()) {
         return;
     }
     const std::uint64_t start = m_firstOffset + Size();
     m_arrivals.emplace_back(start, arrivedMs);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char byte = bytes[i];
-        if (byte == '\0') {
-            continue;
-        }
-        // A line begins with a byte after LF, or after CR unless the byte is its LF.
-        const bool ended = m_lastNonZero == '\n' || (m_lastNonZero == '\r' && byte != '\n');
-        if (ended) {
+    // From line end to line end with memchr, not byte by byte: this runs for every byte a unit
+    // sends. Inside a line only a CR or LF matters; after one, the next byte that is not fill.
+    const char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    const auto next = [&](std::size_t from, char wanted) {
+        const void* found = std::memchr(data + from, wanted, size - from);
+        return found == nullptr ? size
+                                : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    };
+    std::size_t nextCr = 0;
+    std::size_t nextLf = 0;
+    bool scanned = false;
+    std::size_t i = 0;
+    while (i < size) {
+        if (m_lastNonZero == '\n' || m_lastNonZero == '\r') {
+            while (i < size && data[i] == '\0') {
+                ++i;
+            }
+            if (i == size) {
+                break;
+            }
+            if (m_lastNonZero == '\r' && data[i] == '\n') {
+                m_lastNonZero = '\n';  // a CR's LF: one line end
+                ++i;
+                continue;
+            }
+            // A line begins with a byte after LF, or after CR unless the byte is its LF.
             m_lineStarts.push_back(start + i);
+            if (lineStarts != nullptr) {
+                lineStarts->push_back(i);
+            }
+            m_lastNonZero = ' ';  // inside a line; the byte itself may end it
         }
-        m_lastNonZero = byte;
+        if (!scanned || nextCr < i) {
+            nextCr = next(i, '\r');
+        }
+        if (!scanned || nextLf < i) {
+            nextLf = next(i, '\n');
+        }
+        scanned = true;
+        const std::size_t end = std::min(nextCr, nextLf);
+        if (end == size) {
+            break;
+        }
+        m_lastNonZero = data[end];
+        i = end + 1;
     }
     m_bytes.append(bytes);
 }

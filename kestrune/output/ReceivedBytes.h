@@ -10,10 +10,13 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ReceivedBytes {
 public:
-    void Append(std::string_view bytes, std::int64_t arrivedMs);
+    // `lineStarts`, when given, gets where in `bytes` each line it begins begins.
+    void Append(std::string_view bytes, std::int64_t arrivedMs,
+                std::vector<std::size_t>* lineStarts = nullptr);
     void Clear();
 
     // The bytes kept, from the oldest on.

@@ -763,6 +763,22 @@ void OutputField::KeepScrollback() {
     }
 }
 
+void OutputField::KeepReceived(std::string_view bytes, bool hadFill, qsizetype from,
+                               qint64 arrivedMs) {
+    if (hadFill) {
+        m_received.Append(bytes, arrivedMs);
+        NoteLineStarts(from, arrivedMs);
+        return;
+    }
+    // Without fill a byte's place in the text is its place in the block: the bytes' own scan
+    // for lines serves the text too.
+    m_blockLineStarts.clear();
+    m_received.Append(bytes, arrivedMs, &m_blockLineStarts);
+    for (const std::size_t start : m_blockLineStarts) {
+        m_lineStarts.emplace_back(m_textBase + from + static_cast<qint64>(start), arrivedMs);
+    }
+}
+
 void OutputField::NoteLineStarts(qsizetype from, qint64 arrivedMs) {
     const QChar* text = m_text.constData();
     for (qsizetype i = from; i < m_text.size(); ++i) {
@@ -800,8 +816,8 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& received, in
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const qsizetype from = m_text.size();
             m_text += QLatin1StringView(pieces[i].data(), static_cast<qsizetype>(pieces[i].size()));
-            m_received.Append(received[i], stamped ? arrivedMs[i] : now);
-            NoteLineStarts(from, stamped ? arrivedMs[i] : now);
+            KeepReceived(received[i], pieces[i].data() != received[i].data(), from,
+                         stamped ? arrivedMs[i] : now);
         }
         KeepScrollback();
         NoteReceivedChange();
@@ -835,9 +851,8 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& received, in
         const qsizetype from = m_text.size();
         m_text += QLatin1StringView(pieces[i].data(), taken);
         const bool whole = taken == static_cast<qsizetype>(pieces[i].size());
-        m_received.Append(whole ? received[i] : ReceivedUpTo(received[i], taken),
-                          stamped ? arrivedMs[i] : now);
-        NoteLineStarts(from, stamped ? arrivedMs[i] : now);
+        KeepReceived(whole ? received[i] : ReceivedUpTo(received[i], taken),
+                     pieces[i].data() != received[i].data(), from, stamped ? arrivedMs[i] : now);
         room -= taken;
     }
     NoteReceivedChange();

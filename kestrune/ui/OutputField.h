@@ -169,6 +169,9 @@ private:
     // `heldBack`: text came within the interval, as under a stream.
     void ReportChanges(bool heldBack);
 
+    // Keeps a block's bytes (appended to the text from `from` on, fill left out when `hadFill`)
+    // and notes the lines it begins.
+    void KeepReceived(std::string_view bytes, bool hadFill, qsizetype from, qint64 arrivedMs);
     // Notes the lines that begin in the held text from `from` on as arrived at `arrivedMs`.
     void NoteLineStarts(qsizetype from, qint64 arrivedMs);
     void AskWhereToSave();
@@ -230,6 +233,7 @@ private:
     // Where each line of the held text begins (counted from the first character held since the
     // field was last emptied), and when it arrived.
     std::deque<std::pair<qint64, qint64>> m_lineStarts;
+    std::vector<std::size_t> m_blockLineStarts;  // reused for each block
     qint64 m_textBase = 0;          // characters of the text dropped from its start (scrollback)
     qint64 m_msBeforeText = -1;     // when the line before the held text began
     bool m_picturePartial = false;  // the picture shows a flood's last lines only

@@ -95,3 +95,47 @@ TEST(ReceivedBytes, ManyDropsKeepTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Streams of line ends, fill and letters cut at random places give the lines a byte-by-byte
+// reading of the rule finds: a line begins after LF, or after CR unless the byte is its LF, fill
+// being passed over.
+TEST(ReceivedBytes, LineStartsMatchTheRuleHoweverTheStreamIsCut) {
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 8) % below;
+    };
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\0'};
+    for (int round = 0; round < 300; ++round) {
+        std::string stream;
+        const std::uint32_t length = 1 + random(200);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            stream += alphabet[random(5)];
+        }
+        std::vector<std::size_t> expected;
+        char last = '\n';
+        for (std::size_t i = 0; i < stream.size(); ++i) {
+            if (stream[i] == '\0') continue;
+            if (last == '\n' || (last == '\r' && stream[i] != '\n')) expected.push_back(i);
+            last = stream[i];
+        }
+        ReceivedBytes bytes;
+        std::vector<std::size_t> reported;
+        for (std::size_t from = 0; from < stream.size();) {
+            const std::size_t piece = std::min<std::size_t>(1 + random(20), stream.size() - from);
+            std::vector<std::size_t> starts;
+            bytes.Append(std::string_view(stream).substr(from, piece), 0, &starts);
+            for (const std::size_t start : starts) reported.push_back(from + start);
+            from += piece;
+        }
+        ASSERT_EQ(reported, expected) << testing::PrintToString(stream);
+        ASSERT_EQ(bytes.LineCount(), expected.size());
+        if (!expected.empty()) {
+            ASSERT_EQ(bytes.DroppedToKeep(1), expected.back());
+        }
+    }
+}
+
+}  // namespace
