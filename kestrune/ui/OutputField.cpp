@@ -171,8 +171,16 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     m_completePicture.setInterval(kCompletePictureMs);
     connect(&m_completePicture, &QTimer::timeout, this, [this] { ShowHeldText(true); });
     // Whoever scrolls wants to read: the whole text, not a flood's last lines.
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this] { ShowWholePicture(); });
+    // The step taken counts from the bottom, where the flood's lines were.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        if (!m_picturePartial) {
+            return;
+        }
+        QScrollBar* bar = verticalScrollBar();
+        const int fromBottom = bar->maximum() - bar->sliderPosition();
+        ShowHeldText(true);
+        bar->setSliderPosition(bar->maximum() - fromBottom);
+    });
     m_announce.setSingleShot(true);
     connect(&m_announce, &QTimer::timeout, this, [this] { ReportChanges(true); });
     // A view at the bottom stays there when the field is resized (a row shown under it, the

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <string>
+#include <string_view>
 
 #include "support/HandleEvents.h"
 #include "ui/OutputField.h"
@@ -80,6 +81,12 @@ TEST_F(OutputFloodTest, TheWholeTextComesAsSoonAsTheUserLooks) {
         ASSERT_LT(m_field.document()->blockCount(), 500);
         look.look(m_field);
         EXPECT_EQ(m_field.toPlainText(), Shown(flood)) << "at once, not after a while";
+        if (std::string_view(look.name) == "scrolls") {
+            QScrollBar* bar = m_field.verticalScrollBar();
+            // A page up from the end, not somewhere in the middle of the text now there.
+            EXPECT_GT(bar->maximum() - bar->value(), 0);
+            EXPECT_LE(bar->maximum() - bar->value(), 2 * bar->pageStep());
+        }
     }
 }
 
