@@ -13,7 +13,6 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
-#include <ranges>
 #include <utility>
 
 #include "ui/OutputField.h"
@@ -204,7 +203,8 @@ void FindBar::PaintMarks() {
     current.setBackground(QColor(0xff, 0x96, 0x32));
     QList<QTextEdit::ExtraSelection> marks;
     marks.reserve(static_cast<qsizetype>(last - first));
-    for (const qsizetype at : std::ranges::subrange(first, last)) {
+    for (auto marked = first; marked != last; ++marked) {
+        const qsizetype at = *marked;
         QTextCursor cursor(m_field->document());
         cursor.setPosition(static_cast<int>(at));
         cursor.setPosition(static_cast<int>(at + term.size()), QTextCursor::KeepAnchor);
