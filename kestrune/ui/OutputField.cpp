@@ -957,8 +957,13 @@ void OutputField::ShowHeldText(bool whole) {
         m_completePicture.stop();
     }
     const bool cleared = m_viewCleared;
+    // A flood's next lines replace its last ones in one edit: cheaper than emptying the
+    // document, which lays out and draws it empty first.
+    const bool replaceAll = m_viewCleared && partial && !document()->isEmpty();
     if (m_viewCleared) {
-        clear();
+        if (!replaceAll) {
+            clear();
+        }
         m_viewCleared = false;
         m_lastShownWasCarriageReturn = false;
         m_lastShownEndsLine = true;
@@ -1018,7 +1023,11 @@ void OutputField::ShowHeldText(bool whole) {
     }
     // A cursor of its own, not the field's: the user's caret and selection stay as they are.
     QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
+    if (replaceAll) {
+        end.select(QTextCursor::Document);
+    } else {
+        end.movePosition(QTextCursor::End);
+    }
     end.insertText(shown, QTextCharFormat());
     NotePictureChange(shown, cleared);
     // Counted from the end: a scrollback may have dropped lines from the start meanwhile.
