@@ -9,7 +9,10 @@ void ReceivedBytes::Append(std::string_view bytes, std::int64_t arrivedMs,
         return;
     }
     const std::uint64_t start = m_firstOffset + Size();
-    m_arrivals.emplace_back(start, arrivedMs);
+    // Blocks of the same millisecond share one entry: a fast unit sends dozens.
+    if (m_arrivals.empty() || m_arrivals.back().second != arrivedMs) {
+        m_arrivals.emplace_back(start, arrivedMs);
+    }
     // From line end to line end with memchr, not byte by byte: this runs for every byte a unit
     // sends. Inside a line only a CR or LF matters; after one, the next byte that is not fill.
     const char* data = bytes.data();
