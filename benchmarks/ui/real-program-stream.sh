@@ -3,7 +3,7 @@
 # a full-speed unit's rate into an open terminal with capture on, driven by keyboard as a user
 # would. Prints the CPU time per 20 MB captured of the window thread, the unit's reader (which
 # also runs the demo unit), the other threads, the whole process and the X server, from the OS.
-# Usage: benchmarks/ui/real-program-stream.sh [BUILD_DIR] [BYTES_PER_SECOND] [SECONDS]
+# Usage: [KESTRUNE_BENCH_DISPLAY=N] benchmarks/ui/real-program-stream.sh [BUILD_DIR] [BYTES_PER_SECOND] [SECONDS]
 #   (defaults: build/release, 1216000, 15; needs Xvfb, openbox and xdotool)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,12 +26,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-DISPLAY=:$(head -1 "$work/display")
+# KESTRUNE_BENCH_DISPLAY=N takes display :N (a shared machine's own); otherwise a free one.
+if [ -n "${KESTRUNE_BENCH_DISPLAY:-}" ]; then
+  Xvfb ":$KESTRUNE_BENCH_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  xvfb=$!
+  DISPLAY=:$KESTRUNE_BENCH_DISPLAY
+  for _ in $(seq 100); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.05; done
+else
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  DISPLAY=:$(head -1 "$work/display")
+fi
 export DISPLAY
 openbox >/dev/null 2>&1 &
 pids+=($!)

@@ -250,7 +250,7 @@ void DeviceTerminal::ArrangeControls() {
     compare->setObjectName(QStringLiteral("compareWithLastSnapshot"));
     connect(compare, &QAction::triggered, this,
             [this] { CompareWithLastSnapshot(UnitName(), this); });
-    m_output->AddMenuActions({compare},
+    m_output->AddMenuActions({m_output->HexAction(), compare},
                              [this, compare] { compare->setVisible(HasSnapshots(UnitName())); });
     column->addWidget(m_findBar);
     m_quickCommands = new QuickCommands(

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
@@ -80,6 +81,11 @@ FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* pare
             Mark();
         }
     });
+    connect(m_field->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_open && m_matches.size() > kMarkedEverywhere) {
+            PaintMarks();
+        }
+    });
 
     // F3 works anywhere in the window, and opens the bar when it is closed.
     const auto stepKey = [this, parent](QKeySequence key, bool backward) {
@@ -151,19 +157,44 @@ void FindBar::OnTermChanged() {
 }
 
 void FindBar::Mark() {
-    m_matches.clear();
     const QString term = m_term->text();
-    if (!term.isEmpty()) {
-        const Qt::CaseSensitivity sensitivity =
-            m_matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        const QString text = m_field->document()->toPlainText();
-        for (qsizetype at = text.indexOf(term, 0, sensitivity); at >= 0;
-             at = text.indexOf(term, at + term.size(), sensitivity)) {
-            m_matches.push_back(at);
+    const bool matchCase = m_matchCase->isChecked();
+    // The same picture searched for the same term has the same matches (a step, a scroll).
+    if (m_field->PictureRevision() != m_searchedRevision || term != m_searchedTerm ||
+        matchCase != m_searchedCase) {
+        m_matches.clear();
+        if (!term.isEmpty()) {
+            const Qt::CaseSensitivity sensitivity =
+                matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            const QString text = m_field->document()->toPlainText();
+            for (qsizetype at = text.indexOf(term, 0, sensitivity); at >= 0;
+                 at = text.indexOf(term, at + term.size(), sensitivity)) {
+                m_matches.push_back(at);
+            }
         }
+        m_searchedRevision = m_field->PictureRevision();
+        m_searchedTerm = term;
+        m_searchedCase = matchCase;
     }
     if (!std::binary_search(m_matches.begin(), m_matches.end(), m_currentStart)) {
         m_currentStart = -1;  // emptied with the field, or no longer a match
+    }
+    PaintMarks();
+    m_position->setText(Position());
+}
+
+void FindBar::PaintMarks() {
+    const QString term = m_term->text();
+    // Past a few thousand only those in sight: a long scrollback may hold a match on every line.
+    auto first = m_matches.cbegin();
+    auto last = m_matches.cend();
+    if (m_matches.size() > kMarkedEverywhere) {
+        const QRect view = m_field->viewport()->rect();
+        const qsizetype top = m_field->cursorForPosition(view.topLeft()).block().position();
+        const QTextBlock bottom = m_field->cursorForPosition(view.bottomRight()).block();
+        const qsizetype end = bottom.position() + bottom.length();
+        first = std::lower_bound(m_matches.cbegin(), m_matches.cend(), top - term.size());
+        last = std::lower_bound(first, m_matches.cend(), end);
     }
     QTextCharFormat match;
     match.setBackground(QColor(0xff, 0xec, 0x7a));
@@ -171,15 +202,15 @@ void FindBar::Mark() {
     QTextCharFormat current = match;
     current.setBackground(QColor(0xff, 0x96, 0x32));
     QList<QTextEdit::ExtraSelection> marks;
-    marks.reserve(static_cast<qsizetype>(m_matches.size()));
-    for (const qsizetype at : m_matches) {
+    marks.reserve(static_cast<qsizetype>(last - first));
+    for (auto marked = first; marked != last; ++marked) {
+        const qsizetype at = *marked;
         QTextCursor cursor(m_field->document());
         cursor.setPosition(static_cast<int>(at));
         cursor.setPosition(static_cast<int>(at + term.size()), QTextCursor::KeepAnchor);
         marks.append({cursor, at == m_currentStart ? current : match});
     }
     m_field->setExtraSelections(marks);
-    m_position->setText(Position());
 }
 
 void FindBar::Step(bool backward) {

@@ -42,6 +42,9 @@ protected:
 private:
     // Searches again and marks; the current match stays while it is still there.
     void Mark();
+    // Marks the matches: all of them, or past kMarkedEverywhere those in sight.
+    void PaintMarks();
+    static constexpr std::size_t kMarkedEverywhere = 2000;
     void Step(bool backward);
     void OnTermChanged();
     // Speaks where the search is, and the current match's line, to a screen reader.
@@ -54,5 +57,9 @@ private:
     QLabel* m_position = nullptr;
     bool m_open = false;
     std::vector<qsizetype> m_matches;  // starts in the picture's text
+    // What m_matches were found in and for.
+    quint64 m_searchedRevision = 0;
+    QString m_searchedTerm;
+    bool m_searchedCase = false;
     qsizetype m_currentStart = -1;
 };

@@ -28,7 +28,9 @@
 #include "files/RegularFile.h"
 #include "ui/AccessibleUpdates.h"
 #include "ui/Announcer.h"
+#include "ui/HexView.h"
 #include "ui/LowerLayerText.h"
+#include "ui/OutputHighlighter.h"
 #include "ui/PlainTextBoxes.h"
 
 namespace {
@@ -40,6 +42,8 @@ constexpr qint64 kFrameMs = 16;
 // empties before the next picture is never laid out: at a full-speed unit's rate, half of it.
 constexpr qint64 kFloodFrameMs = 100;
 constexpr qsizetype kFloodCharacters = 4096;
+// How long a flood's picture may show only its last lines after the flood has stopped.
+constexpr int kCompletePictureMs = 250;
 // What one spoken report carries at most: text after a quiet spell (a command's reply) up to
 // this much, and under a stream its last few lines only, what speech can take in a second.
 constexpr qsizetype kAnnouncedCharacters = 1000;
@@ -67,6 +71,16 @@ QString LatestLines(const QString& text, bool startsLine, int lines) {
         }
     }
     return trimmed.mid(qMax(from, cut + 1));
+}
+
+// The bytes of `block` up to and including its `characters`-th byte that is not fill (all of
+// it when it has no more); the text keeps only that much when the limit cuts it.
+std::string_view ReceivedUpTo(std::string_view block, qsizetype characters) {
+    std::size_t end = 0;
+    for (qsizetype seen = 0; end < block.size() && seen < characters; ++end) {
+        seen += block[end] != '\0' ? 1 : 0;
+    }
+    return block.substr(0, end);
 }
 
 bool IsNavigationKey(const QKeyEvent* event) {
@@ -153,6 +167,20 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(Unshaped(font()));
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
+    m_completePicture.setSingleShot(true);
+    m_completePicture.setInterval(kCompletePictureMs);
+    connect(&m_completePicture, &QTimer::timeout, this, [this] { ShowHeldText(true); });
+    // Whoever scrolls wants to read: the whole text, not a flood's last lines.
+    // The step taken counts from the bottom, where the flood's lines were.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        if (!m_picturePartial) {
+            return;
+        }
+        QScrollBar* bar = verticalScrollBar();
+        const int fromBottom = bar->maximum() - bar->sliderPosition();
+        ShowHeldText(true);
+        bar->setSliderPosition(bar->maximum() - fromBottom);
+    });
     m_announce.setSingleShot(true);
     connect(&m_announce, &QTimer::timeout, this, [this] { ReportChanges(true); });
     // A view at the bottom stays there when the field is resized (a row shown under it, the
@@ -208,6 +236,14 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
         connect(action, &QAction::triggered, this, [this, kind = kind] { SetStampKind(kind); });
         m_stampKindActions << action;
     }
+    m_hexView = new HexView(m_received, this);
+    m_hexView->hide();
+    m_hexAction = new QAction(tr("Show as &hex"), this);
+    m_hexAction->setCheckable(true);
+    m_hexAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(m_hexAction, &QAction::toggled, this, [this](bool shown) { ShowHex(shown); });
+    // Find searches the text: it is shown again first.
+    connect(m_findAction, &QAction::triggered, this, [this] { ShowHex(false); });
     m_clearAction = new QAction(tr("C&lear output"), this);
     connect(m_clearAction, &QAction::triggered, this, [this] { SetWindowText(QString()); });
     m_saveAction = new QAction(tr("&Save output as..."), this);
@@ -220,12 +256,13 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
         m_unspoken.clear();
         Announce(on ? tr("New text is announced") : tr("New text is not announced"));
     });
-    for (QAction* action :
-         {m_copyAction, m_selectAllAction, m_findAction, m_stampsAction, m_announceAction}) {
+    for (QAction* action : {m_copyAction, m_selectAllAction, m_findAction, m_stampsAction,
+                            m_hexAction, m_announceAction}) {
         action->setShortcutVisibleInContextMenu(true);
     }
+    m_hexView->AddMenuActions({m_hexAction, m_findAction, m_clearAction, m_saveAction});
     // Their keys work from the input too: they belong to the window.
-    for (QAction* action : {m_findAction, m_stampsAction, m_announceAction}) {
+    for (QAction* action : {m_findAction, m_stampsAction, m_hexAction, m_announceAction}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
@@ -234,6 +271,7 @@ OutputField::OutputField(QWidget* parent) : QPlainTextEdit(parent) {
 OutputField::~OutputField() = default;
 
 void OutputField::contextMenuEvent(QContextMenuEvent* event) {
+    ShowWholePicture();
     m_copyAction->setEnabled(textCursor().hasSelection());
     QMenu menu(this);
     menu.addAction(m_copyAction);
@@ -296,7 +334,7 @@ bool OutputField::SaveHeldText(const QString& path, QString& reason) const {
         ::close(opened.fd);
         return false;
     }
-    const QByteArray bytes = m_text.toLatin1();
+    const QByteArray bytes = QStringView(m_text).mid(m_textBegin).toLatin1();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         reason = file.errorString();
         return false;
@@ -337,6 +375,7 @@ void OutputField::ShowTimeStamps(bool shown) {
 
 void OutputField::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
+    m_hexView->setGeometry(rect());
     const QRect area = contentsRect();
     m_gutter->setGeometry(area.left(), area.top(), GutterWidth(), area.height());
 }
@@ -390,6 +429,7 @@ bool OutputField::TakeAccessibleUpdate(QAccessibleEvent* event) {
 }
 
 void OutputField::NotePictureChange(const QString& inserted, bool emptied) {
+    ++m_pictureRevision;
     if (!AccessibleUpdatesWanted()) {
         // Nobody listens: what a later listener reads first is the text as it is then.
         m_reportedLength = document()->characterCount() - 1;
@@ -469,7 +509,14 @@ bool OutputField::AnnouncesNewText() const {
     return m_announceAction == nullptr || m_announceAction->isChecked();
 }
 
+void OutputField::ShowWholePicture() {
+    if (m_picturePartial) {
+        ShowHeldText(true);
+    }
+}
+
 void OutputField::keyPressEvent(QKeyEvent* event) {
+    ShowWholePicture();
     const bool moves = IsNavigationKey(event);
     m_userMoves += moves ? 1 : 0;
     QPlainTextEdit::keyPressEvent(event);
@@ -477,6 +524,7 @@ void OutputField::keyPressEvent(QKeyEvent* event) {
 }
 
 void OutputField::mousePressEvent(QMouseEvent* event) {
+    ShowWholePicture();
     ++m_userMoves;
     QPlainTextEdit::mousePressEvent(event);
     --m_userMoves;
@@ -529,6 +577,7 @@ void OutputField::SetAnnounceInterval(int milliseconds) {
 void OutputField::focusInEvent(QFocusEvent* event) {
     m_focusByKeyboard =
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    ShowWholePicture();
     QPlainTextEdit::focusInEvent(event);
     update();  // the focus mark
 }
@@ -543,6 +592,9 @@ void OutputField::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange &&
         (font().styleStrategy() & QFont::PreferNoShaping) == 0) {
         setFont(Unshaped(font()));
+    }
+    if (event->type() == QEvent::FontChange && m_hexView != nullptr) {
+        m_hexView->FitColumns();
     }
     if (event->type() == QEvent::FontChange && m_stampsAction != nullptr && TimeStampsShown()) {
         ShowTimeStamps(true);  // the gutter's width follows the font
@@ -577,9 +629,17 @@ void OutputField::LimitText(int maxCharacters) { m_limit = maxCharacters; }
 
 void OutputField::SetWindowText(const QString& text) {
     m_text.clear();
-    m_unshownLineStarts.clear();
+    m_textBegin = 0;
+    m_received.Clear();
+    NoteReceivedChange();
+    if (!m_lineStarts.empty()) {
+        m_msBeforeText = m_lineStarts.back().second;
+    }
+    m_lineStarts.clear();
+    m_textBase = 0;
     m_shownLength = 0;
     m_viewCleared = true;
+    m_noticeShown = false;
     ScheduleViewUpdate();
     ReplaceSel(text);
 }
@@ -587,14 +647,144 @@ void OutputField::SetWindowText(const QString& text) {
 void OutputField::SetCaretToEnd() { ScheduleViewUpdate(); }
 
 void OutputField::ReplaceSel(const QString& text) {
-    const qsizetype room = qMax<qsizetype>(0, m_limit - m_text.size());
+    // Kept by lines, the field takes all; otherwise up to its limit.
+    const qsizetype room =
+        m_scrollbackLines > 0 ? text.size() : qMax<qsizetype>(0, m_limit - m_text.size());
     if (room == 0 || text.isEmpty()) {
         return;
     }
     const qsizetype from = m_text.size();
-    m_text += text.left(room);
-    NoteLineStarts(from, QDateTime::currentMSecsSinceEpoch());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString taken = text.left(room);
+    m_text += taken;
+    const QByteArray bytes = taken.toLatin1();
+    m_received.Append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                      now);
+    NoteLineStarts(from, now);
+    KeepScrollback();
+    NoteReceivedChange();
     ScheduleViewUpdate();
+}
+
+void OutputField::NoteReceivedChange() { m_hexView->BytesChanged(); }
+
+void OutputField::SetHighlights(std::vector<OutputHighlight> rules) {
+    delete m_highlighter;
+    m_highlighter = nullptr;
+    // Without rules nothing looks at the lines: a stream costs what it did.
+    if (!rules.empty()) {
+        m_highlighter = new OutputHighlighter(std::move(rules), document());
+    }
+}
+
+void OutputField::ShowHex(bool shown) {
+    if (m_hexAction->isChecked() != shown) {
+        m_hexAction->setChecked(shown);  // comes back here through toggled
+        return;
+    }
+    const bool focused = hasFocus() || m_hexView->hasFocus();
+    // One of the two takes the focus, in the output's place in the tab order.
+    setFocusPolicy(shown ? Qt::NoFocus : Qt::StrongFocus);
+    m_hexView->setGeometry(rect());
+    m_hexView->setVisible(shown);
+    if (shown) {
+        m_hexView->raise();
+        QWidget::setTabOrder(this, m_hexView);
+        m_hexView->BytesChanged();
+    }
+    if (focused) {
+        if (shown) {
+            m_hexView->setFocus(Qt::OtherFocusReason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+void OutputField::SetScrollbackLines(std::size_t lines) {
+    m_scrollbackLines = std::min(lines, kMaxScrollbackLines);
+    if (m_scrollbackLines == 0 && m_textBegin > 0) {
+        // The character bound counts from the start of m_text.
+        m_text.remove(0, m_textBegin);
+        m_textBase += m_textBegin;
+        m_shownLength -= m_textBegin;
+        m_textBegin = 0;
+    }
+    KeepScrollback();
+    KeepPictureScrollback();
+    NoteReceivedChange();
+}
+
+void OutputField::KeepPictureScrollback() {
+    if (m_scrollbackLines == 0) {
+        return;
+    }
+    // Notices count as lines here; the empty line after a last line end does not.
+    QTextDocument* picture = document();
+    const int kept = static_cast<int>(m_scrollbackLines) + (picture->lastBlock().length() == 1);
+    const int excess = picture->blockCount() - kept;
+    if (excess <= 0) {
+        return;
+    }
+    // As the document drops blocks past its maximum count: the user's cursor moves with its text.
+    QTextCursor going(picture);
+    going.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    const QTextCharFormat firstKept = going.blockCharFormat();
+    const int removed = going.selectionEnd() - going.selectionStart();
+    going.removeSelectedText();
+    ++m_pictureRevision;
+    going.setBlockCharFormat(firstKept);
+    // A listener's copy loses the same start; what it has not been told of yet it never hears.
+    const int reported = std::min(removed, m_reportedLength);
+    if (reported > 0 && AccessibleUpdatesWanted()) {
+        QAccessibleTextRemoveEvent gone(this, 0, QString(reported, u' '));
+        PassAccessibleUpdateOn(&gone);
+    }
+    m_reportedLength -= reported;
+}
+
+void OutputField::KeepScrollback() {
+    if (m_scrollbackLines == 0 || m_received.LineCount() <= m_scrollbackLines) {
+        return;
+    }
+    // Zero bytes are in the bytes, not in the text: the text loses the rest of what goes.
+    const std::string_view going =
+        m_received.Bytes().substr(0, m_received.DroppedToKeep(m_scrollbackLines));
+    const auto dropped = static_cast<qsizetype>(
+        going.size() - static_cast<std::size_t>(std::count(going.begin(), going.end(), '\0')));
+    m_received.KeepLines(m_scrollbackLines);
+    m_textBegin += dropped;
+    while (!m_lineStarts.empty() && m_lineStarts.front().first < m_textBase + m_textBegin) {
+        m_msBeforeText = m_lineStarts.front().second;
+        m_lineStarts.pop_front();
+    }
+    if (m_textBegin >= m_shownLength) {
+        // Nothing shown is held any more: the picture begins again with what is.
+        m_shownLength = m_textBegin;
+        m_viewCleared = true;
+    }
+    if (m_textBegin > m_text.size() / 2) {
+        m_text.remove(0, m_textBegin);
+        m_textBase += m_textBegin;
+        m_shownLength -= m_textBegin;
+        m_textBegin = 0;
+    }
+}
+
+void OutputField::KeepReceived(std::string_view bytes, bool hadFill, qsizetype from,
+                               qint64 arrivedMs) {
+    if (hadFill) {
+        m_received.Append(bytes, arrivedMs);
+        NoteLineStarts(from, arrivedMs);
+        return;
+    }
+    // Without fill a byte's place in the text is its place in the block: the bytes' own scan
+    // for lines serves the text too.
+    m_blockLineStarts.clear();
+    m_received.Append(bytes, arrivedMs, &m_blockLineStarts);
+    for (const std::size_t start : m_blockLineStarts) {
+        m_lineStarts.emplace_back(m_textBase + from + static_cast<qint64>(start), arrivedMs);
+    }
 }
 
 void OutputField::NoteLineStarts(qsizetype from, qint64 arrivedMs) {
@@ -604,7 +794,7 @@ void OutputField::NoteLineStarts(qsizetype from, qint64 arrivedMs) {
         const bool begins =
             i == 0 || text[i - 1] == u'\n' || (text[i - 1] == u'\r' && text[i] != u'\n');
         if (begins) {
-            m_unshownLineStarts.emplace_back(i, arrivedMs);
+            m_lineStarts.emplace_back(m_textBase + i, arrivedMs);
         }
     }
 }
@@ -627,6 +817,21 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& received, in
         std::erase(kept, '\0');
         pieces.emplace_back(kept);
     }
+    const bool stamped = arrivedMs.size() == received.size();
+    const qint64 now = stamped ? 0 : QDateTime::currentMSecsSinceEpoch();
+    if (m_scrollbackLines > 0) {
+        // Kept by lines: nothing is cut or emptied; the oldest lines go.
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const qsizetype from = m_text.size();
+            m_text += QLatin1StringView(pieces[i].data(), static_cast<qsizetype>(pieces[i].size()));
+            KeepReceived(received[i], pieces[i].data() != received[i].data(), from,
+                         stamped ? arrivedMs[i] : now);
+        }
+        KeepScrollback();
+        NoteReceivedChange();
+        ScheduleViewUpdate();
+        return;
+    }
     // First by lengths alone: where the field is emptied for the last time.
     std::size_t first = 0;
     bool emptied = false;
@@ -643,24 +848,30 @@ void OutputField::AppendPieces(const std::vector<std::string_view>& received, in
     if (emptied) {
         SetWindowText(QString());
     }
-    const bool stamped = arrivedMs.size() == received.size();
-    const qint64 now = stamped ? 0 : QDateTime::currentMSecsSinceEpoch();
     qsizetype room = qMax<qsizetype>(0, m_limit - m_text.size());
     for (std::size_t i = first; i < pieces.size() && room > 0; ++i) {
         const qsizetype taken = qMin(room, static_cast<qsizetype>(pieces[i].size()));
         if (taken == 0) {
+            // Fill alone: the bytes keep it.
+            m_received.Append(received[i], stamped ? arrivedMs[i] : now);
             continue;
         }
         const qsizetype from = m_text.size();
         m_text += QLatin1StringView(pieces[i].data(), taken);
-        NoteLineStarts(from, stamped ? arrivedMs[i] : now);
+        const bool whole = taken == static_cast<qsizetype>(pieces[i].size());
+        KeepReceived(whole ? received[i] : ReceivedUpTo(received[i], taken),
+                     pieces[i].data() != received[i].data(), from, stamped ? arrivedMs[i] : now);
         room -= taken;
     }
+    NoteReceivedChange();
     ScheduleViewUpdate();
 }
 
 void OutputField::AppendNotice(const QString& notice) {
-    ShowHeldText();  // the unit's text received so far comes first
+    // The unit's text received so far comes first, all of it: a picture begun again later
+    // would lose the notice.
+    ShowHeldText(true);
+    m_noticeShown = true;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat marked;
@@ -675,6 +886,7 @@ void OutputField::AppendNotice(const QString& notice) {
     cursor.insertText(notice, marked);
     cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
     inserted += notice + u'\n';
+    KeepPictureScrollback();
     NotePictureChange(inserted, false);
     m_lastShownEndsLine = true;
     // A CR shown last keeps its LF, should it come after the notice: one line end, not two.
@@ -704,31 +916,79 @@ void OutputField::UpdateView() {
     ShowHeldText();
 }
 
-void OutputField::ShowHeldText() {
+qsizetype OutputField::TailStart() const {
+    // Lines enough to fill the view twice over, wrapped or not.
+    const int lines = std::max(50, 2 * viewport()->height() / std::max(1, fontMetrics().height()));
+    if (m_lineStarts.size() <= static_cast<std::size_t>(lines)) {
+        return 0;
+    }
+    return static_cast<qsizetype>(m_lineStarts[m_lineStarts.size() - lines].first - m_textBase);
+}
+
+void OutputField::ShowHeldText(bool whole) {
     m_viewUpdate.stop();
     m_viewWaitsForSight = false;
     m_lastViewUpdate.start();
+    QScrollBar* bar = verticalScrollBar();
+    // A flood seen from the bottom shows only its last lines: nobody reads the rest as it
+    // passes, and laying it out is most of what a stream costs. The whole text comes back once
+    // the stream calms down, or as soon as the user looks (scrolls, selects, searches).
+    qsizetype from = m_shownLength;
+    const bool flood = m_text.size() - m_shownLength > kFloodCharacters;
+    const bool onlyWatched = bar->value() == bar->maximum() && !m_viewHeld &&
+                             !textCursor().hasSelection() && m_userMoves == 0 && !m_noticeShown;
+    bool partial = false;
+    if (!whole && flood && onlyWatched && m_scrollbackLines == 0) {
+        const qsizetype tail = TailStart();
+        if (tail > m_shownLength) {
+            from = tail;
+            partial = true;
+            m_viewCleared = true;
+        }
+    }
+    if (!partial && m_picturePartial) {
+        from = m_textBegin;
+        m_viewCleared = true;
+    }
+    m_picturePartial = partial;
+    if (partial) {
+        m_completePicture.start();
+    } else {
+        m_completePicture.stop();
+    }
     const bool cleared = m_viewCleared;
+    // A flood's next lines replace its last ones in one edit: cheaper than emptying the
+    // document, which lays out and draws it empty first.
+    const bool replaceAll = m_viewCleared && partial && !document()->isEmpty();
     if (m_viewCleared) {
-        clear();
+        if (!replaceAll) {
+            clear();
+        }
         m_viewCleared = false;
         m_lastShownWasCarriageReturn = false;
         m_lastShownEndsLine = true;
     }
     QString shown;
-    shown.reserve(m_text.size() - m_shownLength);
-    // The lines that begin here: how many line breaks of `shown` come before each, and when it
-    // arrived.
-    std::vector<std::pair<int, qint64>> stamps;
+    shown.reserve(m_text.size() - from);
+    // The lines that begin here: how many line breaks of `shown` come before each, when it
+    // arrived, and when the line before it did.
+    struct LineStamp {
+        int breaksBefore;
+        qint64 arrived;
+        qint64 previous;
+    };
+    std::vector<LineStamp> stamps;
+    auto next =
+        std::lower_bound(m_lineStarts.begin(), m_lineStarts.end(), m_textBase + from,
+                         [](const auto& start, qint64 value) { return start.first < value; });
     int breaks = 0;
     const QChar* text = m_text.constData();
-    for (qsizetype i = m_shownLength; i < m_text.size(); ++i) {
-        while (!m_unshownLineStarts.empty() && m_unshownLineStarts.front().first < i) {
-            m_unshownLineStarts.pop_front();
-        }
-        if (!m_unshownLineStarts.empty() && m_unshownLineStarts.front().first == i) {
-            stamps.emplace_back(breaks, m_unshownLineStarts.front().second);
-            m_unshownLineStarts.pop_front();
+    for (qsizetype i = from; i < m_text.size(); ++i) {
+        if (next != m_lineStarts.end() && next->first == m_textBase + i) {
+            const qint64 previous =
+                next == m_lineStarts.begin() ? m_msBeforeText : std::prev(next)->second;
+            stamps.push_back({breaks, next->second, previous});
+            ++next;
         }
         const QChar c = text[i];
         const bool carriageReturn = c == u'\r';
@@ -743,7 +1003,7 @@ void OutputField::ShowHeldText() {
         m_lastShownWasCarriageReturn = carriageReturn;
     }
     m_shownLength = m_text.size();
-    m_flooded = shown.size() > kFloodCharacters;
+    m_flooded = flood || shown.size() > kFloodCharacters;
     if (shown.isEmpty()) {
         if (cleared) {
             NotePictureChange({}, true);
@@ -754,7 +1014,6 @@ void OutputField::ShowHeldText() {
         return;
     }
     m_lastShownEndsLine = shown.back() == u'\n';
-    QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
     const int scrolledTo = bar->value();
     if (!extraSelections().isEmpty()) {
@@ -763,21 +1022,27 @@ void OutputField::ShowHeldText() {
         setExtraSelections({});
     }
     // A cursor of its own, not the field's: the user's caret and selection stay as they are.
-    QTextBlock block = document()->lastBlock();
     QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
+    if (replaceAll) {
+        end.select(QTextCursor::Document);
+    } else {
+        end.movePosition(QTextCursor::End);
+    }
     end.insertText(shown, QTextCharFormat());
     NotePictureChange(shown, cleared);
-    int line = 0;
-    for (const auto& [breaksBefore, arrived] : stamps) {
-        for (; line < breaksBefore && block.isValid(); ++line) {
+    // Counted from the end: a scrollback may have dropped lines from the start meanwhile.
+    const int firstNew = document()->lastBlock().blockNumber() - breaks;
+    QTextBlock block = document()->findBlockByNumber(std::max(0, firstNew));
+    int line = std::max(0, firstNew);
+    for (const LineStamp& stamp : stamps) {
+        for (; line < firstNew + stamp.breaksBefore && block.isValid(); ++line) {
             block = block.next();
         }
-        if (block.isValid()) {
-            block.setUserData(new ArrivalStamp(arrived, m_lastLineMs));
-            m_lastLineMs = arrived;
+        if (block.isValid() && line == firstNew + stamp.breaksBefore) {
+            block.setUserData(new ArrivalStamp(stamp.arrived, stamp.previous));
         }
     }
+    KeepPictureScrollback();
     bar->setValue(atBottom && !m_viewHeld ? bar->maximum() : scrolledTo);
     if (m_pictureChanged) {
         m_pictureChanged();

@@ -37,8 +37,12 @@
 #include <vector>
 
 #include "capture/CaptureText.h"
+#include "output/ReceivedBytes.h"
+#include "ui/OutputHighlight.h"
 
 class Announcer;
+class HexView;
+class OutputHighlighter;
 
 class OutputField : public QPlainTextEdit {
     Q_DECLARE_TR_FUNCTIONS(OutputField)
@@ -48,9 +52,9 @@ public:
     ~OutputField() override;
 
     void LimitText(int maxCharacters);
-    int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
+    int GetWindowTextLength() const { return static_cast<int>(m_text.size() - m_textBegin); }
     // The text as held, line ends as received; notices are not part of it.
-    const QString& GetWindowText() const { return m_text; }
+    QString GetWindowText() const { return m_textBegin == 0 ? m_text : m_text.mid(m_textBegin); }
     void SetWindowText(const QString& text);
 
     // Puts the caret after the last character (the view follows as the field's rule says).
@@ -66,6 +70,25 @@ public:
     // empty means now.
     void AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove,
                       const std::vector<std::int64_t>& arrivedMs = {});
+
+    // Keeps `lines` lines (at most kMaxScrollbackLines), dropping the oldest whole lines, in
+    // place of the character limit and emptying; 0 goes back to those.
+    static constexpr std::size_t kMaxScrollbackLines = 1000000;
+    void SetScrollbackLines(std::size_t lines);
+    std::size_t ScrollbackLines() const { return m_scrollbackLines; }
+    // The bytes held, as received (zero bytes included), with their arrival times: what the
+    // hex view shows. Empties and drops lines with the text.
+    const ReceivedBytes& Received() const { return m_received; }
+    // Colours what the rules match in the text view, now and as text arrives (a rule later in
+    // the list wins where two match); none by default. Only the picture changes.
+    void SetHighlights(std::vector<OutputHighlight> rules);
+
+    // The hex view in place of the text (Ctrl+H anywhere in the window): off by default. The
+    // window offers HexAction() in the context menu, among its own actions.
+    void ShowHex(bool shown);
+    bool HexShown() const { return m_hexAction->isChecked(); }
+    QAction* HexAction() const { return m_hexAction; }
+    HexView* Hex() const { return m_hexView; }
 
     // True while the field has the focus because the user tabbed into it.
     bool FocusCameByKeyboard() const { return m_focusByKeyboard; }
@@ -85,9 +108,11 @@ public:
     bool IsAnnouncer(const QObject* object) const;
 
     // Shows the picture of everything held now, without waiting for the next frame.
-    void CatchUp() { ShowHeldText(); }
+    void CatchUp() { ShowHeldText(true); }
     // While held, new text never scrolls the view (a search is reading it).
     void HoldView(bool held) { m_viewHeld = held; }
+    // Changes whenever the picture's text does (a search of it stays good while it does not).
+    quint64 PictureRevision() const { return m_pictureRevision; }
     // Called whenever the picture's text changed (new text, a notice, emptied).
     void OnPictureChanged(std::function<void()> changed) { m_pictureChanged = std::move(changed); }
 
@@ -144,17 +169,39 @@ private:
     // `heldBack`: text came within the interval, as under a stream.
     void ReportChanges(bool heldBack);
 
+    // Keeps a block's bytes (appended to the text from `from` on, fill left out when `hadFill`)
+    // and notes the lines it begins.
+    void KeepReceived(std::string_view bytes, bool hadFill, qsizetype from, qint64 arrivedMs);
     // Notes the lines that begin in the held text from `from` on as arrived at `arrivedMs`.
     void NoteLineStarts(qsizetype from, qint64 arrivedMs);
     void AskWhereToSave();
     int GutterWidth() const;
     void ScheduleViewUpdate();
     void UpdateView();
-    void ShowHeldText();
+    // `whole`: all the text held, never only a flood's last lines.
+    void ShowHeldText(bool whole = false);
+    // The user looks: a flood's last lines give way to the whole text.
+    void ShowWholePicture();
+    // Where the lines a flood shows of itself begin in the held text.
+    qsizetype TailStart() const;
     // A minimized or closed window shows nothing: its picture waits until it is back.
     bool ViewIsOutOfSight() const;
 
+    // Drops the oldest whole lines past the scrollback, from the bytes, the text and the picture.
+    void KeepScrollback();
+    void KeepPictureScrollback();
+    void NoteReceivedChange();
+
     QString m_text;
+    // Where the held text begins in m_text: a scrollback's dropped lines are given back in bulk,
+    // not moved out one take at a time.
+    qsizetype m_textBegin = 0;
+    ReceivedBytes m_received;
+    std::size_t m_scrollbackLines = 0;
+    HexView* m_hexView = nullptr;
+    quint64 m_pictureRevision = 1;
+    OutputHighlighter* m_highlighter = nullptr;
+    QAction* m_hexAction = nullptr;
     QList<QAction*> m_windowActions;
     std::function<void()> m_beforeMenu;
     int m_limit = 30000;
@@ -183,8 +230,15 @@ private:
     std::array<std::unique_ptr<Announcer>, 4> m_announcers;
     std::size_t m_nextAnnouncer = 0;
     QAction* m_announceAction = nullptr;
-    // Lines of the held text not yet in the picture: where each begins, and when it arrived.
-    std::deque<std::pair<qsizetype, qint64>> m_unshownLineStarts;
+    // Where each line of the held text begins (counted from the first character held since the
+    // field was last emptied), and when it arrived.
+    std::deque<std::pair<qint64, qint64>> m_lineStarts;
+    std::vector<std::size_t> m_blockLineStarts;  // reused for each block
+    qint64 m_textBase = 0;          // characters of the text dropped from its start (scrollback)
+    qint64 m_msBeforeText = -1;     // when the line before the held text began
+    bool m_picturePartial = false;  // the picture shows a flood's last lines only
+    bool m_noticeShown = false;     // since the picture was last begun again
+    QTimer m_completePicture;
     std::function<void()> m_pictureChanged;
     std::function<QString()> m_saveName;
     QWidget* m_gutter = nullptr;
@@ -194,7 +248,6 @@ private:
     QAction* m_stampsAction = nullptr;
     LineStamps m_stampKind = LineStamps::Local;
     QList<QAction*> m_stampKindActions;  // one per kind, in the menu's "Time stamps as"
-    qint64 m_lastLineMs = -1;            // when the last stamped line began
     QAction* m_clearAction = nullptr;
     QAction* m_saveAction = nullptr;
 };

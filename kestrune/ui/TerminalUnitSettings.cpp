@@ -5,6 +5,7 @@
 
 #include "ui/LowerLayerText.h"
 #include "ui/OutputField.h"
+#include "ui/OutputHighlight.h"
 #include "ui/QuickCommands.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/UnitSettingsInForce.h"
@@ -88,9 +89,19 @@ void TerminalUnitSettings::TellProblems() {
 
 void ApplyOutputSettings(OutputField& output, const std::optional<std::size_t>& scrollbackLines,
                          const std::vector<HighlightRule>& highlights) {
-    // The output as it stands keeps its 60,000-character bound and colours nothing; the store
-    // that keeps lines takes both here.
-    static_cast<void>(output);
-    static_cast<void>(scrollbackLines);
-    static_cast<void>(highlights);
+    output.SetScrollbackLines(scrollbackLines.value_or(0));
+    std::vector<OutputHighlight> rules;
+    rules.reserve(highlights.size());
+    for (const HighlightRule& rule : highlights) {
+        // The output's text is Latin-1, byte n as character n: the pattern is read the same way,
+        // so it matches the bytes the settings file's check compiled it for.
+        QRegularExpression pattern(
+            QString::fromLatin1(rule.pattern.data(), static_cast<qsizetype>(rule.pattern.size())),
+            QRegularExpression::MultilineOption);
+        const QColor colour(
+            QString::fromLatin1(rule.colour.data(), static_cast<qsizetype>(rule.colour.size())));
+        if (!pattern.isValid() || !colour.isValid()) continue;
+        rules.push_back({std::move(pattern), colour});
+    }
+    output.SetHighlights(std::move(rules));
 }

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <mutex>
 
 #include "KestruneFixture.h"
@@ -286,6 +288,31 @@ TEST_F(QuickCommandsTest, TheFilesSettingsApplyAtOnceAndAgainWhenItChanges) {
     // The file removed: nothing is set any more; the stamps the file had set go too.
     QFile::remove(m_path);
     ASSERT_TRUE(HandleEventsUntil([&] { return !Output(m_terminal)->TimeStampsShown(); }));
+}
+
+TEST_F(QuickCommandsTest, TheFilesScrollbackAndHighlightsReachTheOutput) {
+    EXPECT_EQ(Output(m_terminal)->ScrollbackLines(), 0u) << "no scrollback: the character bound";
+    WriteSettings("[unit Alpha]\nscrollback = 3\nhighlight #d01010 = ALARM \\d+\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Output(m_terminal)->ScrollbackLines() == 3; }));
+
+    Output(m_terminal)->AppendPieces({"one\r\ntwo\r\nALARM 7 on trunk\r\nfour\r\n"}, 60000);
+    Output(m_terminal)->CatchUp();
+    QStringList coloured;
+    for (QTextBlock block = Output(m_terminal)->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            if (range.format.foreground().color() == QColor(0xd0, 0x10, 0x10)) {
+                coloured << block.text().mid(range.start, range.length);
+            }
+        }
+    }
+    EXPECT_EQ(coloured, QStringList{"ALARM 7"});
+    EXPECT_FALSE(Output(m_terminal)->toPlainText().contains(QStringLiteral("one")))
+        << "three lines kept, the oldest whole lines dropped";
+
+    // Taken out of the file: back to the character bound, nothing coloured.
+    WriteSettings("[unit Alpha]\nstamps = off\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Output(m_terminal)->ScrollbackLines() == 0; }));
 }
 
 TEST_F(QuickCommandsTest, AUnitWithoutCommandsShowsNoRow) {

@@ -10,10 +10,12 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <chrono>
@@ -32,6 +34,7 @@
 #include "ui/CKestruneDlg.h"
 #include "ui/DeviceTerminal.h"
 #include "ui/FindBar.h"
+#include "ui/HexView.h"
 #include "ui/LineSending.h"
 #include "ui/OutputField.h"
 #include "ui/QuickCommands.h"
@@ -230,6 +233,44 @@ int main(int argc, char** argv) {
             Save(*terminal, QStringLiteral("terminal-find-stamps.png"));
             find->Close();
             output->ShowTimeStamps(false);
+
+            // The hex view of a reply with fill and control codes, a few bytes selected by keys
+            // as a user would.
+            output->SetWindowText(QString());
+            static constexpr char kReply[] =
+                "show trunks\r\n\0\0Trunk 1: \x1b[32mup\x1b[0m\r\nTrunk 2: \x07"
+                "down\r\nPBX> ";
+            output->AppendPieces({std::string_view(kReply, sizeof kReply - 1)}, 60000);
+            output->ShowHex(true);
+            HexView* hex = output->Hex();
+            hex->setFocus();
+            const auto key = [hex](Qt::Key pressed, Qt::KeyboardModifiers modifiers) {
+                QKeyEvent press(QEvent::KeyPress, pressed, modifiers);
+                QApplication::sendEvent(hex, &press);
+            };
+            key(Qt::Key_Home, Qt::ControlModifier);
+            for (int i = 0; i < 13; ++i) key(Qt::Key_Right, Qt::NoModifier);
+            for (int i = 0; i < 19; ++i) key(Qt::Key_Right, Qt::ShiftModifier);
+            output->CatchUp();
+            Settle();
+            Save(*terminal, QStringLiteral("terminal-hex.png"));
+            output->ShowHex(false);
+            input->setFocus();
+
+            // Highlights: an alarm in red, a warning in orange, as the unit's settings give them.
+            output->SetHighlights(
+                {{QRegularExpression(QStringLiteral("(?i)alarm.*")), QColor(0xc0, 0x10, 0x10)},
+                 {QRegularExpression(QStringLiteral("(?i)\\bwarn(ing)?\\b")),
+                  QColor(0xd0, 0x70, 0x00)}});
+            output->SetWindowText(QString());
+            output->AppendPieces({"PBX> show log\r\n", "08:12:03 ALA", "RM trunk 2 down\r\n",
+                                  "08:12:09 warning: fan 1 slow\r\n", "08:13:44 trunk 2 up\r\n",
+                                  "08:20:01 alarm: power supply B\r\n", "PBX> "},
+                                 60000);
+            output->CatchUp();
+            Settle();
+            Save(*terminal, QStringLiteral("terminal-highlights.png"));
+            output->SetHighlights({});
             output->SetWindowText(QString::fromLatin1(held));
         }
 

@@ -259,6 +259,25 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     </message>
 </context>
 <context>
+    <name>HexView</name>
+    <message>
+        <source>Received bytes in hex</source>
+        <translation>Empfangene Bytes hexadezimal</translation>
+    </message>
+    <message>
+        <source>&amp;Copy as hex</source>
+        <translation>Als Hex &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Copy as &amp;text</source>
+        <translation>Als &amp;Text kopieren</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alles auswählen</translation>
+    </message>
+</context>
+<context>
     <name>LineSending</name>
     <message>
         <source>[Kestrune] Sending paused at line %1 of %2: the unit is not connected; it goes on when a unit of that name is back.</source>
@@ -505,6 +524,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
     <message>
         <source>Ti&amp;me stamps as</source>
         <translation>&amp;Format der Zeitstempel</translation>
+    </message>
+    <message>
+        <source>Show as &amp;hex</source>
+        <translation>Als He&amp;x anzeigen</translation>
     </message>
 </context>
 <context>

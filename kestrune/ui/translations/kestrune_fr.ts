@@ -259,6 +259,25 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     </message>
 </context>
 <context>
+    <name>HexView</name>
+    <message>
+        <source>Received bytes in hex</source>
+        <translation>Octets reçus en hexadécimal</translation>
+    </message>
+    <message>
+        <source>&amp;Copy as hex</source>
+        <translation>&amp;Copier en hexadécimal</translation>
+    </message>
+    <message>
+        <source>Copy as &amp;text</source>
+        <translation>Copier en &amp;texte</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Tout sélectionner</translation>
+    </message>
+</context>
+<context>
     <name>LineSending</name>
     <message>
         <source>[Kestrune] Sending paused at line %1 of %2: the unit is not connected; it goes on when a unit of that name is back.</source>
@@ -505,6 +524,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
     <message>
         <source>Ti&amp;me stamps as</source>
         <translation>H&amp;orodatage en</translation>
+    </message>
+    <message>
+        <source>Show as &amp;hex</source>
+        <translation>Afficher en he&amp;xadécimal</translation>
     </message>
 </context>
 <context>
