@@ -167,10 +167,17 @@ bool SshServer::Start() {
     m_pid = ::fork();
     if (m_pid == 0) {
         ::setsid();
-        // The readiness probe's connections and the like go to a log, not the test's output.
+        // The readiness probe's connections and the like go to a log, not the test's output. Nor
+        // may sshd hold the test's output open: ctest waits for that pipe to close, so a test killed
+        // at its time-out would hang the whole run while its sshd lived on.
         const std::string log = m_folder + "/sshd.log";
         const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (logFd >= 0) ::dup2(logFd, STDERR_FILENO);
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+        if (logFd >= 0) {
+            ::dup2(logFd, STDOUT_FILENO);
+            ::dup2(logFd, STDERR_FILENO);
+        }
         ::execl(kSshd, kSshd, "-D", "-e", "-f", config.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
