@@ -288,6 +288,39 @@ TEST_F(QuickCommandsTest, TheFilesSettingsApplyAtOnceAndAgainWhenItChanges) {
     ASSERT_TRUE(HandleEventsUntil([&] { return !Output(m_terminal)->TimeStampsShown(); }));
 }
 
+TEST_F(QuickCommandsTest, TheKeyboardFocusOnAQuickCommandStaysWhenTheFileChanges) {
+    // The user is on a button of the row, and saves the file in an editor (another window).
+    QuickButton(QStringLiteral("Set clock"))->setFocus();
+    ASSERT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Set clock")));
+
+    // A command added before it: the focus is on the button of the same label.
+    WriteSettings("[unit Alpha]\nquick New = new\nquick Status = status\nquick Set clock = time\n");
+    ASSERT_TRUE(HandleEventsUntil([&] {
+        return Labels(m_terminal) == QStringList{"New", "Status", "Set clock"};
+    }));
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Set clock")));
+
+    // Its label gone: the button now in its place.
+    WriteSettings(
+        "[unit Alpha]\nquick New = new\nquick Status = status\nquick Restart = restart\n");
+    ASSERT_TRUE(HandleEventsUntil([&] {
+        return Labels(m_terminal) == QStringList{"New", "Status", "Restart"};
+    }));
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Restart")));
+    // Typed keys reach it: Space presses it.
+    QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 lines."); }));
+    EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"restart\r"}));
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return QuickButton(QStringLiteral("Status"))->isEnabled(); }));
+
+    // Every command gone: on to the input.
+    QuickButton(QStringLiteral("Status"))->setFocus();
+    WriteSettings("[unit Alpha]\nstamps = off\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
+    EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+}
+
 TEST_F(QuickCommandsTest, AUnitWithoutCommandsShowsNoRow) {
     WriteSettings("[unit Alpha]\nstamps = off\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
