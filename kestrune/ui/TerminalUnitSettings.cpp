@@ -78,9 +78,9 @@ void TerminalUnitSettings::ApplyFontSize(const std::optional<double>& points) {
 
 void TerminalUnitSettings::TellProblems() {
     const UnitSettingsInForce& inForce = UnitSettingsInForce::Instance();
-    if (m_problemsTold == inForce.Reads()) return;
-    m_problemsTold = inForce.Reads();
-    for (const std::string& problem : inForce.File().Problems()) {
+    if (m_readLookedAt == inForce.Reads()) return;
+    m_readLookedAt = inForce.Reads();
+    for (const std::string& problem : ProblemsToTell(inForce.File(), m_problemsTold)) {
         m_parts.output->AppendNotice(
             tr("[Kestrune] Settings file: %1.").arg(LowerLayerText(problem)));
     }

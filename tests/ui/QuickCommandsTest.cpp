@@ -321,6 +321,24 @@ TEST_F(QuickCommandsTest, TheKeyboardFocusOnAQuickCommandStaysWhenTheFileChanges
     EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
 }
 
+TEST_F(QuickCommandsTest, ABadLineIsToldOnceNotOnEveryChangeOfTheFile) {
+    const QString notice = QStringLiteral("stamps must be off, on, local, utc or delta");
+    const auto told = [&] { return Output(m_terminal)->toPlainText().count(notice); };
+    WriteSettings("[unit Alpha]\nstamps = sometimes\nquick One = one\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"One"}; }));
+    EXPECT_EQ(told(), 1);
+    // Edited elsewhere, the bad line moved down by one: nothing new to tell.
+    WriteSettings("[unit Alpha]\n# two\nstamps = sometimes\nquick Two = two\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Two"}; }));
+    EXPECT_EQ(told(), 1) << Output(m_terminal)->toPlainText().toStdString();
+    // Mended and broken again: told again.
+    WriteSettings("[unit Alpha]\nquick Three = three\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Three"}; }));
+    WriteSettings("[unit Alpha]\nstamps = sometimes\nquick Four = four\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Four"}; }));
+    EXPECT_EQ(told(), 2);
+}
+
 TEST_F(QuickCommandsTest, AUnitWithoutCommandsShowsNoRow) {
     WriteSettings("[unit Alpha]\nstamps = off\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
