@@ -27,10 +27,10 @@ void TerminalUnitSettings::Apply() {
     m_appliedOnce = true;
     const UnitSettings before = m_applied;
     m_applied = settings;
-    if (first || settings.pacing != before.pacing) {
+    if (first ? settings.pacing.has_value() : settings.pacing != before.pacing) {
         // The file's pace is what the question before a send offers, and what a quick command
-        // goes at, until the user chooses another there.
-        if (settings.pacing) RememberPacing(UnitName(), *settings.pacing);
+        // goes at, until the user chooses another there. Taken out of the file, none again.
+        RememberPacing(UnitName(), settings.pacing.value_or(PacingRule{}));
     }
     if (first ? settings.stamps.has_value() : settings.stamps != before.stamps) {
         const LineStamps stamps = settings.stamps.value_or(LineStamps::None);

@@ -339,6 +339,22 @@ TEST_F(QuickCommandsTest, ABadLineIsToldOnceNotOnEveryChangeOfTheFile) {
     EXPECT_EQ(told(), 2);
 }
 
+TEST_F(QuickCommandsTest, APaceTakenOutOfTheFileIsNoLongerKept) {
+    ASSERT_TRUE(RememberedPacing("Alpha").echo) << "the model's pace";
+    // The model's pace gone: the unit has none of the file's, so quick commands and the send
+    // question go without one again.
+    WriteSettings("[unit Alpha]\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Status"}; }));
+    EXPECT_EQ(RememberedPacing("Alpha"), PacingRule{});
+    // A choice made in the question is not undone by a change the pace has no part in.
+    PacingRule chosen;
+    chosen.lineDelay = std::chrono::milliseconds(250);
+    RememberPacing("Alpha", chosen);
+    WriteSettings("[unit Alpha]\nquick Other = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Other"}; }));
+    EXPECT_EQ(RememberedPacing("Alpha"), chosen);
+}
+
 TEST_F(QuickCommandsTest, AUnitWithoutCommandsShowsNoRow) {
     WriteSettings("[unit Alpha]\nstamps = off\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
