@@ -236,7 +236,7 @@ TEST_F(QuickCommandsTest, ANarrowWindowOffersThemInAMenuAndTheKeyboardReachesThe
     QTest::keyClick(Output(m_terminal), Qt::Key_Tab);
     EXPECT_EQ(m_terminal->focusWidget(), menuButton);
     menuButton->menu()->actions().at(0)->trigger();
-    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 lines."); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 line."); }));
     EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"status\r"}));
 
     m_terminal->resize(Quick(m_terminal)->sizeHint().width() + 100, m_terminal->height());
@@ -309,7 +309,7 @@ TEST_F(QuickCommandsTest, TheKeyboardFocusOnAQuickCommandStaysWhenTheFileChanges
     EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Restart")));
     // Typed keys reach it: Space presses it.
     QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Space);
-    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 lines."); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 line."); }));
     EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"restart\r"}));
     ASSERT_TRUE(
         HandleEventsUntil([&] { return QuickButton(QStringLiteral("Status"))->isEnabled(); }));
