@@ -52,9 +52,10 @@ void QuickCommands::SetCommands(const std::vector<QuickCommand>& commands) {
     // The window's focus, not the keyboard's: the file is saved from another window.
     QWidget* const windowFocus = window()->focusWidget();
     const auto focused = std::find(m_buttons.begin(), m_buttons.end(), windowFocus);
-    const bool hadFocus = focused != m_buttons.end();
-    const QString focusedLabel = hadFocus ? (*focused)->text() : QString();
-    const qsizetype focusedAt = hadFocus ? focused - m_buttons.begin() : 0;
+    const bool onRow = focused != m_buttons.end();
+    const bool hadFocus = onRow || windowFocus == m_menuButton;
+    const QString focusedLabel = onRow ? (*focused)->text() : QString();
+    const qsizetype focusedAt = onRow ? focused - m_buttons.begin() : 0;
     m_commands = commands;
     qDeleteAll(m_buttons);
     m_buttons.clear();
@@ -153,10 +154,11 @@ void QuickCommands::ChooseRowOrMenu() {
     const int spacing = layout()->spacing();
     for (const QPushButton* button : m_buttons) needed += button->sizeHint().width() + spacing;
     const bool row = !m_buttons.isEmpty() && needed - spacing <= width();
+    // The window's focus, also while another window is active (the file saved in an editor).
+    QWidget* const windowFocus = window()->focusWidget();
     const bool focusInRow =
-        std::any_of(m_buttons.begin(), m_buttons.end(),
-                    [](const QPushButton* button) { return button->hasFocus(); });
-    const bool focusOnMenu = m_menuButton->hasFocus();
+        std::find(m_buttons.begin(), m_buttons.end(), windowFocus) != m_buttons.end();
+    const bool focusOnMenu = windowFocus == m_menuButton;
     for (QPushButton* button : m_buttons) button->setVisible(row);
     m_menuButton->setVisible(!row && !m_buttons.isEmpty());
     // A key the user had on the row (or the menu) stays within the quick commands.

@@ -314,11 +314,41 @@ TEST_F(QuickCommandsTest, TheKeyboardFocusOnAQuickCommandStaysWhenTheFileChanges
     ASSERT_TRUE(
         HandleEventsUntil([&] { return QuickButton(QStringLiteral("Status"))->isEnabled(); }));
 
-    // Every command gone: on to the input.
-    QuickButton(QStringLiteral("Status"))->setFocus();
-    WriteSettings("[unit Alpha]\nstamps = off\n");
-    ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
-    EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+    // On the menu's button of a narrow window, the file leaves fewer commands: the row has
+    // room again and the focus goes to its first button.
+    std::string many = "[unit Alpha]\n";
+    for (int i = 1; i <= 12; ++i)
+        many += "quick Extension list " + std::to_string(i) + " = status\n";
+    WriteSettings(many);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal).size() == 12; }));
+    m_terminal->resize(m_terminal->minimumSizeHint().width(), m_terminal->height());
+    ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->ShowsRow(); }));
+    Quick(m_terminal)->MenuButton()->setFocus();
+    // The file is saved in another window: this one is not the active one meanwhile.
+    m_dialog->activateWindow();
+    ASSERT_TRUE(HandleEventsUntil([&] { return QApplication::activeWindow() == m_dialog.get(); }));
+    WriteSettings("[unit Alpha]\nquick New = new\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Quick(m_terminal)->ShowsRow(); }));
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("New")));
+
+    // Every command gone, from the row or from the menu's button: on to the input.
+    for (const bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "menu" : "row");
+        WriteSettings(many);
+        ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal).size() == 12; }));
+        if (menu) {
+            ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->ShowsRow(); }));
+            Quick(m_terminal)->MenuButton()->setFocus();
+        } else {
+            m_terminal->resize(Quick(m_terminal)->sizeHint().width() + 100, m_terminal->height());
+            ASSERT_TRUE(HandleEventsUntil([&] { return Quick(m_terminal)->ShowsRow(); }));
+            Quick(m_terminal)->RowButtons().at(3)->setFocus();
+        }
+        WriteSettings("[unit Alpha]\nstamps = off\n");
+        ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
+        EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+        m_terminal->resize(m_terminal->minimumSizeHint().width(), m_terminal->height());
+    }
 }
 
 TEST_F(QuickCommandsTest, ABadLineIsToldOnceNotOnEveryChangeOfTheFile) {
