@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <map>
 
 #include "ui/LowerLayerText.h"
 #include "ui/OutputField.h"
@@ -9,6 +10,30 @@
 #include "ui/SendLinesDialog.h"
 #include "ui/UnitSettingsInForce.h"
 #include "unit/SystemRegistry.h"
+
+namespace {
+
+// The pace the file last gave each unit, while it is still the one remembered for it: a
+// terminal opened after the file dropped it knows the remembered pace for the file's, not a
+// choice of the user's.
+std::map<std::string, PacingRule>& PacesFromFile() {
+    static std::map<std::string, PacingRule> paces;
+    return paces;
+}
+
+void TakeFilesPace(const std::string& unitName, const std::optional<PacingRule>& pacing) {
+    const auto given = PacesFromFile().find(unitName);
+    if (pacing) {
+        RememberPacing(unitName, *pacing);
+        PacesFromFile()[unitName] = *pacing;
+    } else if (given != PacesFromFile().end()) {
+        // Taken out of the file: none again, unless the user chose another meanwhile.
+        if (RememberedPacing(unitName) == given->second) RememberPacing(unitName, PacingRule{});
+        PacesFromFile().erase(given);
+    }
+}
+
+}  // namespace
 
 TerminalUnitSettings::TerminalUnitSettings(SystemId systemId, Parts parts, QObject* parent,
                                            CaptureStamps captureStamps)
@@ -27,10 +52,10 @@ void TerminalUnitSettings::Apply() {
     m_appliedOnce = true;
     const UnitSettings before = m_applied;
     m_applied = settings;
-    if (first ? settings.pacing.has_value() : settings.pacing != before.pacing) {
+    if (first || settings.pacing != before.pacing) {
         // The file's pace is what the question before a send offers, and what a quick command
-        // goes at, until the user chooses another there. Taken out of the file, none again.
-        RememberPacing(UnitName(), settings.pacing.value_or(PacingRule{}));
+        // goes at, until the user chooses another there.
+        TakeFilesPace(UnitName(), settings.pacing);
     }
     if (first ? settings.stamps.has_value() : settings.stamps != before.stamps) {
         const LineStamps stamps = settings.stamps.value_or(LineStamps::None);

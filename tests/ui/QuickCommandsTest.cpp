@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <mutex>
@@ -383,6 +384,31 @@ TEST_F(QuickCommandsTest, APaceTakenOutOfTheFileIsNoLongerKept) {
     WriteSettings("[unit Alpha]\nquick Other = status\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Other"}; }));
     EXPECT_EQ(RememberedPacing("Alpha"), chosen);
+
+    // The file's pace taken out after the user chose another in the question: the choice stays.
+    WriteSettings("[unit Alpha]\npace = echo 20\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return RememberedPacing("Alpha").echo; }));
+    RememberPacing("Alpha", chosen);
+    const std::size_t readsBefore = UnitSettingsInForce::Instance().Reads();
+    WriteSettings("[unit Alpha]\nquick Status = status\n");
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return UnitSettingsInForce::Instance().Reads() > readsBefore; }));
+    EXPECT_EQ(RememberedPacing("Alpha"), chosen);
+
+    // The file's pace taken out while the unit's terminal is closed: the terminal opened
+    // afterwards goes without it too.
+    WriteSettings("[unit Alpha]\npace = echo 20\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return RememberedPacing("Alpha").echo; }));
+    QPointer<DeviceTerminal> closing(m_terminal);
+    QTest::mouseClick(CloseButton(m_terminal), Qt::LeftButton);
+    ASSERT_TRUE(HandleEventsUntil([&] { return closing.isNull(); }));
+    const std::size_t reads = UnitSettingsInForce::Instance().Reads();
+    WriteSettings("[unit Alpha]\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return UnitSettingsInForce::Instance().Reads() > reads; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return ConnectButton()->isEnabled(); }));
+    m_terminal = ConnectTo("Alpha");
+    ASSERT_NE(m_terminal, nullptr);
+    EXPECT_EQ(RememberedPacing("Alpha"), PacingRule{});
 }
 
 TEST_F(QuickCommandsTest, AUnitWithoutCommandsShowsNoRow) {
