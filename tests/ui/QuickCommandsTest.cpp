@@ -411,6 +411,35 @@ TEST_F(QuickCommandsTest, APaceTakenOutOfTheFileIsNoLongerKept) {
     EXPECT_EQ(RememberedPacing("Alpha"), PacingRule{});
 }
 
+TEST_F(QuickCommandsTest, AChangeReachesTheOpenTerminalsItAppliesToAndOnlyThose) {
+    auto beta = PlugInUnit("Beta", 1);
+    ASSERT_TRUE(HandleEventsUntil([&] { return ListShows({"Alpha", "Beta"}); }));
+    DeviceTerminal* other = ConnectTo("Beta");
+    ASSERT_NE(other, nullptr);
+    // The file's first state: Alpha's font and commands, Beta's stamps off.
+    EXPECT_EQ(Output(m_terminal)->font().pointSizeF(), 15);
+    EXPECT_FALSE(Output(other)->TimeStampsShown());
+
+    // Beta's section and the second model's change; Alpha (the first model) keeps all of its.
+    WriteSettings(std::string(kSettings) + "font-size = 11\nquick Beta only = b\n" +
+                  "[model 1209:0002]\nstamps = delta\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(other).contains("Beta only"); }));
+    EXPECT_EQ(Output(other)->font().pointSizeF(), 11);
+    EXPECT_FALSE(Output(other)->TimeStampsShown()) << "the unit's section over its model's";
+    EXPECT_EQ(Labels(m_terminal), (QStringList{"Status", "Set clock", "Twenty"}));
+    EXPECT_EQ(Output(m_terminal)->font().pointSizeF(), 15);
+    EXPECT_EQ(Output(m_terminal)->StampKind(), LineStamps::Utc);
+
+    // The top level's change reaches both.
+    std::string text(kSettings);
+    text.replace(text.find("stamps = utc"), 12, "stamps = local");
+    WriteSettings(text + "font-size = 11\n");
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return Output(m_terminal)->StampKind() == LineStamps::Local; }));
+    EXPECT_FALSE(Labels(other).contains("Beta only"));
+    EXPECT_EQ(Labels(other), (QStringList{"Status"}));
+}
+
 TEST_F(QuickCommandsTest, AUnitWithoutCommandsShowsNoRow) {
     WriteSettings("[unit Alpha]\nstamps = off\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
