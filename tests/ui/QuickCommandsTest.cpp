@@ -308,6 +308,13 @@ TEST_F(QuickCommandsTest, TheKeyboardFocusOnAQuickCommandStaysWhenTheFileChanges
         return Labels(m_terminal) == QStringList{"New", "Status", "Restart"};
     }));
     EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Restart")));
+    // The buttons made anew keep their place in the tab order: after the output, then the input.
+    QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+    Output(m_terminal)->setFocus();
+    QTest::keyClick(Output(m_terminal), Qt::Key_Tab);
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("New")));
+    QuickButton(QStringLiteral("Restart"))->setFocus();
     // Typed keys reach it: Space presses it.
     QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 line."); }));
