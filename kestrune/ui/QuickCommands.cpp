@@ -48,8 +48,8 @@ QuickCommands::QuickCommands(Run run, QWidget* parent)
 
 void QuickCommands::SetCommands(const std::vector<QuickCommand>& commands) {
     if (commands == m_commands && !m_buttons.isEmpty()) return;
-    // The key the user had on a button that goes stays with the quick commands.
-    // The window's focus, not the keyboard's: the file is saved from another window.
+    // A focus on a button that goes stays with the quick commands. The window's focus, as the
+    // file is saved from another window.
     QWidget* const windowFocus = window()->focusWidget();
     const auto focused = std::find(m_buttons.begin(), m_buttons.end(), windowFocus);
     const bool onRow = focused != m_buttons.end();

@@ -13,9 +13,8 @@
 
 namespace {
 
-// The pace the file last gave each unit, while it is still the one remembered for it: a
-// terminal opened after the file dropped it knows the remembered pace for the file's, not a
-// choice of the user's.
+// The pace the file gave each unit last, until a change takes it out: tells the file's pace
+// among the remembered ones from a choice made in the question, also in a terminal opened later.
 std::map<std::string, PacingRule>& PacesFromFile() {
     static std::map<std::string, PacingRule> paces;
     return paces;
