@@ -35,6 +35,8 @@ void UnitSettingsInForce::Watch(const std::string& path) {
     m_readStamp = Platform::StampOfFile(m_path);
     m_file.Read(m_path);
     ++m_reads;
+    // Another file: all of its bad lines are news.
+    m_problemsTold.clear();
     for (const std::string& problem : ProblemsToTell(m_file, m_problemsTold)) {
         std::fprintf(stderr, "Kestrune: %s\n", problem.c_str());
     }
