@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <set>
 #include <string_view>
 
 #include "config/SettingsSections.h"
@@ -269,6 +270,7 @@ void UnitSettingsFile::Read(const std::string& path) {
         case SettingsTextRead::Failed:
             ReadText(path, {});
             m_problems.push_back(error);
+            m_problemKeys.push_back(error);
             return;
     }
 }
@@ -278,15 +280,17 @@ void UnitSettingsFile::ReadText(const std::string& path, const std::string& text
     UnitSettings* section = &m_everyUnit;
     bool inSection = false;
     std::size_t number = 1;
+    std::string_view line;
     const auto problem = [&](const std::string& why) {
         // `why` may quote the line, whose bytes can be anything.
         m_problems.push_back(path + ", line " + std::to_string(number) + ": " +
                              PrintableText(why, 300) + " (line ignored)");
+        m_problemKeys.push_back(std::string(line) + '\n' + why);
     };
     for (std::size_t start = 0; start < text.size(); ++number) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string_view line = Trimmed(std::string_view(text).substr(start, end - start));
+        line = Trimmed(std::string_view(text).substr(start, end - start));
         start = end + 1;
         if (line.empty() || line.front() == '#') continue;
         if (IsSectionHeader(line)) {
@@ -315,6 +319,7 @@ void UnitSettingsFile::ReadText(const std::string& path, const std::string& text
                                      PrintableText(std::string(line), 300) +
                                      ": expected [unit NAME] or [model VID:PID] (the section's "
                                      "lines are ignored)");
+                m_problemKeys.emplace_back(line);
             }
             continue;
         }
@@ -351,4 +356,21 @@ UnitSettings UnitSettingsFile::For(const std::string& unitName,
         settings = LaidOver(std::move(settings), unit->second);
     }
     return settings;
+}
+
+std::vector<std::string> ProblemsToTell(const UnitSettingsFile& file,
+                                        std::vector<std::string>& told) {
+    // Counted: of two equal bad lines, a second one is new.
+    std::multiset<std::string> before(told.begin(), told.end());
+    std::vector<std::string> tell;
+    for (std::size_t i = 0; i < file.Problems().size(); ++i) {
+        const auto known = before.find(file.ProblemKeys()[i]);
+        if (known != before.end()) {
+            before.erase(known);
+        } else {
+            tell.push_back(file.Problems()[i]);
+        }
+    }
+    told = file.ProblemKeys();
+    return tell;
 }

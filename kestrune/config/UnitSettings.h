@@ -58,6 +58,9 @@ public:
     UnitSettings For(const std::string& unitName, const std::optional<UnitModel>& model) const;
     // "PATH, line N: why", in file order.
     const std::vector<std::string>& Problems() const { return m_problems; }
+    // For each problem, what it is about without its number: the bad line's text and why, so
+    // that a bad line moved by an edit above it is the same problem.
+    const std::vector<std::string>& ProblemKeys() const { return m_problemKeys; }
 
 private:
     struct ModelSection {
@@ -69,7 +72,13 @@ private:
     std::vector<ModelSection> m_models;
     std::map<std::string, UnitSettings> m_units;
     std::vector<std::string> m_problems;
+    std::vector<std::string> m_problemKeys;
 };
+
+// The problems of `file` that were not there when `told` was taken (a bad line is told once,
+// however often the file changes while it stays bad); `told` then holds the file's.
+std::vector<std::string> ProblemsToTell(const UnitSettingsFile& file,
+                                        std::vector<std::string>& told);
 
 // The settings of a more specific section laid over those of a wider one: a value it sets
 // replaces the wider one's; a quick command or a highlight of the same label or pattern

@@ -11,7 +11,9 @@ TermUnitSettings::TermUnitSettings(const TermOptions& options, std::string path,
 
 void TermUnitSettings::Read() {
     m_file.Read(m_watch.Path());
-    for (const std::string& problem : m_file.Problems()) PrintMessage(problem);
+    for (const std::string& problem : ProblemsToTell(m_file, m_problemsTold)) {
+        PrintMessage(problem);
+    }
 }
 
 std::string TermUnitSettings::CapturePath() const {

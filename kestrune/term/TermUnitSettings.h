@@ -2,13 +2,14 @@
 // the pace when no --line-delay, --prompt or --timeout is given (and followed while the run
 // goes on: the file is looked at once a second and read again once per change), the capture's
 // time stamps when no --timestamps is given, and the folder of a --capture file named without
-// one. Bad lines are told on standard error, each read's once, and end nothing.
+// one. Bad lines are told on standard error, each once while it stays bad, and end nothing.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/SettingsWatch.h"
 #include "config/UnitSettings.h"
@@ -43,6 +44,7 @@ private:
     std::string m_unitName;
     std::optional<UnitModel> m_model;
     UnitSettings m_settings;
+    std::vector<std::string> m_problemsTold;
 };
 
 // The pace the command line gives.

@@ -115,6 +115,8 @@ QString LineSending::EndNotice() const {
     const std::size_t line = m_send->StoppedAt().value_or(0) + 1;
     switch (m_send->GetOutcome()) {
         case PacedSend::Outcome::Done:
+            // A quick command is often one line.
+            if (total == 1) return tr("[Kestrune] Sent 1 line.");
             return tr("[Kestrune] Sent %1 lines.").arg(total);
         case PacedSend::Outcome::Cancelled:
             return tr("[Kestrune] Sending cancelled: %1 of %2 lines sent.")

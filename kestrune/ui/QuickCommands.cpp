@@ -48,6 +48,14 @@ QuickCommands::QuickCommands(Run run, QWidget* parent)
 
 void QuickCommands::SetCommands(const std::vector<QuickCommand>& commands) {
     if (commands == m_commands && !m_buttons.isEmpty()) return;
+    // A focus on a button that goes stays with the quick commands. The window's focus, as the
+    // file is saved from another window.
+    QWidget* const windowFocus = window()->focusWidget();
+    const auto focused = std::find(m_buttons.begin(), m_buttons.end(), windowFocus);
+    const bool onRow = focused != m_buttons.end();
+    const bool hadFocus = onRow || windowFocus == m_menuButton;
+    const QString focusedLabel = onRow ? (*focused)->text() : QString();
+    const qsizetype focusedAt = onRow ? focused - m_buttons.begin() : 0;
     m_commands = commands;
     qDeleteAll(m_buttons);
     m_buttons.clear();
@@ -71,6 +79,34 @@ void QuickCommands::SetCommands(const std::vector<QuickCommand>& commands) {
     PlaceInTabOrder();
     ChooseRowOrMenu();
     updateGeometry();
+    if (hadFocus) RefocusAfterRebuild(focusedLabel, focusedAt);
+}
+
+void QuickCommands::RefocusAfterRebuild(const QString& label, qsizetype at) {
+    if (m_buttons.isEmpty()) {
+        // The row is gone: on to what follows it, the input.
+        if (m_before != nullptr) {
+            for (QWidget* next = m_before->nextInFocusChain(); next != m_before;
+                 next = next->nextInFocusChain()) {
+                if (next->isVisible() && next->isEnabled() &&
+                    (next->focusPolicy() & Qt::TabFocus) != 0 && next->window() == window()) {
+                    next->setFocus(Qt::TabFocusReason);
+                    return;
+                }
+            }
+        }
+        return;
+    }
+    if (!ShowsRow()) {
+        m_menuButton->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const auto same =
+        std::find_if(m_buttons.begin(), m_buttons.end(),
+                     [&label](const QPushButton* button) { return button->text() == label; });
+    QPushButton* chosen =
+        same != m_buttons.end() ? *same : m_buttons[std::min(at, m_buttons.size() - 1)];
+    chosen->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickCommands::FollowInTabOrder(QWidget* before) {
@@ -118,10 +154,11 @@ void QuickCommands::ChooseRowOrMenu() {
     const int spacing = layout()->spacing();
     for (const QPushButton* button : m_buttons) needed += button->sizeHint().width() + spacing;
     const bool row = !m_buttons.isEmpty() && needed - spacing <= width();
+    // The window's focus, also while another window is active (the file saved in an editor).
+    QWidget* const windowFocus = window()->focusWidget();
     const bool focusInRow =
-        std::any_of(m_buttons.begin(), m_buttons.end(),
-                    [](const QPushButton* button) { return button->hasFocus(); });
-    const bool focusOnMenu = m_menuButton->hasFocus();
+        std::find(m_buttons.begin(), m_buttons.end(), windowFocus) != m_buttons.end();
+    const bool focusOnMenu = windowFocus == m_menuButton;
     for (QPushButton* button : m_buttons) button->setVisible(row);
     m_menuButton->setVisible(!row && !m_buttons.isEmpty());
     // A key the user had on the row (or the menu) stays within the quick commands.

@@ -44,6 +44,9 @@ protected:
 private:
     void ChooseRowOrMenu();
     void PlaceInTabOrder();
+    // After the buttons were made anew: the one of the same label, else the one in the same
+    // place, else the menu's button, else what follows the row.
+    void RefocusAfterRebuild(const QString& label, qsizetype at);
 
     Run m_run;
     std::vector<QuickCommand> m_commands;

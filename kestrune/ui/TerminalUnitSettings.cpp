@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <map>
 
 #include "ui/LowerLayerText.h"
 #include "ui/OutputField.h"
@@ -10,6 +11,29 @@
 #include "ui/SendLinesDialog.h"
 #include "ui/UnitSettingsInForce.h"
 #include "unit/SystemRegistry.h"
+
+namespace {
+
+// The pace the file gave each unit last, until a change takes it out: tells the file's pace
+// among the remembered ones from a choice made in the question, also in a terminal opened later.
+std::map<std::string, PacingRule>& PacesFromFile() {
+    static std::map<std::string, PacingRule> paces;
+    return paces;
+}
+
+void TakeFilesPace(const std::string& unitName, const std::optional<PacingRule>& pacing) {
+    const auto given = PacesFromFile().find(unitName);
+    if (pacing) {
+        RememberPacing(unitName, *pacing);
+        PacesFromFile()[unitName] = *pacing;
+    } else if (given != PacesFromFile().end()) {
+        // Taken out of the file: none again, unless the user chose another meanwhile.
+        if (RememberedPacing(unitName) == given->second) RememberPacing(unitName, PacingRule{});
+        PacesFromFile().erase(given);
+    }
+}
+
+}  // namespace
 
 TerminalUnitSettings::TerminalUnitSettings(SystemId systemId, Parts parts, QObject* parent,
                                            CaptureStamps captureStamps)
@@ -31,7 +55,7 @@ void TerminalUnitSettings::Apply() {
     if (first || settings.pacing != before.pacing) {
         // The file's pace is what the question before a send offers, and what a quick command
         // goes at, until the user chooses another there.
-        if (settings.pacing) RememberPacing(UnitName(), *settings.pacing);
+        TakeFilesPace(UnitName(), settings.pacing);
     }
     if (first ? settings.stamps.has_value() : settings.stamps != before.stamps) {
         const LineStamps stamps = settings.stamps.value_or(LineStamps::None);
@@ -79,9 +103,9 @@ void TerminalUnitSettings::ApplyFontSize(const std::optional<double>& points) {
 
 void TerminalUnitSettings::TellProblems() {
     const UnitSettingsInForce& inForce = UnitSettingsInForce::Instance();
-    if (m_problemsTold == inForce.Reads()) return;
-    m_problemsTold = inForce.Reads();
-    for (const std::string& problem : inForce.File().Problems()) {
+    if (m_readLookedAt == inForce.Reads()) return;
+    m_readLookedAt = inForce.Reads();
+    for (const std::string& problem : ProblemsToTell(inForce.File(), m_problemsTold)) {
         m_parts.output->AppendNotice(
             tr("[Kestrune] Settings file: %1.").arg(LowerLayerText(problem)));
     }

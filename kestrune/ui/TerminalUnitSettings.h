@@ -2,7 +2,7 @@
 // its unit comes back (maybe another device of that name) and whenever the file changes. Only
 // what changed for this unit is applied again, so a choice the user made in the terminal (time
 // stamps off, say) stays until the file says otherwise. Lines the file could not read are told
-// in the output, each read's once.
+// in the output, each bad line once while it stays bad.
 #pragma once
 
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/UnitSettings.h"
 #include "unit/SystemId.h"
@@ -56,7 +57,8 @@ private:
     UnitSettings m_applied;
     bool m_appliedOnce = false;
     double m_fittedPoints = 0;
-    std::size_t m_problemsTold = 0;  // the read whose problems the output has shown
+    std::size_t m_readLookedAt = 0;
+    std::vector<std::string> m_problemsTold;  // in the output
 };
 
 // Where the output takes the file's scrollback and highlights for its unit.

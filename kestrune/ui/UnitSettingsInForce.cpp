@@ -35,7 +35,9 @@ void UnitSettingsInForce::Watch(const std::string& path) {
     m_readStamp = Platform::StampOfFile(m_path);
     m_file.Read(m_path);
     ++m_reads;
-    for (const std::string& problem : m_file.Problems()) {
+    // Another file: all of its bad lines are news.
+    m_problemsTold.clear();
+    for (const std::string& problem : ProblemsToTell(m_file, m_problemsTold)) {
         std::fprintf(stderr, "Kestrune: %s\n", problem.c_str());
     }
     FollowPlaces();
@@ -71,7 +73,7 @@ void UnitSettingsInForce::Reread() {
     m_file.Read(m_path);
     ++m_reads;
     qCDebug(lcUi) << "settings file read again," << m_file.Problems().size() << "bad lines";
-    for (const std::string& problem : m_file.Problems()) {
+    for (const std::string& problem : ProblemsToTell(m_file, m_problemsTold)) {
         std::fprintf(stderr, "Kestrune: %s\n", problem.c_str());
     }
     TellChanged();

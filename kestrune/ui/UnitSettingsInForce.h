@@ -24,7 +24,7 @@ public:
     // Reads `path` (the settings file; empty: none) and follows its changes from now on.
     void Watch(const std::string& path);
     const UnitSettingsFile& File() const { return m_file; }
-    // Counts the reads, so that a terminal tells each read's problems once.
+    // Counts the reads, so that a terminal looks at each read's problems once.
     std::size_t Reads() const { return m_reads; }
 
     // `changed` runs after each read that found the file changed, while `receiver` lives.
@@ -41,6 +41,7 @@ private:
     UnitSettingsFile m_file;
     Platform::FileStamp m_readStamp;
     std::size_t m_reads = 0;
+    std::vector<std::string> m_problemsTold;  // on stderr
     QFileSystemWatcher m_watcher;
     // An editor's save is several steps (write, rename, a change of mode): read once they are
     // over. Also the look while the file's folder is missing, which no watcher can follow.

@@ -248,6 +248,39 @@ TEST(UnitSettingsTest, ProblemsShowTheLinesBytesSafely) {
     }
 }
 
+TEST(UnitSettingsTest, ABadLineIsToldOnceWhileItStaysBad) {
+    const std::string bad = "stamps = sometimes\n";
+    const std::string section = "[unit\n";
+    struct Step {
+        std::string text;
+        std::vector<std::string> told;
+    };
+    const std::vector<Step> steps{
+        {bad + section,
+         {"f, line 1: stamps must be off, on, local, utc or delta (line ignored)",
+          "f, line 2: [unit: expected [unit NAME] or [model VID:PID] (the "
+          "section's lines are ignored)"}},
+        // Another line changed, or one added above: the same bad lines, not told again.
+        {"quick A = a\n" + bad + section, {}},
+        {"quick A = b\n\n\n" + bad + section, {}},
+        // A second bad line of the same text is new; so is another reason on the same text.
+        {bad + bad + section,
+         {"f, line 2: stamps must be off, on, local, utc or delta (line "
+          "ignored)"}},
+        {bad + bad + "stamps = never\n" + section,
+         {"f, line 3: stamps must be off, on, local, utc or delta (line ignored)"}},
+        // Mended, then broken again: told again.
+        {"stamps = utc\n", {}},
+        {bad, {"f, line 1: stamps must be off, on, local, utc or delta (line ignored)"}},
+    };
+    std::vector<std::string> told;
+    for (const Step& step : steps) {
+        UnitSettingsFile file;
+        file.ReadText("f", step.text);
+        EXPECT_EQ(ProblemsToTell(file, told), step.told) << step.text;
+    }
+}
+
 class UnitSettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -128,12 +128,13 @@ TEST_F(TermUnitSettingsTest, TheCaptureGoesToTheUnitsFolderWithItsStamps) {
 }
 
 TEST_F(TermUnitSettingsTest, APaceChangedWhileTheRunGoesOnIsTaken) {
-    WriteSettings("[unit Demo PBX 1]\npace = prompt \"PBX> \"\n");
+    // A bad line that stays bad is told once, not at each read.
+    WriteSettings("stamps = maybe\n[unit Demo PBX 1]\npace = prompt \"PBX> \"\n");
     TermProcess term({{"--simulate=1", "Demo PBX 1"}, std::nullopt, ""});
     ASSERT_TRUE(term.Started());
     term.Write("status\n");
     ASSERT_TRUE(term.WaitForOutput("Calls today"));
-    WriteSettings("[unit Demo PBX 1]\npace = prompt \"NEVER> \" 1\n");
+    WriteSettings("stamps = maybe\n[unit Demo PBX 1]\npace = prompt \"NEVER> \" 1\n");
     // The file is looked at once a second: lines go with the old pace until then, and the
     // first one after waits in vain for the new prompt.
     int status = -1;
@@ -144,6 +145,11 @@ TEST_F(TermUnitSettingsTest, APaceChangedWhileTheRunGoesOnIsTaken) {
     EXPECT_EQ(status, 3) << term.Errors();
     EXPECT_NE(term.Errors().find("the prompt did not arrive within 1 s"), std::string::npos)
         << term.Errors();
+    const std::string errors = term.Errors();
+    const std::string bad = "kestrune.conf, line 1: stamps must be";
+    const std::size_t first = errors.find(bad);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(bad, first + 1), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -238,7 +239,7 @@ TEST_F(QuickCommandsTest, ANarrowWindowOffersThemInAMenuAndTheKeyboardReachesThe
     QTest::keyClick(Output(m_terminal), Qt::Key_Tab);
     EXPECT_EQ(m_terminal->focusWidget(), menuButton);
     menuButton->menu()->actions().at(0)->trigger();
-    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 lines."); }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 line."); }));
     EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"status\r"}));
 
     m_terminal->resize(Quick(m_terminal)->sizeHint().width() + 100, m_terminal->height());
@@ -313,6 +314,164 @@ TEST_F(QuickCommandsTest, TheFilesScrollbackAndHighlightsReachTheOutput) {
     // Taken out of the file: back to the character bound, nothing coloured.
     WriteSettings("[unit Alpha]\nstamps = off\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return Output(m_terminal)->ScrollbackLines() == 0; }));
+}
+
+TEST_F(QuickCommandsTest, TheKeyboardFocusOnAQuickCommandStaysWhenTheFileChanges) {
+    // The user is on a button of the row, and saves the file in an editor (another window).
+    QuickButton(QStringLiteral("Set clock"))->setFocus();
+    ASSERT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Set clock")));
+
+    // A command added before it: the focus is on the button of the same label.
+    WriteSettings("[unit Alpha]\nquick New = new\nquick Status = status\nquick Set clock = time\n");
+    ASSERT_TRUE(HandleEventsUntil([&] {
+        return Labels(m_terminal) == QStringList{"New", "Status", "Set clock"};
+    }));
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Set clock")));
+
+    // Its label gone: the button now in its place.
+    WriteSettings(
+        "[unit Alpha]\nquick New = new\nquick Status = status\nquick Restart = restart\n");
+    ASSERT_TRUE(HandleEventsUntil([&] {
+        return Labels(m_terminal) == QStringList{"New", "Status", "Restart"};
+    }));
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("Restart")));
+    // The buttons made anew keep their place in the tab order: after the output, then the input.
+    QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+    Output(m_terminal)->setFocus();
+    QTest::keyClick(Output(m_terminal), Qt::Key_Tab);
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("New")));
+    QuickButton(QStringLiteral("Restart"))->setFocus();
+    // Typed keys reach it: Space presses it.
+    QTest::keyClick(m_terminal->focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 1 line."); }));
+    EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"restart\r"}));
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return QuickButton(QStringLiteral("Status"))->isEnabled(); }));
+
+    // On the menu's button of a narrow window, the file leaves fewer commands: the row has
+    // room again and the focus goes to its first button.
+    std::string many = "[unit Alpha]\n";
+    for (int i = 1; i <= 12; ++i)
+        many += "quick Extension list " + std::to_string(i) + " = status\n";
+    WriteSettings(many);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal).size() == 12; }));
+    m_terminal->resize(m_terminal->minimumSizeHint().width(), m_terminal->height());
+    ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->ShowsRow(); }));
+    Quick(m_terminal)->MenuButton()->setFocus();
+    // The file is saved in another window: this one is not the active one meanwhile.
+    m_dialog->activateWindow();
+    ASSERT_TRUE(HandleEventsUntil([&] { return QApplication::activeWindow() == m_dialog.get(); }));
+    WriteSettings("[unit Alpha]\nquick New = new\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Quick(m_terminal)->ShowsRow(); }));
+    EXPECT_EQ(m_terminal->focusWidget(), QuickButton(QStringLiteral("New")));
+
+    // Every command gone, from the row or from the menu's button: on to the input.
+    for (const bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "menu" : "row");
+        WriteSettings(many);
+        ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal).size() == 12; }));
+        if (menu) {
+            ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->ShowsRow(); }));
+            Quick(m_terminal)->MenuButton()->setFocus();
+        } else {
+            m_terminal->resize(Quick(m_terminal)->sizeHint().width() + 100, m_terminal->height());
+            ASSERT_TRUE(HandleEventsUntil([&] { return Quick(m_terminal)->ShowsRow(); }));
+            Quick(m_terminal)->RowButtons().at(3)->setFocus();
+        }
+        WriteSettings("[unit Alpha]\nstamps = off\n");
+        ASSERT_TRUE(HandleEventsUntil([&] { return !Quick(m_terminal)->isVisible(); }));
+        EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
+        m_terminal->resize(m_terminal->minimumSizeHint().width(), m_terminal->height());
+    }
+}
+
+TEST_F(QuickCommandsTest, ABadLineIsToldOnceNotOnEveryChangeOfTheFile) {
+    const QString notice = QStringLiteral("stamps must be off, on, local, utc or delta");
+    const auto told = [&] { return Output(m_terminal)->toPlainText().count(notice); };
+    WriteSettings("[unit Alpha]\nstamps = sometimes\nquick One = one\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"One"}; }));
+    EXPECT_EQ(told(), 1);
+    // Edited elsewhere, the bad line moved down by one: nothing new to tell.
+    WriteSettings("[unit Alpha]\n# two\nstamps = sometimes\nquick Two = two\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Two"}; }));
+    EXPECT_EQ(told(), 1) << Output(m_terminal)->toPlainText().toStdString();
+    // Mended and broken again: told again.
+    WriteSettings("[unit Alpha]\nquick Three = three\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Three"}; }));
+    WriteSettings("[unit Alpha]\nstamps = sometimes\nquick Four = four\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Four"}; }));
+    EXPECT_EQ(told(), 2);
+}
+
+TEST_F(QuickCommandsTest, APaceTakenOutOfTheFileIsNoLongerKept) {
+    ASSERT_TRUE(RememberedPacing("Alpha").echo) << "the model's pace";
+    // The model's pace gone: the unit has none of the file's, so quick commands and the send
+    // question go without one again.
+    WriteSettings("[unit Alpha]\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Status"}; }));
+    EXPECT_EQ(RememberedPacing("Alpha"), PacingRule{});
+    // A choice made in the question is not undone by a change the pace has no part in.
+    PacingRule chosen;
+    chosen.lineDelay = std::chrono::milliseconds(250);
+    RememberPacing("Alpha", chosen);
+    WriteSettings("[unit Alpha]\nquick Other = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Other"}; }));
+    EXPECT_EQ(RememberedPacing("Alpha"), chosen);
+
+    // The file's pace taken out after the user chose another in the question: the choice stays.
+    WriteSettings("[unit Alpha]\npace = echo 20\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return RememberedPacing("Alpha").echo; }));
+    RememberPacing("Alpha", chosen);
+    const std::size_t readsBefore = UnitSettingsInForce::Instance().Reads();
+    WriteSettings("[unit Alpha]\nquick Status = status\n");
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return UnitSettingsInForce::Instance().Reads() > readsBefore; }));
+    EXPECT_EQ(RememberedPacing("Alpha"), chosen);
+
+    // The file's pace taken out while the unit's terminal is closed: the terminal opened
+    // afterwards goes without it too.
+    WriteSettings("[unit Alpha]\npace = echo 20\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return RememberedPacing("Alpha").echo; }));
+    QPointer<DeviceTerminal> closing(m_terminal);
+    QTest::mouseClick(CloseButton(m_terminal), Qt::LeftButton);
+    ASSERT_TRUE(HandleEventsUntil([&] { return closing.isNull(); }));
+    const std::size_t reads = UnitSettingsInForce::Instance().Reads();
+    WriteSettings("[unit Alpha]\nquick Status = status\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return UnitSettingsInForce::Instance().Reads() > reads; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return ConnectButton()->isEnabled(); }));
+    m_terminal = ConnectTo("Alpha");
+    ASSERT_NE(m_terminal, nullptr);
+    EXPECT_EQ(RememberedPacing("Alpha"), PacingRule{});
+}
+
+TEST_F(QuickCommandsTest, AChangeReachesTheOpenTerminalsItAppliesToAndOnlyThose) {
+    auto beta = PlugInUnit("Beta", 1);
+    ASSERT_TRUE(HandleEventsUntil([&] { return ListShows({"Alpha", "Beta"}); }));
+    DeviceTerminal* other = ConnectTo("Beta");
+    ASSERT_NE(other, nullptr);
+    // The file's first state: Alpha's font and commands, Beta's stamps off.
+    EXPECT_EQ(Output(m_terminal)->font().pointSizeF(), 15);
+    EXPECT_FALSE(Output(other)->TimeStampsShown());
+
+    // Beta's section and the second model's change; Alpha (the first model) keeps all of its.
+    WriteSettings(std::string(kSettings) + "font-size = 11\nquick Beta only = b\n" +
+                  "[model 1209:0002]\nstamps = delta\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(other).contains("Beta only"); }));
+    EXPECT_EQ(Output(other)->font().pointSizeF(), 11);
+    EXPECT_FALSE(Output(other)->TimeStampsShown()) << "the unit's section over its model's";
+    EXPECT_EQ(Labels(m_terminal), (QStringList{"Status", "Set clock", "Twenty"}));
+    EXPECT_EQ(Output(m_terminal)->font().pointSizeF(), 15);
+    EXPECT_EQ(Output(m_terminal)->StampKind(), LineStamps::Utc);
+
+    // The top level's change reaches both.
+    std::string text(kSettings);
+    text.replace(text.find("stamps = utc"), 12, "stamps = local");
+    WriteSettings(text + "font-size = 11\n");
+    ASSERT_TRUE(
+        HandleEventsUntil([&] { return Output(m_terminal)->StampKind() == LineStamps::Local; }));
+    EXPECT_FALSE(Labels(other).contains("Beta only"));
+    EXPECT_EQ(Labels(other), (QStringList{"Status"}));
 }
 
 TEST_F(QuickCommandsTest, AUnitWithoutCommandsShowsNoRow) {

@@ -307,6 +307,10 @@ Ersetzen oder den Mitschnitt am Ende anhängen?</translation>
         <source>[Kestrune] Sending stopped at line %1 of %2: the prompt &quot;%3&quot; did not arrive within %4 s.</source>
         <translation>[Kestrune] Senden bei Zeile %1 von %2 gestoppt: Die Eingabeaufforderung „%3“ kam nicht innerhalb von %4 s.</translation>
     </message>
+    <message>
+        <source>[Kestrune] Sent 1 line.</source>
+        <translation>[Kestrune] 1 Zeile gesendet.</translation>
+    </message>
 </context>
 <context>
     <name>LowerLayerText</name>

@@ -307,6 +307,10 @@ Le remplacer, ou ajouter la capture à la fin ?</translation>
         <source>[Kestrune] Sending stopped at line %1 of %2: the prompt &quot;%3&quot; did not arrive within %4 s.</source>
         <translation>[Kestrune] Envoi arrêté à la ligne %1 sur %2 : l&apos;invite « %3 » n&apos;est pas arrivée dans les %4 s.</translation>
     </message>
+    <message>
+        <source>[Kestrune] Sent 1 line.</source>
+        <translation>[Kestrune] 1 ligne envoyée.</translation>
+    </message>
 </context>
 <context>
     <name>LowerLayerText</name>
