@@ -168,8 +168,8 @@ bool SshServer::Start() {
     if (m_pid == 0) {
         ::setsid();
         // The readiness probe's connections and the like go to a log, not the test's output. Nor
-        // may sshd hold the test's output open: ctest waits for that pipe to close, so a test killed
-        // at its time-out would hang the whole run while its sshd lived on.
+        // may sshd hold the test's output open: ctest waits for that pipe to close, so a test
+        // killed at its time-out would hang the whole run while its sshd lived on.
         const std::string log = m_folder + "/sshd.log";
         const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         const int nothing = ::open("/dev/null", O_RDONLY);
