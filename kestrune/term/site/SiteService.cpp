@@ -143,13 +143,24 @@ int SiteService::Run() {
         m_events.Take(taken);
         for (const std::string& problem : taken.problems) PrintMessage(problem);
         if (taken.systemsChanged) ScanUnits();
+        // A unit's blocks of one pass go out as one: one piece of data per unit and pass, however
+        // the units' reads interleave.
+        const auto handOn = [&](std::uint32_t number) {
+            std::string& bytes = m_passBytes[number];
+            if (bytes.empty()) return;
+            OnUnitData(number, bytes);
+            bytes.clear();
+        };
+        m_passBytes.resize(m_units.size());
         for (ServeEvents::Event& event : taken.events) {
             if (event.unit >= m_units.size()) continue;
+            if (event.kind == ServeEvents::Event::Kind::Data) {
+                m_unitBytesCame = true;
+                m_passBytes[event.unit] += event.bytes;
+                continue;
+            }
+            handOn(event.unit);
             switch (event.kind) {
-                case ServeEvents::Event::Kind::Data:
-                    m_unitBytesCame = true;
-                    OnUnitData(event.unit, event.bytes);
-                    break;
                 case ServeEvents::Event::Kind::State:
                     for (const std::uint64_t id : m_units[event.unit].clients) {
                         if (Client* client = Find(id)) {
@@ -164,8 +175,11 @@ int SiteService::Run() {
                 case ServeEvents::Event::Kind::NotWritten:
                     OnLineAnswered(event.unit, ResultOf(event.failure));
                     break;
+                case ServeEvents::Event::Kind::Data:
+                    break;
             }
         }
+        for (std::uint32_t number = 0; number < m_passBytes.size(); ++number) handOn(number);
         if (outcome == Platform::WaitOutcome::Ready) {
             if (ready[1]) Accept();
             for (std::size_t i = 2; i < watched.size(); ++i) {

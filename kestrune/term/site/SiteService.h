@@ -123,7 +123,8 @@ private:
     std::map<std::uint64_t, std::unique_ptr<Client>> m_clients;
     std::uint64_t m_nextClient = 1;
     std::uint64_t m_nextSerial = 1;
-    bool m_unitBytesCame = false;  // in the last pass: the next one gathers for a while
+    std::vector<std::string> m_passBytes;  // by unit number: what came in this pass
+    bool m_unitBytesCame = false;          // in the last pass: the next one gathers for a while
     std::string m_lastLogError;
     std::string m_lastAuditError;
 };
