@@ -22,9 +22,12 @@
 #include "ChildProcess.h"
 #include "CopyForOtherUsers.h"
 #include "PollUntil.h"
+#include "ProblemWindow.h"
 #include "ServiceClient.h"
 #include "SiteClient.h"
 #include "SshServer.h"
+#include "sites/RemoteSite.h"
+#include "unit/SystemRegistry.h"
 
 namespace {
 
@@ -578,6 +581,109 @@ TEST_F(SiteServiceTest, ClientsReconnectAfterTheServiceRestarts) {
     ASSERT_TRUE(again.WaitForReplayEnd(*unit));
     again.Line(*unit, "echo after-restart\r");
     EXPECT_TRUE(again.WaitForData(*unit, "after-restart\r\nPBX> "));
+}
+
+// A terminal of the desktop program on a site's unit, as the sites' tests drive one.
+class Terminal final : public SystemObserver, public ConnectionStateObserver {
+public:
+    void OnSystemData(std::string* text) override {
+        std::lock_guard lock(m_mutex);
+        m_text += *text;
+        m_unreleased += text->size();
+        delete text;
+    }
+    void OnConnectionStateChanged(bool) override {}
+    std::string Take(SystemRegistry& registry, SystemId id) {
+        std::size_t bytes = 0;
+        std::string text;
+        {
+            std::lock_guard lock(m_mutex);
+            std::swap(bytes, m_unreleased);
+            text = m_text;
+        }
+        if (bytes > 0) registry.ReleaseReceived(id, bytes);
+        return text;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_text;
+    std::size_t m_unreleased = 0;
+};
+
+TEST_F(SiteServiceTest, TheDesktopProgramReachesTheServiceAndIsBackAfterItRestarts) {
+    const std::string config = "write=root\nsocket-group=" + m_users.group + "\n";
+    StartService(config);
+    // The program runs "ssh" from PATH: the folder's wrapper logs in as root with its key.
+    const std::string path = SshServer::ClientFolder(m_folder) + ":" + std::getenv("PATH");
+    ::setenv("PATH", path.c_str(), 1);
+    ProblemWindow window;
+    g_pMainDialog = &window;
+    SystemRegistry* registry = SystemRegistry::Instance();
+    SiteAddress address;
+    address.host = "127.0.0.1";
+    address.port = static_cast<std::uint16_t>(m_server->Port());
+    auto site = std::make_unique<RemoteSite>(address);
+    // Whatever fails below, the link stops and the registry goes before the window does.
+    struct Cleanup {
+        std::unique_ptr<RemoteSite>& site;
+        ~Cleanup() {
+            site.reset();
+            SystemRegistry::DestroyInstance();
+            g_pMainDialog = nullptr;
+        }
+    } cleanup{site};
+    site->Start();
+    const std::string name = "Demo PBX 1 @ " + SiteLabel(address);
+    const auto waitForUnit = [&](bool attached) {
+        std::optional<SystemId> id;
+        PollUntil(
+            [&] {
+                for (const SystemId candidate : registry->GetSystemIds()) {
+                    std::string found;
+                    if (registry->GetSystemName(candidate, found) && found == name &&
+                        registry->IsSystemAttached(candidate) == attached) {
+                        id = candidate;
+                    }
+                }
+                return id.has_value();
+            },
+            kLimit);
+        return id;
+    };
+    const auto id = waitForUnit(true);
+    ASSERT_TRUE(id.has_value());
+    Terminal terminal;
+    registry->SetSystemObserver(*id, &terminal);
+    registry->SetConnectionStateObserver(*id, &terminal);
+    ASSERT_EQ(registry->OpenSystem(*id), kUsbSuccess);
+    const auto shows = [&](const std::string& text) {
+        return PollUntil(
+            [&] { return terminal.Take(*registry, *id).find(text) != std::string::npos; }, kLimit);
+    };
+    const std::string line = "echo before-the-restart\r";
+    registry->SendToSystem(*id, line.data(), static_cast<int>(line.size()));
+    EXPECT_TRUE(shows("before-the-restart\r\nPBX> "));
+
+    StopService();
+    EXPECT_TRUE(waitForUnit(false).has_value());
+    StartService(config);
+    EXPECT_TRUE(waitForUnit(true).has_value());
+    // The open terminal carries on with the service that came back.
+    const std::string again = "echo after-the-restart\r";
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            registry->SendToSystem(*id, again.data(), static_cast<int>(again.size()));
+            return PollUntil(
+                [&] {
+                    return terminal.Take(*registry, *id).find("after-the-restart\r\nPBX> ") !=
+                           std::string::npos;
+                },
+                std::chrono::seconds(2));
+        },
+        kLimit));
+    registry->CloseSystem(*id);
+    registry->SetSystemObserver(*id, nullptr);
 }
 
 }  // namespace
