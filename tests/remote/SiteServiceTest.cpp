@@ -623,6 +623,7 @@ TEST_F(SiteServiceTest, TheDesktopProgramReachesTheServiceAndIsBackAfterItRestar
     SiteAddress address;
     address.host = "127.0.0.1";
     address.port = static_cast<std::uint16_t>(m_server->Port());
+    Terminal terminal;  // outlives the registry, which may still call it until it goes
     auto site = std::make_unique<RemoteSite>(address);
     // Whatever fails below, the link stops and the registry goes before the window does.
     struct Cleanup {
@@ -653,7 +654,6 @@ TEST_F(SiteServiceTest, TheDesktopProgramReachesTheServiceAndIsBackAfterItRestar
     };
     const auto id = waitForUnit(true);
     ASSERT_TRUE(id.has_value());
-    Terminal terminal;
     registry->SetSystemObserver(*id, &terminal);
     registry->SetConnectionStateObserver(*id, &terminal);
     ASSERT_EQ(registry->OpenSystem(*id), kUsbSuccess);
