@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -25,18 +26,56 @@ bool Pass(int from, int to, char* buffer, std::size_t size) {
 
 }  // namespace
 
-std::optional<int> RunServeBridge(const std::string& socketPath) {
+namespace {
+
+// How long a client waits for a service that is restarting.
+constexpr int kRestartWaitTenths = 200;
+
+int Connect(const std::string& socketPath, int& failure) {
     sockaddr_un address{};
-    if (socketPath.size() >= sizeof address.sun_path) return std::nullopt;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        failure = errno;
+        return -1;
+    }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int failure = errno;
+        failure = errno;
         ::close(fd);
-        if (failure == ENOENT || failure == ECONNREFUSED || failure == ENOTDIR) return std::nullopt;
-        // The service is there but not for this user: claiming its units would fail too.
+        return -1;
+    }
+    return fd;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::optional<int> RunServeBridge(const std::string& socketPath) {
+    if (socketPath.size() >= sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
+    int failure = 0;
+    int fd = Connect(socketPath, failure);
+    const bool absent = failure == ENOENT || failure == ECONNREFUSED;
+    if (fd < 0 && absent) {
+        // The socket's folder outlives a restart of the service (systemd keeps it): a client
+        // then waits for the service instead of taking the units while it is away.
+        const std::size_t slash = socketPath.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : socketPath.substr(0, slash);
+        if (slash == 0 || !IsFolder(folder)) return std::nullopt;
+        for (int tenth = 0; fd < 0 && tenth < kRestartWaitTenths; ++tenth) {
+            ::usleep(100 * 1000);
+            fd = Connect(socketPath, failure);
+            if (fd < 0 && failure != ENOENT && failure != ECONNREFUSED) break;
+        }
+    }
+    if (fd < 0) {
+        if (failure == ENOTDIR) return std::nullopt;
+        // The service is there but not for this user, or does not come back: claiming its
+        // units would fail too.
         PrintMessage("serve: cannot reach the site service at " + socketPath + ": " +
                      std::strerror(failure));
         return kExitFailed;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
-// nullopt when no service listens at `socketPath` (no socket, or one nobody listens on): the
-// caller serves as without a service. Else the exit status once either side has ended.
+// nullopt when there is no service: the socket's folder is not there (systemd removes it when
+// the service is stopped), and the caller serves as without one. A folder without a listening
+// socket is a service that restarts: the bridge waits up to 20 s for it. Else the exit status
+// once either side has ended.
 std::optional<int> RunServeBridge(const std::string& socketPath);
