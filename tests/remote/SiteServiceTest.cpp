@@ -558,6 +558,19 @@ TEST_F(SiteServiceTest, AVersion1DesktopStillWorksAndHostileClientsHarmNobody) {
     EXPECT_TRUE(flood.WaitForFrame([](const Frame& f) {
         return f.type == FrameType::Goodbye && f.bytes.find("without waiting") != std::string::npos;
     }));
+    // Opening and closing in a loop would fill the work record.
+    ServiceClient& churn = Connect(m_users.writer);
+    const auto churnUnit = churn.WaitForUnit("Demo PBX 3");
+    ASSERT_TRUE(churnUnit.has_value());
+    std::string churning;
+    for (int i = 0; i < 700; ++i) {
+        Remote::AppendFrame(ServiceClient::UnitFrame(FrameType::Open, *churnUnit), churning);
+        Remote::AppendFrame(ServiceClient::UnitFrame(FrameType::Close, *churnUnit), churning);
+    }
+    churn.SendRaw(churning);
+    EXPECT_TRUE(churn.WaitForFrame([](const Frame& f) {
+        return f.type == FrameType::Goodbye && f.bytes.find("in a minute") != std::string::npos;
+    }));
     // The writer on the other unit goes on as before.
     writer.Line(*unit, "echo still-here\r");
     EXPECT_TRUE(writer.WaitForData(*unit, "still-here\r\nPBX> "));

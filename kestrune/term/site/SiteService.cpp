@@ -28,6 +28,8 @@ constexpr std::chrono::milliseconds kLogAge{200};
 constexpr std::size_t kPromptTail = 256;
 // One read per client and pass: a client that floods cannot starve the others.
 constexpr std::size_t kReadPiece = 64 * 1024;
+// How long a client that is cut off has to read what was queued for it, its goodbye last.
+constexpr std::chrono::seconds kGoodbyeTime{5};
 
 Frame UnitFrame(FrameType type, std::uint32_t unit, std::uint32_t value = 0) {
     Frame frame;
@@ -102,8 +104,11 @@ int SiteService::Run() {
         watched.push_back(gathering ? Platform::Waitable{} : m_events.Wake());
         watched.push_back(Platform::Waitable{m_listenFd, false});
         for (auto& [id, client] : m_clients) {
-            watched.push_back(Platform::Waitable{client->fd, false});
-            watchedClients.push_back(client.get());
+            // A client being cut off is only written to, until its goodbye is out.
+            if (!client->gone) {
+                watched.push_back(Platform::Waitable{client->fd, false});
+                watchedClients.push_back(client.get());
+            }
             if (client->out.size() > client->outStart) {
                 watched.push_back(Platform::Waitable{client->fd, true});
                 watchedClients.push_back(client.get());
@@ -184,10 +189,10 @@ int SiteService::Run() {
             if (ready[1]) Accept();
             for (std::size_t i = 2; i < watched.size(); ++i) {
                 Client& client = *watchedClients[i - 2];
-                if (!ready[i] || client.gone) continue;
+                if (!ready[i] || client.fd < 0) continue;
                 if (watched[i].forWriting) {
                     WriteOut(client);
-                } else {
+                } else if (!client.gone) {
                     ReadClient(client);
                 }
             }
@@ -198,7 +203,11 @@ int SiteService::Run() {
                 Cut(*client,
                     "the client did not greet within " + std::to_string(kHelloTime.count()) + " s");
             }
-            if (!client->gone && client->out.size() > client->outStart) WriteOut(*client);
+            if (client->out.size() > client->outStart) WriteOut(*client);
+            if (client->gone && client->fd >= 0 &&
+                (client->out.size() == client->outStart || after > client->closeBy)) {
+                CloseSocket(*client);
+            }
         }
         FlushLogs(false);
         RemoveGone();
@@ -329,9 +338,20 @@ bool SiteService::Handle(Client& client, const Frame& frame) {
     }
     const auto open = client.open.find(frame.unit);
     switch (frame.type) {
-        case FrameType::Open:
-            if (open == client.open.end()) Attach(client, frame.unit);
+        case FrameType::Open: {
+            if (open != client.open.end()) break;
+            const Clock::time_point now = Clock::now();
+            if (now - client.opensSince > std::chrono::minutes(1)) {
+                client.opensSince = now;
+                client.opens = 0;
+            }
+            if (++client.opens > kMostOpensPerMinute) {
+                return fail("the client opened units more than " +
+                            std::to_string(kMostOpensPerMinute) + " times in a minute");
+            }
+            Attach(client, frame.unit);
             break;
+        }
         case FrameType::Close:
             if (open != client.open.end()) Detach(client, frame.unit, "closed");
             break;
@@ -625,16 +645,29 @@ void SiteService::Cut(Client& client, std::string why) {
         goodbye.type = FrameType::Goodbye;
         goodbye.bytes = why;
         Queue(client, goodbye);
-        WriteOut(client);  // as far as the socket takes it at once
     }
     client.gone = true;
+    client.closeBy = Clock::now() + kGoodbyeTime;
     std::vector<std::uint32_t> open;
     for (const auto& [number, attachment] : client.open) open.push_back(number);
     for (const std::uint32_t number : open) {
         Detach(client, number, why.empty() ? "the client left" : why);
     }
+    // What is queued (the goodbye last) goes out as the client reads it, for a while.
+    if (why.empty()) {
+        CloseSocket(client);
+    } else {
+        WriteOut(client);
+        if (client.fd >= 0 && client.out.size() == client.outStart) CloseSocket(client);
+    }
+}
+
+void SiteService::CloseSocket(Client& client) {
+    if (client.fd < 0) return;
     ::close(client.fd);
     client.fd = -1;
+    client.out.clear();
+    client.outStart = 0;
     Diagnostics::Log(Diagnostics::LogCategory::Unit, "site: client %llu gone",
                      static_cast<unsigned long long>(client.id));
 }
@@ -663,9 +696,11 @@ void SiteService::WriteOut(Client& client) {
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (written <= 0) {
-            client.out.clear();
-            client.outStart = 0;
-            Cut(client, {});
+            if (client.gone) {
+                CloseSocket(client);
+            } else {
+                Cut(client, {});
+            }
             return;
         }
         client.outStart += static_cast<std::size_t>(written);
@@ -698,7 +733,7 @@ void SiteService::FlushLogs(bool all) {
 
 void SiteService::RemoveGone() {
     for (auto it = m_clients.begin(); it != m_clients.end();) {
-        it = it->second->gone ? m_clients.erase(it) : std::next(it);
+        it = it->second->gone && it->second->fd < 0 ? m_clients.erase(it) : std::next(it);
     }
 }
 

@@ -40,6 +40,9 @@ public:
 
     static constexpr std::size_t kMostClients = 1024;
     static constexpr std::chrono::seconds kHelloTime{30};
+    // Opens per client and minute: each is a line of the work record, which a client that opens
+    // and closes in a loop would otherwise fill.
+    static constexpr int kMostOpensPerMinute = 600;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -63,7 +66,10 @@ private:
         std::map<std::uint32_t, Attachment> open;
         std::vector<bool> told;  // by unit number: the unit was named to it
         Clock::time_point since;
-        bool gone = false;  // its socket is closed; removed after the pass
+        Clock::time_point opensSince;  // the start of the minute its opens are counted in
+        int opens = 0;
+        bool gone = false;          // off every unit; its socket closes once its goodbye is out
+        Clock::time_point closeBy;  // gone: the socket closes then at the latest
     };
 
     struct Unit {
@@ -102,6 +108,7 @@ private:
     void Release(std::uint32_t number);
     void Drop(Client& client, std::uint32_t number, const std::string& why);
     void Cut(Client& client, std::string why);
+    void CloseSocket(Client& client);
     void Queue(Client& client, const Remote::Frame& frame);
     void WriteOut(Client& client);
     void CheckOutBound(Client& client);
