@@ -24,6 +24,17 @@ ServiceClient::ServiceClient(const std::vector<std::string>& command, std::uint1
       m_decoder(version),
       m_process(ChildOptions(command, [this](std::string_view piece) { Decode(piece); })) {}
 
+ServiceClient::~ServiceClient() {
+    std::lock_guard lock(m_writeMutex);
+    m_inputClosed = true;
+    m_process.CloseInput();
+}
+
+void ServiceClient::Write(std::string_view bytes) {
+    std::lock_guard lock(m_writeMutex);
+    if (!m_inputClosed) m_process.Write(bytes);
+}
+
 Remote::Frame ServiceClient::UnitFrame(Remote::FrameType type, std::uint32_t unit) {
     Remote::Frame frame;
     frame.type = type;
@@ -60,17 +71,13 @@ void ServiceClient::Decode(std::string_view piece) {
             m_frames.push_back(std::move(*frame));
         }
     }
-    // Credit frames are 13 bytes each: a write of a few of them reaches the pipe whole, not
-    // torn by the test thread's own frames.
-    for (std::size_t at = 0; at < credit.size(); at += 13 * 256) {
-        m_process.Write(std::string_view(credit).substr(at, 13 * 256));
-    }
+    if (!credit.empty()) Write(credit);
 }
 
 void ServiceClient::Send(const Remote::Frame& frame) {
     std::string bytes;
     Remote::AppendFrame(frame, bytes);
-    m_process.Write(bytes);
+    Write(bytes);
 }
 
 void ServiceClient::Line(std::uint32_t unit, const std::string& bytes) {

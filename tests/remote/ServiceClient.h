@@ -20,11 +20,14 @@ class ServiceClient {
 public:
     ServiceClient(const std::vector<std::string>& command, std::uint16_t version,
                   bool grantsCredit = true);
+    ~ServiceClient();
+    ServiceClient(const ServiceClient&) = delete;
+    ServiceClient& operator=(const ServiceClient&) = delete;
 
     bool Started() const { return m_process.Started(); }
     pid_t Pid() const { return m_process.Pid(); }
     void Send(const Remote::Frame& frame);
-    void SendRaw(const std::string& bytes) { m_process.Write(bytes); }
+    void SendRaw(const std::string& bytes) { Write(bytes); }
     void Hello() { Send(Remote::HelloFrame(m_version)); }
     void Open(std::uint32_t unit) { Send(UnitFrame(Remote::FrameType::Open, unit)); }
     void Close(std::uint32_t unit) { Send(UnitFrame(Remote::FrameType::Close, unit)); }
@@ -51,6 +54,9 @@ public:
 
 private:
     void Decode(std::string_view piece);
+    // Both threads write (the test its frames, the reader credit), never at once, and never
+    // after the input was closed.
+    void Write(std::string_view bytes);
 
     const std::uint16_t m_version;
     const bool m_grantsCredit;
@@ -61,6 +67,8 @@ private:
     std::map<std::uint32_t, std::string> m_replay;
     std::map<std::uint32_t, bool> m_replayEnded;
     bool m_ended = false;
+    std::mutex m_writeMutex;  // guards m_inputClosed and every write to the child
+    bool m_inputClosed = false;
     // Last: its reader thread, which decodes into the members above, ends before they go.
     ChildProcess m_process;
 };

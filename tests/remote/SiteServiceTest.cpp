@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -93,7 +94,8 @@ public:
                 return false;
             }
         }
-        const std::string tag = std::to_string(::getpid() % 100000);
+        RemoveLeftovers();
+        const std::string tag = std::to_string(::getpid());
         group = "kstg" + tag;
         writer = "kstw" + tag;
         watcher = "kstv" + tag;
@@ -119,6 +121,33 @@ public:
         }
         return true;
     }
+    // Accounts of an earlier run that was killed before it could remove them: named after a
+    // process that is gone.
+    static void RemoveLeftovers() {
+        const auto stale = [](const char* name, const char* prefix) {
+            const std::string text(name);
+            if (text.rfind(prefix, 0) != 0 || text.size() <= 4) return false;
+            const std::string digits = text.substr(4);
+            if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+            return ::kill(static_cast<pid_t>(std::stol(digits)), 0) != 0 && errno == ESRCH;
+        };
+        std::vector<std::string> users, groups;
+        ::setpwent();
+        while (const passwd* entry = ::getpwent()) {
+            if (stale(entry->pw_name, "kstw") || stale(entry->pw_name, "kstv")) {
+                users.emplace_back(entry->pw_name);
+            }
+        }
+        ::endpwent();
+        ::setgrent();
+        while (const struct group* entry = ::getgrent()) {
+            if (stale(entry->gr_name, "kstg")) groups.emplace_back(entry->gr_name);
+        }
+        ::endgrent();
+        for (const std::string& user : users) RunQuietly({"/usr/sbin/userdel", user});
+        for (const std::string& name : groups) RunQuietly({"/usr/sbin/groupdel", name});
+    }
+
     ~TestUsers() {
         for (const std::string& user : m_made) RunQuietly({"/usr/sbin/userdel", user});
         if (m_groupMade) RunQuietly({"/usr/sbin/groupdel", group});
@@ -625,10 +654,21 @@ private:
 };
 
 TEST_F(SiteServiceTest, TheDesktopProgramReachesTheServiceAndIsBackAfterItRestarts) {
-    const std::string config = "write=root\nsocket-group=" + m_users.group + "\n";
+    const std::string config = Config();
     StartService(config);
-    // The program runs "ssh" from PATH: the folder's wrapper logs in as root with its key.
-    const std::string path = SshServer::ClientFolder(m_folder) + ":" + std::getenv("PATH");
+    // The program runs "ssh" from PATH: a wrapper stands in for the writer's own ssh
+    // configuration (its key, this known_hosts, its user name).
+    const std::string bin = m_folder + "/writer-bin";
+    ::mkdir(bin.c_str(), 0755);
+    std::ofstream(bin + "/ssh")
+        << "#!/bin/sh\nunset SSH_AUTH_SOCK\nexec /usr/bin/ssh -F /dev/null -o IdentitiesOnly=yes"
+           " -o IdentityFile="
+        << m_folder << "/user_key -o UserKnownHostsFile=" << m_folder
+        << "/known_hosts -o GlobalKnownHostsFile=/dev/null"
+           " -o LogLevel=ERROR -o User="
+        << m_users.writer << " \"$@\"\n";
+    ::chmod((bin + "/ssh").c_str(), 0755);
+    const std::string path = bin + ":" + std::getenv("PATH");
     ::setenv("PATH", path.c_str(), 1);
     ProblemWindow window;
     g_pMainDialog = &window;
@@ -666,7 +706,9 @@ TEST_F(SiteServiceTest, TheDesktopProgramReachesTheServiceAndIsBackAfterItRestar
         return id;
     };
     const auto id = waitForUnit(true);
-    ASSERT_TRUE(id.has_value());
+    ASSERT_TRUE(id.has_value()) << (window.Problems().empty() ? std::string("no problem told")
+                                                              : window.Problems().front())
+                                << m_service->Errors();
     registry->SetSystemObserver(*id, &terminal);
     registry->SetConnectionStateObserver(*id, &terminal);
     ASSERT_EQ(registry->OpenSystem(*id), kUsbSuccess);
