@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 frame->bytes.size() > Remote::kMaxPersonName) {
                 Broken("a holder's name above the bound");
             }
-            if (frame->type == Remote::FrameType::Data || frame->type == Remote::FrameType::Replay) {
+            if (frame->type == Remote::FrameType::Data ||
+                frame->type == Remote::FrameType::Replay) {
                 ring.Append(frame->bytes);
                 latest += frame->bytes;
                 if (latest.size() > kRing) latest.erase(0, latest.size() - kRing);

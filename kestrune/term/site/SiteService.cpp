@@ -22,12 +22,12 @@ using Remote::FrameType;
 // While units stream, the loop gathers their bytes for this long before it writes them out.
 constexpr std::chrono::milliseconds kGather{10};
 // A unit's log is written when this much is waiting, or when the oldest byte is this old.
-constexpr std::size_t kLogBatch = 256 * 1024;
+constexpr std::size_t kLogBatch = std::size_t{256} * 1024;
 constexpr std::chrono::milliseconds kLogAge{200};
 // Enough of the latest output to see a prompt at its end.
 constexpr std::size_t kPromptTail = 256;
 // One read per client and pass: a client that floods cannot starve the others.
-constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
 // How long a client that is cut off has to read what was queued for it, its goodbye last.
 constexpr std::chrono::seconds kGoodbyeTime{5};
 

@@ -132,7 +132,7 @@ bool ReadSiteSettings(const std::string& path, SiteSettings& settings, std::stri
     std::ostringstream text;
     text << file.rdbuf();
     if (!ParseSiteSettings(text.str(), settings, error)) {
-        error = path + " " + error.substr(error.find(" ") + 1);
+        error = path + " " + error.substr(error.find(' ') + 1);
         return false;
     }
     return true;

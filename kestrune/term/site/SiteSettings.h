@@ -33,8 +33,9 @@ struct SiteSettings {
     // trailing blanks aside) is recorded as ********.
     std::vector<std::string> passwordPrompts{"password:"};
     std::size_t clientsPerUnit = 32;
-    std::size_t slowClientBytes = 1024 * 1024;  // held for one client before it is dropped
-    std::size_t linesWaiting = 256;             // per client and unit, awaiting their answer
+    std::size_t slowClientBytes =
+        std::size_t{1024} * 1024;    // held for one client before it is dropped
+    std::size_t linesWaiting = 256;  // per client and unit, awaiting their answer
     std::string socketGroup = "kestrune";
     std::string siteName;  // in the work record; empty: the host's name
 
