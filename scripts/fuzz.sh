@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-60}
-targets=(settings_tool_fuzzer unit_naming_fuzzer site_protocol_fuzzer)
+targets=(settings_tool_fuzzer unit_naming_fuzzer site_protocol_fuzzer site_service_fuzzer)
 
 cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

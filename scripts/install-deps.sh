@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev fonts-dejavu-core
   libusb-1.0-0-dev umockdev libumockdev-dev
-  libpcre2-dev libdtl-dev
+  libpcre2-dev libdtl-dev nlohmann-json3-dev
   openssh-client openssh-server
   xvfb xauth imagemagick
   dbus-daemon at-spi2-core python3-pyatspi xdotool

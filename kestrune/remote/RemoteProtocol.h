@@ -92,6 +92,6 @@ struct Frame {
 // How many bytes of data a site sends ahead of the desktop's credit.
 inline constexpr std::uint32_t kInitialCredit = 256 * 1024;
 // How much of a unit's latest output a site service replays to a client that opens it.
-inline constexpr std::size_t kReplayBytes = 64 * 1024;
+inline constexpr std::size_t kReplayBytes = std::size_t{64} * 1024;
 
 }  // namespace Remote

@@ -111,6 +111,20 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
             }
         } else if (text == "--serve") {
             options.serve = true;
+        } else if (text == "--site") {
+            options.site = true;
+        } else if (key == "--socket") {
+            if (hasValue && !value.empty()) {
+                options.siteSocket = std::string(value);
+            } else {
+                result.error = "--socket takes the path of the site service's socket";
+            }
+        } else if (key == "--config") {
+            if (hasValue && !value.empty()) {
+                options.siteConfig = std::string(value);
+            } else {
+                result.error = "--config takes the site configuration file";
+            }
         } else if (text == "--list") {
             options.list = true;
         } else if (text == "--force") {
@@ -277,6 +291,20 @@ TermOptionsResult ParseTermOptions(const std::vector<std::string>& givenArgument
     if (options.serve && (nameGiven || options.list || !options.captureFile.empty())) {
         result.error = "--serve serves every unit: it takes no NAME, --list or --capture";
     }
+    if (options.site &&
+        (options.serve || nameGiven || options.list || !options.captureFile.empty() ||
+         !options.runFile.empty() || options.snapshot)) {
+        result.error =
+            "--site serves and logs every unit: no --serve, NAME, --list, --capture, --run or "
+            "--snapshot";
+    }
+    if (!options.siteSocket.empty() && !options.site && !options.serve) {
+        result.error = "--socket goes with --site or --serve";
+    }
+    if (!options.siteConfig.empty() && !options.site) result.error = "--config goes with --site";
+#ifdef _WIN32
+    if (options.site) result.error = "--site needs a POSIX system (Linux)";
+#endif
     return result;
 }
 
@@ -342,7 +370,14 @@ Options:
                       "Demo PBX 1", "Demo PBX 2", ..., instead of real units
   --serve             serve every unit to one client (the desktop program, through ssh)
                       with the site protocol on standard input and output; it opens no
-                      socket (see docs/remote-protocol.md)
+                      socket (see docs/remote-protocol.md); where the site service runs,
+                      the client is passed on to it
+  --site              the site service: hold every unit, log each one as --log-all does
+                      (--log-all=DIR, default /var/log/kestrune, with the work record
+                      audit-YYYY-MM-DD.jsonl), and serve several clients per unit on a
+                      local socket, as the site configuration allows; until SIGTERM
+  --socket=PATH       the site service's socket (default /run/kestrune/site.sock)
+  --config=FILE       the site configuration (default /etc/kestrune/site.conf)
   --log-all=DIR       follow every unit as units come and go, appending each one's bytes
                       to DIR/NAME-YYYY-MM-DD.log (each LF as CR LF), until SIGTERM; a
                       unit logged here cannot be opened by another process meanwhile

@@ -35,6 +35,9 @@ struct TermOptions {
     std::vector<UnitModel> unitModels;  // empty: the build's
     std::string logAllDir;              // --log-all: every unit's bytes to a file per unit per day
     bool serve = false;  // the site protocol on standard input and output (docs/remote-protocol.md)
+    bool site = false;   // the site service: every unit logged and served on a local socket
+    std::string siteSocket;  // --socket: the site service's socket (--site, --serve)
+    std::string siteConfig;  // --config: the site service's configuration (--site)
     // --run: the command file sent to every unit named (or every attached one), with its checks.
     std::string runFile;
     std::vector<std::string> runUnits;

@@ -1,5 +1,6 @@
 // kestrune-term: a console terminal to one telephone-system unit, for scripts and a shell.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "term/TermSession.h"
 #include "transport/UnitSources.h"
 #include "usblib/UsbBackend.h"
+#ifndef _WIN32
+#include "term/site/ServeBridge.h"
+#include "term/site/SiteRun.h"
+#endif
 
 int main(int argc, char** argv) {
     Platform::UseBinaryStandardStreams();
@@ -30,6 +35,14 @@ int main(int argc, char** argv) {
         return kExitDone;
     }
     TermOptions options = parsed.options;
+#ifndef _WIN32
+    // Where the site service runs, it holds the units: --serve hands the client to it.
+    if (options.serve) {
+        const std::string socket =
+            options.siteSocket.empty() ? kDefaultSiteSocket : options.siteSocket;
+        if (const std::optional<int> status = RunServeBridge(socket)) return *status;
+    }
+#endif
     // The command line's ids, else the settings file's (the desktop program's), else the build's;
     // the settings file's serial ports. A run or a snapshot takes the file's sites too (unless
     // the command line names some), and a snapshot its command and the lines to leave out.
@@ -68,6 +81,9 @@ int main(int argc, char** argv) {
         UsbSelectBackend(UsbBackendKind::Simulated);
     }
     if (options.serve) return RunServe(options);
+#ifndef _WIN32
+    if (options.site) return RunSite(options);
+#endif
     if (snapshot && options.snapshotDir.empty()) options.snapshotDir = DefaultSnapshotFolder();
     if (snapshot && options.snapshotDir.empty()) {
         PrintMessage(

@@ -74,6 +74,22 @@ TEST(ServeTest, TellsTheUnitsOpensOneAndCarriesEveryByteValueBothWays) {
     EXPECT_EQ(site.DecodeError(), "");
 }
 
+TEST(ServeTest, ADesktopThatOffersVersion2IsAnsweredWithVersion1AndServed) {
+    // Without a site service --serve speaks version 1 only; a newer desktop's offer is taken.
+    SiteClient site = Serve(1);
+    ASSERT_TRUE(site.Started());
+    site.Send(Remote::HelloFrame(Remote::kHighestVersion));
+    const auto hello = site.WaitForFrame([](const Frame& f) { return f.type == FrameType::Hello; });
+    ASSERT_TRUE(hello.has_value()) << site.Errors();
+    EXPECT_EQ(hello->value, Remote::kProtocolVersion);
+    const auto unit = site.WaitForUnit("Demo PBX 1");
+    ASSERT_TRUE(unit.has_value());
+    site.Open(*unit);
+    site.Line(*unit, "echo offered-two\r");
+    EXPECT_TRUE(site.WaitForData(*unit, "offered-two\r\nPBX> ")) << site.Errors();
+    EXPECT_TRUE(site.DecodeError().empty()) << site.DecodeError();
+}
+
 TEST(ServeTest, AUnitThatGoesAndComesBackIsToldBothTimesAndReadsAgain) {
     SiteClient site = Serve(1);
     site.Hello();
