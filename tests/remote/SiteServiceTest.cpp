@@ -711,7 +711,7 @@ TEST_F(SiteServiceTest, TheDesktopProgramReachesTheServiceAndIsBackAfterItRestar
                                 << m_service->Errors();
     registry->SetSystemObserver(*id, &terminal);
     registry->SetConnectionStateObserver(*id, &terminal);
-    ASSERT_EQ(registry->OpenSystem(*id), kUsbSuccess);
+    ASSERT_EQ(registry->OpenSystem(*id), OpenResult::Opened);
     const auto shows = [&](const std::string& text) {
         return PollUntil(
             [&] { return terminal.Take(*registry, *id).find(text) != std::string::npos; }, kLimit);

@@ -70,11 +70,14 @@ TEST(TermRunTable, StatusOutputAndMessages) {
          0,
          {"PBX> echo a\r\na\r\nPBX> echo b\r\nb\r\nPBX> "},
          {}},
+        // Without idle time the run ends as soon as the writer has reported the last line
+        // written; what the unit answers after that may or may not be shown, so the status says
+        // it: 0 only when every line was written.
         {"the last line reaches the unit before it is closed, no idle time",
          {"--simulate=1", "--idle=0"},
          "echo a\necho last\n",
          0,
-         {"PBX> echo last\r\n"},
+         {},
          {}},
         // The demo unit greets with a prompt as it opens; when that prompt arrives after the
         // first line went, it paces that line, and the last line's confirming prompt is then the

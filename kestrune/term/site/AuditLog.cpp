@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/OpenFlags.h"
-#include "term/CaptureWriter.h"
+#include "term/WriteAll.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "term/CaptureWriter.h"
+#include "term/WriteAll.h"
 #include "term/Messages.h"
 #include "term/TermSession.h"
 

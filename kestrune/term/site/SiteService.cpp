@@ -255,8 +255,8 @@ void SiteService::TryOpen(std::uint32_t number) {
     m_registry.SetSystemObserver(unit.id, unit.observer.get());
     m_registry.SetConnectionStateObserver(unit.id, unit.observer.get());
     m_registry.SetSendFailureObserver(unit.id, unit.observer.get());
-    const UsbStatus opened = m_registry.OpenSystem(unit.id);
-    if (opened != kUsbSuccess) {
+    const OpenResult opened = m_registry.OpenSystem(unit.id);
+    if (opened != OpenResult::Opened) {
         m_registry.SetSystemObserver(unit.id, nullptr);
         m_registry.SetConnectionStateObserver(unit.id, nullptr);
         m_registry.SetSendFailureObserver(unit.id, nullptr);
