@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "term/WriteAll.h"
 #include "term/Messages.h"
 #include "term/TermSession.h"
+#include "term/WriteAll.h"
 
 namespace {
 
