@@ -330,6 +330,18 @@ TEST_F(CaptureTest, AFileThatCannotBeFoundAnyMoreEndsCaptureAndSaysWhy) {
         Receive("kept");
         EXPECT_EQ(FileBytes(path), "kept<" + std::to_string(m_blocks) + ">");
         c.change(folder);
+#ifdef _WIN32
+        // Windows refuses to delete a file open without delete sharing, or the folder around
+        // it, and may refuse to move that folder: then nothing is lost and capture goes on.
+        if (QFileInfo(path).isFile()) {
+            const std::string before = FileBytes(path);
+            Receive("still");
+            EXPECT_EQ(FileBytes(path), before + "still<" + std::to_string(m_blocks) + ">");
+            EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
+            StopCapture();
+            continue;
+        }
+#endif
         ExpectMessage();
         m_unit->QueueData("lost");
         ASSERT_TRUE(HandleEventsUntil([&] { return !m_message.isEmpty(); }));
