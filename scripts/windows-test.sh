@@ -65,6 +65,8 @@ wine_open='TerminalWindowTest\.AWindowThatGrows|TerminalWindowTest\.AMessageBoxO
 wine_open+='|UnclippedWindowsTest'
 ctest --test-dir build/windows --output-on-failure -j "$((2 * jobs))" --timeout 300 \
   --repeat until-pass:2 -E "$wine_open"
+# Ctrl+C in the console of kestrune-term and of the desktop program, as a user presses it.
+tests/windows/console-ctrl-c.sh build/windows
 # The installer as a user meets it: silent install, the program from there, silent uninstall.
 tests/windows/installed-program.sh "$installer"
 
