@@ -32,9 +32,15 @@ timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
 # passed: a debugger that cannot start leaves the crash's status (as Windows without one does).
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
   /d kestrune-no-debugger.exe /f >/dev/null 2>&1
+
+# The three programs, their tests and the installer (scripts/windows-build.sh, which also makes
+# Qt for Windows on a cold cache).
+installer=$(scripts/windows-build.sh build/windows "$jobs")
+echo "   (Windows build: $((SECONDS - started)) s)"
+
 # The window tests that measure texts or place windows run on Qt's Windows platform too, which
 # draws through Wine on a display: one of its own (KESTRUNE_WINDOWS_DISPLAY names one to use),
-# with a window manager.
+# with a window manager (both installed by the build).
 if [ -n "${KESTRUNE_WINDOWS_DISPLAY:-}" ]; then
   export DISPLAY=$KESTRUNE_WINDOWS_DISPLAY
 else
@@ -49,11 +55,6 @@ else
   openbox >/dev/null 2>&1 &
   display_pids+=($!)
 fi
-
-# The three programs, their tests and the installer (scripts/windows-build.sh, which also makes
-# Qt for Windows on a cold cache).
-installer=$(scripts/windows-build.sh build/windows "$jobs")
-echo "   (Windows build: $((SECONDS - started)) s)"
 
 # Most tests wait rather than compute, as on Linux. Under load Wine now and then fails to start
 # a program at all (no output, no time taken): a failed test runs once more.
