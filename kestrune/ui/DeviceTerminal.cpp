@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -181,6 +182,15 @@ void DeviceTerminal::UseFixedPitchFont() {
         fixed.setFamily(QStringLiteral("monospace"));
         fixed.setStyleHint(QFont::TypeWriter);
         fixed.setFixedPitch(true);
+    }
+    if (!IsFixedPitch(fixed)) {
+        // "monospace" names nothing outside fontconfig, and Windows may lack its usual fixed
+        // font (Courier New, under Wine): any fixed-pitch family the system has.
+        const QStringList families = QFontDatabase::families();
+        const auto found = std::find_if(families.begin(), families.end(), [](const QString& f) {
+            return QFontDatabase::isFixedPitch(f) && IsFixedPitch(QFont(f));
+        });
+        if (found != families.end()) fixed.setFamily(*found);
     }
     // The largest half-point size whose columns fit; never above the dialog font's size by much.
     for (qreal size = font().pointSizeF() + 2; size >= 5; size -= 0.5) {

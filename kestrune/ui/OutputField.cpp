@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTimeZone>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -325,7 +326,8 @@ bool OutputField::SaveHeldText(const QString& path, QString& reason) const {
         return false;
     }
     if (opened.result != RegularFileOpen::Result::Opened) {
-        reason = qt_error_string(opened.error);
+        // An errno value: Qt for Windows reads its argument as a Windows error code.
+        reason = QString::fromLocal8Bit(std::strerror(opened.error));
         return false;
     }
     QFile file;

@@ -365,9 +365,16 @@ TEST_F(CaptureOptionsTest, TheStatusLineShowsTheFiguresOfAKnownStream) {
 TEST_F(CaptureOptionsTest, TheStatusLinesToolTipShowsAFileNameAsItIs) {
     QLabel* status = StatusLine();
     ASSERT_NE(status, nullptr);
-    PressCapture(PathOf("<b>x<br>.txt"), false);
-    ASSERT_TRUE(HandleEventsUntil([&] { return status->text().contains("Capturing to <b>x<br>"); }))
-        << status->text().toStdString();
+#ifdef _WIN32
+    // Windows allows no < or > in a name; entities read as markup just the same.
+    const char* const name = "&lt;b&gt;x&amp;.txt";
+#else
+    const char* const name = "<b>x<br>.txt";
+#endif
+    PressCapture(PathOf(name), false);
+    ASSERT_TRUE(HandleEventsUntil([&] {
+        return status->text().contains(QStringLiteral("Capturing to ") + name);
+    })) << status->text().toStdString();
     EXPECT_EQ(status->textFormat(), Qt::PlainText);
     QTextDocument shown;
     shown.setHtml(status->toolTip());

@@ -330,6 +330,18 @@ TEST_F(CaptureTest, AFileThatCannotBeFoundAnyMoreEndsCaptureAndSaysWhy) {
         Receive("kept");
         EXPECT_EQ(FileBytes(path), "kept<" + std::to_string(m_blocks) + ">");
         c.change(folder);
+#ifdef _WIN32
+        // Windows refuses to delete a file open without delete sharing, or the folder around
+        // it, and may refuse to move that folder: then nothing is lost and capture goes on.
+        if (QFileInfo(path).isFile()) {
+            const std::string before = FileBytes(path);
+            Receive("still");
+            EXPECT_EQ(FileBytes(path), before + "still<" + std::to_string(m_blocks) + ">");
+            EXPECT_EQ(CaptureButton(m_terminal)->text(), "Stop capture");
+            StopCapture();
+            continue;
+        }
+#endif
         ExpectMessage();
         m_unit->QueueData("lost");
         ASSERT_TRUE(HandleEventsUntil([&] { return !m_message.isEmpty(); }));
@@ -343,19 +355,27 @@ TEST_F(CaptureTest, AFileThatCannotBeFoundAnyMoreEndsCaptureAndSaysWhy) {
 // A file name is the user's, not markup: one that looks like HTML (large red text, a line break;
 // a name holds no "/") is shown as it is written, in the question and in the report.
 TEST_F(CaptureTest, AFileNameThatLooksLikeHtmlIsShownAsItIs) {
-    const QString missing = PathOf("<b><font color=red size=7>x<br>/capture.txt");
+#ifdef _WIN32
+    // Windows allows no < or > in a name; entities read as markup just the same.
+    const char* const folder = "&lt;b&gt;&amp;x&#9;/capture.txt";
+    const char* const name = "&lt;b&gt;x&amp;.txt";
+#else
+    const char* const folder = "<b><font color=red size=7>x<br>/capture.txt";
+    const char* const name = "<b>x<br>.txt";
+#endif
+    const QString missing = PathOf(folder);
     ExpectMessage();
     PressCapture(missing);
     EXPECT_TRUE(m_message.contains(missing)) << m_message.toStdString();
     EXPECT_EQ(m_messageFormat, Qt::PlainText);
 
-    const QString existing = PathOf("<b>x<br>.txt");
+    const QString existing = PathOf(name);
     {
         std::ofstream old(QFile::encodeName(existing).constData());
         old << "old";
     }
     PressCapture(existing, Replace::Confirm);
-    EXPECT_TRUE(m_replaceQuestion.contains(QStringLiteral("\"<b>x<br>.txt\"")))
+    EXPECT_TRUE(m_replaceQuestion.contains('"' + QString::fromLatin1(name) + '"'))
         << m_replaceQuestion.toStdString();
     EXPECT_EQ(m_questionFormat, Qt::PlainText);
 }

@@ -7,8 +7,11 @@
 
 bool SendEndRequest(EndRequest request, std::string& why) {
     if (request == EndRequest::Interrupt) {
-        // A test run may have no console of its own to press Ctrl+C in.
-        if (GetConsoleWindow() == nullptr && !AllocConsole()) {
+        if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return true;
+        // A test run may have no console of its own to press Ctrl+C in (under Wine it shares
+        // one that takes no control events): a console of its own, then.
+        FreeConsole();
+        if (!AllocConsole()) {
             why = "no console for Ctrl+C";
             return false;
         }

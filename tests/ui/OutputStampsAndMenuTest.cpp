@@ -363,7 +363,11 @@ TEST_F(OutputMenuTest, SaveWritesTheHeldTextAsReceivedOrSaysWhyNot) {
         QString reason;
     } failures[] = {
         {"a folder that does not exist", m_folder.filePath("missing/out.txt"), "No such file"},
+#ifdef _WIN32
+        {"not a regular file", m_folder.path(), "it is not a regular file"},
+#else
         {"not a regular file", "/dev/null", "it is not a regular file"},
+#endif
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
@@ -371,10 +375,12 @@ TEST_F(OutputMenuTest, SaveWritesTheHeldTextAsReceivedOrSaysWhyNot) {
         EXPECT_FALSE(m_field->SaveHeldText(f.path, reason));
         EXPECT_TRUE(reason.contains(f.reason)) << reason.toStdString();
     }
+#ifndef _WIN32
     // Through the menu, the user is told which file and why.
     const QString message = SaveAs("/dev/full", Existing::Replaced, Outcome::Reported);
     EXPECT_TRUE(message.contains("\"/dev/full\"")) << message.toStdString();
     EXPECT_TRUE(message.contains("not a regular file")) << message.toStdString();
+#endif
 }
 
 }  // namespace

@@ -521,6 +521,9 @@ TEST_F(TerminalWindowTest, AWindowThatGrowsGivesTheRoomToTheOutputAndKeepsItsRow
     DeviceTerminal* terminal = ConnectTo("Alpha");
     ASSERT_NE(terminal, nullptr);
     EXPECT_TRUE(terminal->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    // The status line gets its text as the window shows; its layout request is still queued
+    // where that changes the line's height (Qt for Windows' offscreen platform, say).
+    HandleQueuedEvents();
     const QFont font = Output(terminal)->font();
     const QSize initial = terminal->size();
     const QSize output = Output(terminal)->size();
