@@ -1,7 +1,9 @@
 #include "sites/SiteSurvey.h"
 
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sites/RemoteSites.h"
 #include "unit/SystemRegistry.h"
@@ -13,9 +15,26 @@ using Clock = std::chrono::steady_clock;
 // Units of a site that has answered come one frame after another: the list is taken once it
 // has stayed the same this long.
 constexpr std::chrono::milliseconds kQuietSpell(500);
+// A site greets before it lists its units, and a loaded site may list its first one a good
+// while later: a greeted site without a unit yet is waited for this long after its greeting.
+constexpr std::chrono::milliseconds kFirstUnitSpell(3000);
 constexpr std::chrono::milliseconds kLook(20);
 
 std::size_t UnitCount() { return SystemRegistry::Instance()->GetSystemIds().size(); }
+
+// Whether the registry holds a unit of the site (its entries are named "NAME @ LABEL").
+bool HasUnitOf(const std::string& label) {
+    const std::string suffix = " @ " + label;
+    SystemRegistry* registry = SystemRegistry::Instance();
+    for (const SystemId id : registry->GetSystemIds()) {
+        std::string name;
+        if (registry->GetSystemName(id, name) && name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -27,11 +46,19 @@ int ListSiteUnits(const std::vector<SiteAddress>& sites, std::chrono::millisecon
     const Clock::time_point deadline = Clock::now() + wait;
     std::size_t count = UnitCount();
     Clock::time_point lastChange = Clock::now();
+    std::vector<std::optional<Clock::time_point>> greeted(links.Sites().size());
     for (;;) {
         const Clock::time_point now = Clock::now();
         bool allAnswered = true;
-        for (const auto& site : links.Sites()) {
-            allAnswered = allAnswered && (site->Connected() || !site->LastProblem().empty());
+        for (std::size_t i = 0; i < links.Sites().size(); ++i) {
+            const auto& site = links.Sites()[i];
+            if (!site->Connected()) {
+                allAnswered = allAnswered && !site->LastProblem().empty();
+                continue;
+            }
+            if (!greeted[i]) greeted[i] = now;
+            allAnswered =
+                allAnswered && (now >= *greeted[i] + kFirstUnitSpell || HasUnitOf(site->Label()));
         }
         if (UnitCount() != count) {
             count = UnitCount();

@@ -9,6 +9,7 @@
 // flood N       once the unit is opened, N bytes of data without waiting for credit
 // data-first    data for a unit the desktop has not opened
 // names         units whose names hold a zero byte, nothing, and control bytes
+// late N        a greeting, then N ms later its one unit (a loaded site lists late)
 // Each mode then waits for the desktop to end the session (the end of its standard input).
 #include <unistd.h>
 
@@ -108,6 +109,11 @@ int main(int argc, char** argv) {
         Remote::AppendFrame(UnitFrame(0, true, std::string("Demo PBX 1\0", 11)), out);
         Remote::AppendFrame(UnitFrame(1, true, ""), out);
         Remote::AppendFrame(UnitFrame(2, true, "Bell\a\x1b[2J"), out);
+    } else if (mode == "late") {
+        if (!WriteAll(out)) return 0;
+        out.clear();
+        ::usleep(static_cast<useconds_t>(count) * 1000);
+        Remote::AppendFrame(UnitFrame(0, true, "Late"), out);
     } else if (mode != "silent") {
         return 2;
     }

@@ -88,4 +88,32 @@ TEST_F(SiteListTest, ListsTheSiteUnitsAndTheSitesNotReachedAndNothingThatIsNotSo
     }
 }
 
+// A site greets at once but lists its units only later, as a loaded machine does: the list
+// waits for them instead of saying the site has none.
+TEST_F(SiteListTest, ASiteThatListsItsUnitsLateIsWaitedFor) {
+    servers.push_back(
+        std::make_unique<SshServer>(folder, std::string(HOSTILE_SITE_PATH) + " late 1500"));
+    SshServer& late = *servers.back();
+    if (!late.Start()) GTEST_SKIP() << "no OpenSSH server here: " << late.Failure();
+    late.TrustHostKey();
+    ChildProcess::Options options;
+    options.command = {KESTRUNE_PROGRAM, "--list", "--wait=1", "--ids=abcd:0042",
+                       "--remote=" + Site(late)};
+    const std::string path = SshServer::ClientFolder(folder) + ":" + std::getenv("PATH");
+    options.prepareChild = [path] { return ::setenv("PATH", path.c_str(), 1) == 0; };
+    ChildProcess program(options);
+    ASSERT_TRUE(program.Started());
+    const auto status = program.Wait(std::chrono::minutes(1));
+    ASSERT_TRUE(status.has_value());
+    const std::string out = program.Output();
+    if (out.find("The USB library could not start") != std::string::npos) {
+        GTEST_SKIP() << "libusb does not start here: " << out;
+    }
+    ASSERT_TRUE(WIFEXITED(*status)) << out;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << out;
+    EXPECT_NE(out.find("\"Late @ " + Site(late) + "\" at a site: attached\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("No unit found"), std::string::npos) << out;
+}
+
 }  // namespace
