@@ -316,6 +316,49 @@ TEST_F(QuickCommandsTest, TheFilesScrollbackAndHighlightsReachTheOutput) {
     ASSERT_TRUE(HandleEventsUntil([&] { return Output(m_terminal)->ScrollbackLines() == 0; }));
 }
 
+// The input keeps a short command's 16 columns in the font the file gives it, as the file
+// changes too: the window widens when it must, its row of controls side by side within it.
+TEST_F(QuickCommandsTest, TheInputKeepsItsColumnsInTheFilesFontSize) {
+    QWidget* sendFile = m_terminal->Item<QPushButton>(IDC_SEND_FILE);
+    const std::vector<QWidget*> row{Input(m_terminal), SendButton(m_terminal), sendFile,
+                                    CaptureButton(m_terminal), CloseButton(m_terminal)};
+    const auto expectRoomFor16Columns = [&](double points) {
+        SCOPED_TRACE(points);
+        const auto laidOut = [&] {
+            const qreal column =
+                QFontMetricsF(Input(m_terminal)->font()).horizontalAdvance(QLatin1Char('M'));
+            if (Input(m_terminal)->font().pointSizeF() != points ||
+                Input(m_terminal)->width() < column * 16) {
+                return false;
+            }
+            for (std::size_t i = 1; i < row.size(); ++i) {
+                if (row[i]->x() <= row[i - 1]->geometry().right() ||
+                    !m_terminal->rect().contains(row[i]->geometry())) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        // The window is laid out again once the event loop turns.
+        EXPECT_TRUE(HandleEventsUntil(laidOut))
+            << "the input is " << Input(m_terminal)->width() << " wide at "
+            << Input(m_terminal)->x() << ", Send at " << SendButton(m_terminal)->x()
+            << ", the window " << m_terminal->width() << " wide";
+    };
+    expectRoomFor16Columns(15);
+    const int width = m_terminal->width();
+    WriteSettings("[unit Alpha]\nfont-size = 24\n");
+    expectRoomFor16Columns(24);
+    EXPECT_GT(m_terminal->width(), width);
+    const int wider = m_terminal->width();
+    // A smaller font needs no more room: the window keeps its width, the input takes it.
+    WriteSettings("[unit Alpha]\nfont-size = 9\n");
+    expectRoomFor16Columns(9);
+    EXPECT_EQ(m_terminal->width(), wider);
+    EXPECT_LT(Input(m_terminal)->minimumWidth(),
+              QFontMetricsF(Input(m_terminal)->font()).horizontalAdvance(QLatin1Char('M')) * 20);
+}
+
 TEST_F(QuickCommandsTest, TheKeyboardFocusOnAQuickCommandStaysWhenTheFileChanges) {
     // The user is on a button of the row, and saves the file in an editor (another window).
     QuickButton(QStringLiteral("Set clock"))->setFocus();
