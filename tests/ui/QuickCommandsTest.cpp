@@ -207,6 +207,35 @@ TEST_F(QuickCommandsTest, AQuickCommandShowsProgressCanBeCancelledAndWaitsForThe
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i + 1) + "\r");
 }
 
+// A delay is waited after each line, the last one too: its echo comes before "Sent N lines.",
+// and with time stamps on, every line of the unit's has its stamp, also one a notice broke.
+TEST_F(QuickCommandsTest, ADelayPacedCommandEndsOnceTheLastLinesDelayIsOver) {
+    WriteSettings(
+        "[unit Alpha]\npace = delay 1000\nstamps = local\nquick Two = first\n"
+        "quick Two = second\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Two"}; }));
+    ASSERT_TRUE(Output(m_terminal)->TimeStampsShown());
+    QTest::mouseClick(QuickButton(QStringLiteral("Two")), Qt::LeftButton);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 2 lines."); }));
+    EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"first\r", "second\r"}));
+    Output(m_terminal)->CatchUp();
+    const QString shown = Output(m_terminal)->toPlainText();
+    EXPECT_LT(shown.indexOf(QStringLiteral("second\n")),
+              shown.indexOf(QStringLiteral("[Kestrune] Sent 2 lines.")))
+        << shown.toStdString();
+    const QStringList lines = shown.split(u'\n');
+    const QStringList stamps = Output(m_terminal)->ShownTimeStamps();
+    ASSERT_EQ(lines.size(), stamps.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        if (lines[i].startsWith(QStringLiteral("[Kestrune]"))) {
+            EXPECT_TRUE(stamps[i].isEmpty());
+        } else if (!lines[i].isEmpty()) {
+            EXPECT_FALSE(stamps[i].isEmpty());
+        }
+    }
+}
+
 TEST_F(QuickCommandsTest, ANarrowWindowOffersThemInAMenuAndTheKeyboardReachesThem) {
     // Tab from the output goes to the row, then back to the input.
     Output(m_terminal)->setFocus();
