@@ -331,6 +331,8 @@ void UnitSettingsFile::ReadText(const std::string& path, const std::string& text
             if (inSection && section != nullptr) {
                 problem("not a setting of a unit: " + std::string(key) +
                         " (the whole file's settings go before the first section)");
+            } else if (!inSection && !IsWholeFileKey(key)) {
+                problem("not a setting: " + std::string(key));
             }
             continue;
         }

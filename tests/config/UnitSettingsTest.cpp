@@ -325,6 +325,50 @@ TEST_F(UnitSettingsFileTest, BothReadersTakeTheirOwnLinesOfOneFile) {
     EXPECT_EQ(units.Problems()[0].rfind(path + ", line 2: stamps must be", 0), 0u);
 }
 
+// A typo at the top level is a bad line like one in a section: the unit reader names it with
+// its number, the whole file's reader passes it, and the rest of the file counts. A bad value of
+// a whole file's key still stops the file's reader: it decides which units are reached.
+TEST_F(UnitSettingsFileTest, AnUnknownKeyAtTheTopLevelIsNamedAndIgnored) {
+    const struct {
+        const char* line;
+        const char* said;     // about line 2, by the unit reader; nullptr: not its to judge
+        const char* refused;  // by the whole file's reader; nullptr: read well
+    } cases[] = {
+        {"stamp = utc", "line 2: not a setting: stamp (line ignored)", nullptr},
+        {"bogus line", "line 2: not a setting: bogus line (line ignored)", nullptr},
+        {"units=1234:5678", "line 2: not a setting: units (line ignored)", nullptr},
+        {"snapshot-commands = show", "line 2: not a setting: snapshot-commands", nullptr},
+        {"ids=garbage", nullptr, "line 2: \"garbage\" is not VID:PID"},
+        {"ids 1234:5678", nullptr, "line 2: expected ids=VID:PID[,VID:PID...]"},
+        {"remote=-site", nullptr, "line 2: "},
+        {"remote site-a", nullptr, "line 2: expected remote = VALUE"},
+        {"serial=/dev/ttyUSB0", nullptr, "line 2: expected serial=PATH SPEED FORMAT [NAME]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Write(std::string("ids=1234:5678\n") + c.line + "\nremote=site-a\nstamps=utc\n");
+        SettingsFile whole;
+        std::string error;
+        EXPECT_EQ(ReadSettingsFile(path, whole, error), c.refused == nullptr) << error;
+        if (c.refused == nullptr) {
+            EXPECT_EQ(whole.unitModels, (std::vector<UnitModel>{{0x1234, 0x5678}}));
+            EXPECT_EQ(whole.sites.size(), 1u) << "the lines after it count";
+        } else {
+            EXPECT_EQ(error.rfind(path + ", " + c.refused, 0), 0u) << error;
+        }
+        UnitSettingsFile units;
+        units.Read(path);
+        if (c.said == nullptr) {
+            EXPECT_TRUE(units.Problems().empty());
+        } else {
+            ASSERT_EQ(units.Problems().size(), 1u);
+            EXPECT_EQ(units.Problems()[0].rfind(path + ", " + c.said, 0), 0u)
+                << units.Problems()[0];
+        }
+        EXPECT_EQ(units.For("Office", std::nullopt).stamps, LineStamps::Utc);
+    }
+}
+
 TEST_F(UnitSettingsFileTest, NoFileIsNoSettingsAndAnUnreadableOneIsSaid) {
     UnitSettingsFile units;
     units.Read(path);

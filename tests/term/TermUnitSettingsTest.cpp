@@ -79,6 +79,11 @@ TEST_F(TermUnitSettingsTest, TheUnitsPaceIsTakenWhereTheCommandLineGivesNone) {
          {},
          0,
          "kestrune.conf, line 3: expected pace = none"},
+        {"a typo at the top level, told as in a section",
+         "stamp = utc\nbogus line\n[unit Demo PBX 1]\npace = delay 1\n",
+         {},
+         0,
+         "kestrune.conf, line 1: not a setting: stamp (line ignored)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
