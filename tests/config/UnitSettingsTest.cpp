@@ -3,6 +3,7 @@
 // changes, once per change.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "config/SettingsFile.h"
 #include "config/SettingsWatch.h"
 #include "config/UnitSettings.h"
+#include "platform/Environment.h"
 
 namespace {
 
@@ -190,6 +192,49 @@ TEST(UnitSettingsTest, AUnitsSectionOverridesItsModelsWhichOverridesTheTopLevel)
         EXPECT_EQ(settings.quickCommands, c.quick);
         EXPECT_EQ(settings.highlights, c.highlights);
         EXPECT_FALSE(settings.pacing);
+    }
+}
+
+// A leading ~ in the capture folder is the home folder, as a shell reads it; a ~ elsewhere, or
+// one that names another user's home, is part of the name.
+TEST(UnitSettingsTest, ACaptureFolderFromTheHomeFolder) {
+    // Both platforms' names of the home folder, each restored afterwards.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"HOME", "USERPROFILE"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name,
+                           value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        Platform::SetEnvironment(name, "/home/ops");
+    }
+    const struct {
+        const char* folder;
+        const char* read;
+    } cases[] = {
+        {"~/captures/office 3", "/home/ops/captures/office 3"},
+        {"~", "/home/ops"},
+        {"~\\captures", "/home/ops\\captures"},
+        {"/srv/~/captures", "/srv/~/captures"},
+        {"~ops/captures", "~ops/captures"},
+        {"~captures", "~captures"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::vector<std::string> problems;
+        const UnitSettings settings = Read(std::string("capture-folder = ") + c.folder + "\n",
+                                           "Office", std::nullopt, &problems);
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(settings.captureFolder, std::optional<std::string>(c.read));
+    }
+    for (const auto& [name, value] : saved) Platform::UnsetEnvironment(name);
+    std::vector<std::string> problems;
+    EXPECT_FALSE(
+        Read("capture-folder = ~/captures\n", "Office", std::nullopt, &problems).captureFolder);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("line 1: capture-folder starts with ~, but no home folder is known"),
+              std::string::npos)
+        << problems[0];
+    for (const auto& [name, value] : saved) {
+        if (value) Platform::SetEnvironment(name, *value);
     }
 }
 

@@ -132,6 +132,25 @@ TEST_F(TermUnitSettingsTest, TheCaptureGoesToTheUnitsFolderWithItsStamps) {
     }
 }
 
+// "~/" in the capture folder is the home folder: the capture lands there, not in a folder "~".
+TEST_F(TermUnitSettingsTest, TheCaptureFolderMayStartAtTheHomeFolder) {
+    std::filesystem::create_directories(folder / "captures");
+    const char* saved = std::getenv("HOME");
+    const std::optional<std::string> home =
+        saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("HOME", folder.c_str(), 1);  // the child's home
+    WriteSettings("[unit Demo PBX 1]\ncapture-folder = ~/captures\n");
+    const TermResult result =
+        RunTerm({"--simulate=1", "Demo PBX 1", "--capture=office.txt"}, "status\n");
+    if (home) {
+        ::setenv("HOME", home->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(ReadFile(folder / "captures" / "office.txt").find("Calls today"), std::string::npos);
+}
+
 TEST_F(TermUnitSettingsTest, APaceChangedWhileTheRunGoesOnIsTaken) {
     // A bad line that stays bad is told once, not at each read.
     WriteSettings("stamps = maybe\n[unit Demo PBX 1]\npace = prompt \"PBX> \"\n");

@@ -320,6 +320,25 @@ TEST_F(QuickCommandsTest, TheFilesSettingsApplyAtOnceAndAgainWhenItChanges) {
     ASSERT_TRUE(HandleEventsUntil([&] { return !Output(m_terminal)->TimeStampsShown(); }));
 }
 
+// "~/" in the capture folder is the home folder: the dialog opens there.
+TEST_F(QuickCommandsTest, TheCaptureFolderMayStartAtTheHomeFolder) {
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("captures")));
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_folder.path()));
+    const std::size_t reads = UnitSettingsInForce::Instance().Reads();
+    WriteSettings("[unit Alpha]\ncapture-folder = ~/captures\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return UnitSettingsInForce::Instance().Reads() > reads; }));
+    qputenv("HOME", home);
+    QString opened;
+    OnNextModal<QFileDialog>([&opened](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
+    EXPECT_EQ(opened.toStdString(),
+              QDir(m_folder.filePath(QStringLiteral("captures"))).absolutePath().toStdString());
+}
+
 TEST_F(QuickCommandsTest, TheFilesScrollbackAndHighlightsReachTheOutput) {
     EXPECT_EQ(Output(m_terminal)->ScrollbackLines(), 0u) << "no scrollback: the character bound";
     WriteSettings("[unit Alpha]\nscrollback = 3\nhighlight #d01010 = ALARM \\d+\n");
