@@ -323,12 +323,26 @@ TEST_F(QuickCommandsTest, TheFilesSettingsApplyAtOnceAndAgainWhenItChanges) {
 // "~/" in the capture folder is the home folder: the dialog opens there.
 TEST_F(QuickCommandsTest, TheCaptureFolderMayStartAtTheHomeFolder) {
     ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("captures")));
-    const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(m_folder.path()));
+    // The home folder by both platforms' names, each put back afterwards.
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const char* name : {"HOME", "USERPROFILE"}) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                     ? std::optional<QByteArray>(qgetenv(name))
+                                     : std::nullopt);
+        qputenv(name, QFile::encodeName(m_folder.path()));
+    }
     const std::size_t reads = UnitSettingsInForce::Instance().Reads();
     WriteSettings("[unit Alpha]\ncapture-folder = ~/captures\n");
-    ASSERT_TRUE(HandleEventsUntil([&] { return UnitSettingsInForce::Instance().Reads() > reads; }));
-    qputenv("HOME", home);
+    const bool read =
+        HandleEventsUntil([&] { return UnitSettingsInForce::Instance().Reads() > reads; });
+    for (const auto& [name, value] : saved) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    ASSERT_TRUE(read);
     QString opened;
     OnNextModal<QFileDialog>([&opened](QFileDialog& dialog) {
         opened = dialog.directory().absolutePath();
