@@ -28,8 +28,9 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
     const std::size_t equals = line.find('=');
     const std::string_view key =
         Trimmed(line.substr(0, equals == std::string_view::npos ? line.size() : equals));
-    // A unit's setting for every unit: UnitSettingsFile's to read and to find fault with.
-    if (IsUnitSettingKey(key)) return true;
+    // A unit's setting for every unit, or no setting at all: UnitSettingsFile's to read and to
+    // find fault with, as it does in a section. Only the whole file's keys can end a program.
+    if (IsUnitSettingKey(key) || !IsWholeFileKey(key)) return true;
     const std::string value(equals == std::string_view::npos ? std::string_view()
                                                              : Trimmed(line.substr(equals + 1)));
     std::string why;
@@ -92,7 +93,10 @@ bool ReadLine(std::string_view line, const std::string& path, std::size_t number
         return true;
     }
     if (equals == std::string_view::npos || key != "ids") {
-        error = LineError(path, number, "expected ids=VID:PID[,VID:PID...]");
+        const std::string_view word = key.substr(0, key.find_first_of(" \t"));
+        error = LineError(path, number,
+                          word == "ids" ? std::string("expected ids=VID:PID[,VID:PID...]")
+                                        : "expected " + std::string(word) + " = VALUE");
         return false;
     }
     if (!ParseUnitModels(value, settings.unitModels, why)) {

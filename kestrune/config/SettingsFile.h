@@ -4,7 +4,8 @@
 // (where snapshots are kept), `snapshot-command = LINE` (what a snapshot sends; with
 // `snapshot-command VID:PID = LINE` for one unit model) and
 // `snapshot-ignore = REGEX` (lines a snapshot's diff leaves out); blank lines and lines
-// starting with # are skipped.
+// starting with # are skipped, and so is every other key: the per-unit settings' reader
+// (UnitSettingsFile) reads or names those.
 #pragma once
 
 #include <string>

@@ -17,3 +17,9 @@ bool IsUnitSettingKey(std::string_view key) {
            key == "font-size" || key == "highlight" || key == "quick" ||
            IsQualifiedKey(key, "highlight") || IsQualifiedKey(key, "quick");
 }
+
+bool IsWholeFileKey(std::string_view key) {
+    const std::string_view word = key.substr(0, key.find_first_of(" \t"));
+    return word == "ids" || word == "remote" || word == "serial" || word == "snapshot-command" ||
+           word == "snapshot-ignore" || word == "snapshot-folder";
+}

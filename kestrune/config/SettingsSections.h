@@ -10,3 +10,6 @@
 bool IsSectionHeader(std::string_view line);
 // `key` is the text before '=', without its surrounding blanks.
 bool IsUnitSettingKey(std::string_view key);
+// One of the whole file's keys, by its first word (so `ids 1234:5678`, its '=' left out, is a
+// line of ids= still). Any other key is no setting at all.
+bool IsWholeFileKey(std::string_view key);

@@ -9,6 +9,7 @@
 
 #include "config/SettingsSections.h"
 #include "config/SettingsText.h"
+#include "platform/SettingsPlace.h"
 #include "runs/ReplyPattern.h"
 #include "sites/PrintableText.h"
 
@@ -125,6 +126,16 @@ bool ReadSetting(std::string_view key, std::string_view value, UnitSettings& set
         if (value.empty()) {
             why = "capture-folder needs a folder";
             return false;
+        }
+        // As a shell reads it: ~ alone or before a separator is the home folder.
+        if (value == "~" || value.starts_with("~/") || value.starts_with("~\\")) {
+            const std::string home = Platform::HomeFolderPlace();
+            if (home.empty()) {
+                why = "capture-folder starts with ~, but no home folder is known";
+                return false;
+            }
+            settings.captureFolder = home + std::string(value.substr(1));
+            return true;
         }
         settings.captureFolder = std::string(value);
         return true;
@@ -331,6 +342,8 @@ void UnitSettingsFile::ReadText(const std::string& path, const std::string& text
             if (inSection && section != nullptr) {
                 problem("not a setting of a unit: " + std::string(key) +
                         " (the whole file's settings go before the first section)");
+            } else if (!inSection && !IsWholeFileKey(key)) {
+                problem("not a setting: " + std::string(key));
             }
             continue;
         }

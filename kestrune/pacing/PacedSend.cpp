@@ -69,6 +69,7 @@ void PacedSend::OnTime(Clock::time_point now) {
         m_outcome = Outcome::NoReply;
         m_stoppedAt = m_next - 1;
     }
+    SettleIfDone(now);
 }
 
 std::optional<PacedSend::Clock::time_point> PacedSend::NextDeadline() const {
@@ -76,7 +77,8 @@ std::optional<PacedSend::Clock::time_point> PacedSend::NextDeadline() const {
     if (const std::optional<Clock::time_point> deadline = m_pacer.PromptDeadline()) {
         return deadline;
     }
-    if (!m_inFlight && m_next < m_lines.size()) return m_pacer.ReadyAt();
+    // After the last line: when its pause is over, and with it the send.
+    if (!m_inFlight) return m_pacer.ReadyAt();
     return std::nullopt;
 }
 
@@ -87,8 +89,12 @@ std::size_t PacedSend::Current() const {
     return m_next;
 }
 
-void PacedSend::SettleIfDone() {
-    if (Running() && m_next == m_lines.size() && !m_inFlight && !m_pacer.AwaitingPrompt()) {
-        m_outcome = Outcome::Done;
-    }
+void PacedSend::SettleIfDone(std::optional<Clock::time_point> now) {
+    if (!Running() || m_next < m_lines.size() || m_inFlight || m_pacer.AwaitingPrompt()) return;
+    // The pause after each line follows the last one too: what the unit says to that line comes
+    // before the end of the send. A unit that is away says nothing more.
+    const bool pauseOver = m_lines.empty() || !m_connected ||
+                           m_pacer.Rule().lineDelay <= std::chrono::milliseconds(0) ||
+                           (now && *now >= m_pacer.ReadyAt().value_or(*now));
+    if (pauseOver) m_outcome = Outcome::Done;
 }

@@ -41,7 +41,8 @@ public:
     void Cancel();
     // Ends the send when a reply is overdue.
     void OnTime(Clock::time_point now);
-    // When Next or OnTime may answer differently without any other event.
+    // When Next or OnTime may answer differently without any other event (the pause after the
+    // last line ending the send, too).
     std::optional<Clock::time_point> NextDeadline() const;
 
     Outcome GetOutcome() const { return m_outcome; }
@@ -60,7 +61,9 @@ public:
     const LinePacer& Pacer() const { return m_pacer; }
 
 private:
-    void SettleIfDone();
+    // Done once every line was written and its reply and pause are over; the pause counts as
+    // over only when `now` is known to be past it.
+    void SettleIfDone(std::optional<Clock::time_point> now = std::nullopt);
 
     const std::vector<std::string> m_lines;
     LinePacer m_pacer;

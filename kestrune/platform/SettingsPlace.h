@@ -13,5 +13,8 @@ std::string SettingsFilePlace();
 // (~/.local/share/kestrune by default), %LOCALAPPDATA%\Kestrune on Windows; empty when the
 // environment names no place.
 std::string DataFolderPlace();
+// The user's home folder, what a leading ~ in the settings file stands for: $HOME,
+// %USERPROFILE% on Windows; empty when the environment names none.
+std::string HomeFolderPlace();
 
 }  // namespace Platform

@@ -23,4 +23,9 @@ std::string DataFolderPlace() {
     return {};
 }
 
+std::string HomeFolderPlace() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? std::string(home) : std::string();
+}
+
 }  // namespace Platform

@@ -18,4 +18,9 @@ std::string DataFolderPlace() {
     return {};
 }
 
+std::string HomeFolderPlace() {
+    const char* profile = std::getenv("USERPROFILE");
+    return profile != nullptr ? std::string(profile) : std::string();
+}
+
 }  // namespace Platform

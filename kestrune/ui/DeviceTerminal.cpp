@@ -160,7 +160,6 @@ bool DeviceTerminal::OnInitDialog() {
     connect(&m_progressCatchUp, &QTimer::timeout, this, [this] { ShowSendProgress(); });
     setWindowTitle(PlainWindowTitle(TitleBase()));
     m_figures.since = QDateTime::currentDateTime();
-    PlaceCascaded();
     const auto captureStamps = [this](LineStamps stamps) {
         m_captureStampsLines = stamps != LineStamps::None;
         if (m_captureStampsLines) m_captureFormat.stampKind = stamps;
@@ -168,6 +167,9 @@ bool DeviceTerminal::OnInitDialog() {
     m_unitSettings = new TerminalUnitSettings(m_systemId, {m_output, m_input, m_quickCommands},
                                               this, captureStamps);
     m_unitSettings->Apply();
+    // Placed at the size the file's settings give it (a larger font widens the input's row).
+    layout()->activate();
+    PlaceCascaded();
     m_input->setFocus();
     return false;
 }
@@ -232,10 +234,7 @@ void DeviceTerminal::ArrangeControls() {
 
     // Longer labels (German, French) widen the buttons; the window widens with them rather than
     // squeeze the input below a short command's width.
-    m_input->setMinimumWidth(
-        static_cast<int>(QFontMetricsF(m_input->font()).horizontalAdvance(QLatin1Char('M')) *
-                         kInputColumns) +
-        2 * units.x);
+    FitInputWidth();
 
     m_progress = new SendProgress(this);
     connect(m_progress->CancelButton(), &QPushButton::clicked, this,
@@ -283,6 +282,13 @@ void DeviceTerminal::ArrangeControls() {
     setTabOrder(m_captureButton, closeButton);
     setTabOrder(closeButton, m_output);
     m_quickCommands->FollowInTabOrder(m_output);
+}
+
+void DeviceTerminal::FitInputWidth() {
+    m_input->setMinimumWidth(
+        static_cast<int>(QFontMetricsF(m_input->font()).horizontalAdvance(QLatin1Char('M')) *
+                         kInputColumns) +
+        2 * BaseUnitsOf(font()).x);
 }
 
 void DeviceTerminal::PlaceCascaded() {
@@ -381,6 +387,10 @@ bool DeviceTerminal::eventFilter(QObject* watched, QEvent* event) {
             OnPastedWithLineBreaks(TextWithPaste(*m_input, *pasted));
             return true;
         }
+    }
+    if (watched == m_input && event->type() == QEvent::FontChange) {
+        // The settings file's font-size: the columns the input keeps are of its font now.
+        FitInputWidth();
     }
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -120,6 +120,8 @@ private:
     QString TitleBase() const;
     std::string UnitName() const;
     void UseFixedPitchFont();
+    // The input keeps a short command's columns in its font, the window widening when needed.
+    void FitInputWidth();
     void PlaceCascaded();
     // Capture is off already; tells the user which file and why, once the handler has returned.
     void ReportCaptureEnded(const QString& path, const std::string& reason);

@@ -642,6 +642,7 @@ void OutputField::SetWindowText(const QString& text) {
     m_shownLength = 0;
     m_viewCleared = true;
     m_noticeShown = false;
+    m_noticeBrokeLine = false;
     ScheduleViewUpdate();
     ReplaceSel(text);
 }
@@ -662,6 +663,7 @@ void OutputField::ReplaceSel(const QString& text) {
     const QByteArray bytes = taken.toLatin1();
     m_received.Append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                       now);
+    NoteLineAfterNotice(from, now);
     NoteLineStarts(from, now);
     KeepScrollback();
     NoteReceivedChange();
@@ -775,6 +777,7 @@ void OutputField::KeepScrollback() {
 
 void OutputField::KeepReceived(std::string_view bytes, bool hadFill, qsizetype from,
                                qint64 arrivedMs) {
+    NoteLineAfterNotice(from, arrivedMs);
     if (hadFill) {
         m_received.Append(bytes, arrivedMs);
         NoteLineStarts(from, arrivedMs);
@@ -787,6 +790,15 @@ void OutputField::KeepReceived(std::string_view bytes, bool hadFill, qsizetype f
     for (const std::size_t start : m_blockLineStarts) {
         m_lineStarts.emplace_back(m_textBase + from + static_cast<qint64>(start), arrivedMs);
     }
+}
+
+void OutputField::NoteLineAfterNotice(qsizetype from, qint64 arrivedMs) {
+    // Fill alone shows nothing: the line begins with the first text after the notice.
+    if (!m_noticeBrokeLine || m_text.size() == from) {
+        return;
+    }
+    m_noticeBrokeLine = false;
+    m_lineStarts.emplace_back(m_textBase + from, arrivedMs);
 }
 
 void OutputField::NoteLineStarts(qsizetype from, qint64 arrivedMs) {
@@ -883,6 +895,9 @@ void OutputField::AppendNotice(const QString& notice) {
     if (!m_lastShownEndsLine) {
         cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
         inserted += u'\n';
+        // The rest of the unit's line shows below the notice, a line of the picture of its own:
+        // it gets a stamp of its own, from when it arrives.
+        m_noticeBrokeLine = true;
     }
     const bool atBottom = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     cursor.insertText(notice, marked);

@@ -172,6 +172,9 @@ private:
     // Keeps a block's bytes (appended to the text from `from` on, fill left out when `hadFill`)
     // and notes the lines it begins.
     void KeepReceived(std::string_view bytes, bool hadFill, qsizetype from, qint64 arrivedMs);
+    // Text appended from `from` on after a notice that broke the unit's line begins a line of
+    // the picture, stamped as one.
+    void NoteLineAfterNotice(qsizetype from, qint64 arrivedMs);
     // Notes the lines that begin in the held text from `from` on as arrived at `arrivedMs`.
     void NoteLineStarts(qsizetype from, qint64 arrivedMs);
     void AskWhereToSave();
@@ -238,6 +241,9 @@ private:
     qint64 m_msBeforeText = -1;     // when the line before the held text began
     bool m_picturePartial = false;  // the picture shows a flood's last lines only
     bool m_noticeShown = false;     // since the picture was last begun again
+
+    // A notice came inside the unit's last line shown.
+    bool m_noticeBrokeLine = false;
     QTimer m_completePicture;
     std::function<void()> m_pictureChanged;
     std::function<QString()> m_saveName;

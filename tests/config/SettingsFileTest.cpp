@@ -51,7 +51,7 @@ TEST_F(SettingsFileTest, ABadLineIsRefusedWithTheFileAndItsNumber) {
         const char* said;  // after the path
     } cases[] = {
         {"ids=1234:zz\n", ", line 1: bad unit id"},
-        {"# fine\nunits=1234:5678\n", ", line 2: expected ids=VID:PID[,VID:PID...]"},
+        {"# fine\nremote site-a\n", ", line 2: expected remote = VALUE"},
         {"ids=1234:5678\nids 1234:5678\n", ", line 2: expected ids="},
         {"remote=site-a\nremote=-site\n", ", line 2: "},
         {"ids=\n", ", line 1: "},

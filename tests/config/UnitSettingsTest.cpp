@@ -3,6 +3,7 @@
 // changes, once per change.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "config/SettingsFile.h"
 #include "config/SettingsWatch.h"
 #include "config/UnitSettings.h"
+#include "platform/Environment.h"
 
 namespace {
 
@@ -193,6 +195,49 @@ TEST(UnitSettingsTest, AUnitsSectionOverridesItsModelsWhichOverridesTheTopLevel)
     }
 }
 
+// A leading ~ in the capture folder is the home folder, as a shell reads it; a ~ elsewhere, or
+// one that names another user's home, is part of the name.
+TEST(UnitSettingsTest, ACaptureFolderFromTheHomeFolder) {
+    // Both platforms' names of the home folder, each restored afterwards.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"HOME", "USERPROFILE"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name,
+                           value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        Platform::SetEnvironment(name, "/home/ops");
+    }
+    const struct {
+        const char* folder;
+        const char* read;
+    } cases[] = {
+        {"~/captures/office 3", "/home/ops/captures/office 3"},
+        {"~", "/home/ops"},
+        {"~\\captures", "/home/ops\\captures"},
+        {"/srv/~/captures", "/srv/~/captures"},
+        {"~ops/captures", "~ops/captures"},
+        {"~captures", "~captures"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::vector<std::string> problems;
+        const UnitSettings settings = Read(std::string("capture-folder = ") + c.folder + "\n",
+                                           "Office", std::nullopt, &problems);
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(settings.captureFolder, std::optional<std::string>(c.read));
+    }
+    for (const auto& [name, value] : saved) Platform::UnsetEnvironment(name);
+    std::vector<std::string> problems;
+    EXPECT_FALSE(
+        Read("capture-folder = ~/captures\n", "Office", std::nullopt, &problems).captureFolder);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("line 1: capture-folder starts with ~, but no home folder is known"),
+              std::string::npos)
+        << problems[0];
+    for (const auto& [name, value] : saved) {
+        if (value) Platform::SetEnvironment(name, *value);
+    }
+}
+
 TEST(UnitSettingsTest, ABadLineIsNamedByItsNumberAndTheRestStillCounts) {
     const struct {
         const char* line;
@@ -323,6 +368,50 @@ TEST_F(UnitSettingsFileTest, BothReadersTakeTheirOwnLinesOfOneFile) {
     units.Read(path);
     ASSERT_EQ(units.Problems().size(), 1u);
     EXPECT_EQ(units.Problems()[0].rfind(path + ", line 2: stamps must be", 0), 0u);
+}
+
+// A typo at the top level is a bad line like one in a section: the unit reader names it with
+// its number, the whole file's reader passes it, and the rest of the file counts. A bad value of
+// a whole file's key still stops the file's reader: it decides which units are reached.
+TEST_F(UnitSettingsFileTest, AnUnknownKeyAtTheTopLevelIsNamedAndIgnored) {
+    const struct {
+        const char* line;
+        const char* said;     // about line 2, by the unit reader; nullptr: not its to judge
+        const char* refused;  // by the whole file's reader; nullptr: read well
+    } cases[] = {
+        {"stamp = utc", "line 2: not a setting: stamp (line ignored)", nullptr},
+        {"bogus line", "line 2: not a setting: bogus line (line ignored)", nullptr},
+        {"units=1234:5678", "line 2: not a setting: units (line ignored)", nullptr},
+        {"snapshot-commands = show", "line 2: not a setting: snapshot-commands", nullptr},
+        {"ids=garbage", nullptr, "line 2: \"garbage\" is not VID:PID"},
+        {"ids 1234:5678", nullptr, "line 2: expected ids=VID:PID[,VID:PID...]"},
+        {"remote=-site", nullptr, "line 2: "},
+        {"remote site-a", nullptr, "line 2: expected remote = VALUE"},
+        {"serial=/dev/ttyUSB0", nullptr, "line 2: expected serial=PATH SPEED FORMAT [NAME]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Write(std::string("ids=1234:5678\n") + c.line + "\nremote=site-a\nstamps=utc\n");
+        SettingsFile whole;
+        std::string error;
+        EXPECT_EQ(ReadSettingsFile(path, whole, error), c.refused == nullptr) << error;
+        if (c.refused == nullptr) {
+            EXPECT_EQ(whole.unitModels, (std::vector<UnitModel>{{0x1234, 0x5678}}));
+            EXPECT_EQ(whole.sites.size(), 1u) << "the lines after it count";
+        } else {
+            EXPECT_EQ(error.rfind(path + ", " + c.refused, 0), 0u) << error;
+        }
+        UnitSettingsFile units;
+        units.Read(path);
+        if (c.said == nullptr) {
+            EXPECT_TRUE(units.Problems().empty());
+        } else {
+            ASSERT_EQ(units.Problems().size(), 1u);
+            EXPECT_EQ(units.Problems()[0].rfind(path + ", " + c.said, 0), 0u)
+                << units.Problems()[0];
+        }
+        EXPECT_EQ(units.For("Office", std::nullopt).stamps, LineStamps::Utc);
+    }
 }
 
 TEST_F(UnitSettingsFileTest, NoFileIsNoSettingsAndAnUnreadableOneIsSaid) {

@@ -137,9 +137,28 @@ TEST(PacedSendTest, Courses) {
          2},
         {"delay after each line",
          kDelay,
-         {"W", "+99", "+1", "W", "+100", "W"},
+         {"W", "+99", "+1", "W", "+100", "W", "+99", "+1"},
          {0, 1, 2},
          O::Done,
+         {}},
+        // What the unit says to the last line (its echo) comes before "Sent N lines.".
+        {"the delay after the last line comes before the end",
+         kDelay,
+         {"W", "+100", "W", "+100", "W", "+99"},
+         {0, 1, 2},
+         O::Running,
+         {}},
+        {"pulled out in the delay after the last line: nothing more to wait for",
+         kDelay,
+         {"W", "+100", "W", "+100", "W", "G"},
+         {0, 1, 2},
+         O::Done,
+         {}},
+        {"cancelled in the delay after the last line",
+         kDelay,
+         {"W", "+100", "W", "+100", "W", "C"},
+         {0, 1, 2},
+         O::Cancelled,
          {}},
         {"a line not taken stops the send at it",
          kUnpaced,
@@ -201,6 +220,20 @@ TEST(PacedSendTest, ProgressAndDeadlines) {
 
     PacedSend none({}, kUnpaced);
     EXPECT_EQ(none.GetOutcome(), O::Done);
+    PacedSend noneDelayed({}, kDelay);
+    EXPECT_EQ(noneDelayed.GetOutcome(), O::Done);
+
+    // The delay after the last line is a deadline of its own: the send ends when it has passed.
+    PacedSend delayed({"a"}, kDelay);
+    ASSERT_EQ(delayed.Next(start), 0u);
+    delayed.OnHandedOver(start);
+    delayed.OnWritten();
+    EXPECT_EQ(delayed.GetOutcome(), O::Running);
+    EXPECT_EQ(delayed.NextDeadline(), start + 100ms);
+    EXPECT_EQ(delayed.Current(), 0u);
+    delayed.OnTime(start + 100ms);
+    EXPECT_EQ(delayed.GetOutcome(), O::Done);
+    EXPECT_FALSE(delayed.NextDeadline().has_value());
 }
 
 }  // namespace

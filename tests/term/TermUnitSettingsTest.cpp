@@ -79,6 +79,11 @@ TEST_F(TermUnitSettingsTest, TheUnitsPaceIsTakenWhereTheCommandLineGivesNone) {
          {},
          0,
          "kestrune.conf, line 3: expected pace = none"},
+        {"a typo at the top level, told as in a section",
+         "stamp = utc\nbogus line\n[unit Demo PBX 1]\npace = delay 1\n",
+         {},
+         0,
+         "kestrune.conf, line 1: not a setting: stamp (line ignored)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +130,25 @@ TEST_F(TermUnitSettingsTest, TheCaptureGoesToTheUnitsFolderWithItsStamps) {
         ASSERT_NE(stored.find("Calls today"), std::string::npos) << c.file;
         EXPECT_EQ(std::regex_search(stored, utcStamp), c.stamped) << stored.substr(0, 80);
     }
+}
+
+// "~/" in the capture folder is the home folder: the capture lands there, not in a folder "~".
+TEST_F(TermUnitSettingsTest, TheCaptureFolderMayStartAtTheHomeFolder) {
+    std::filesystem::create_directories(folder / "captures");
+    const char* saved = std::getenv("HOME");
+    const std::optional<std::string> home =
+        saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("HOME", folder.c_str(), 1);  // the child's home
+    WriteSettings("[unit Demo PBX 1]\ncapture-folder = ~/captures\n");
+    const TermResult result =
+        RunTerm({"--simulate=1", "Demo PBX 1", "--capture=office.txt"}, "status\n");
+    if (home) {
+        ::setenv("HOME", home->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(ReadFile(folder / "captures" / "office.txt").find("Calls today"), std::string::npos);
 }
 
 TEST_F(TermUnitSettingsTest, APaceChangedWhileTheRunGoesOnIsTaken) {

@@ -151,14 +151,110 @@ TEST(OutputStampsTest, NoticesHaveNoStampAndEmptyingStartsAfresh) {
     field.AppendNotice("[Kestrune] note");
     field.AppendPieces({"c\r\n"}, 10, {t0 + 1});
     field.CatchUp();
-    // "c" goes on the line "ab" began, which the notice interrupted: that line has its stamp.
+    // "c" ends the line "ab" began, which the notice interrupted: below the notice it shows as
+    // a line of its own, with its own stamp.
     EXPECT_EQ(field.toPlainText(), "ab\n[Kestrune] note\nc\n");
-    EXPECT_EQ(field.ShownTimeStamps(), QStringList({Stamp(t0), "", "", ""}));
+    EXPECT_EQ(field.ShownTimeStamps(), QStringList({Stamp(t0), "", Stamp(t0 + 1), ""}));
 
     field.AppendPieces({"0123456789", "x\r\n"}, 10, {t0 + 2, t0 + 3});
     field.CatchUp();
     EXPECT_EQ(field.toPlainText(), "x\n");
     EXPECT_EQ(field.ShownTimeStamps(), QStringList({Stamp(t0 + 3), ""}));
+}
+
+// A notice that lands inside a unit's line (a send's end, the unit pulled out and back, a
+// settings file's problem) breaks it in the picture: what follows shows below the notice as a
+// line of its own, stamped from when its first character arrived, in every kind and with a
+// scrollback too. The text, the bytes and a copy are as without stamps.
+TEST(OutputStampsTest, TextAfterANoticeInsideALineStartsALineWithItsOwnStamp) {
+    const qint64 t0 =
+        QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7, 6), QTimeZone::utc()).toMSecsSinceEpoch();
+    struct Step {
+        std::string_view text;  // empty: a notice
+        qint64 at;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        QString shown;
+        std::vector<qint64> stamped;  // per line of the picture, -1: no stamp
+        QStringList sincePrevious;
+    } cases[] = {
+        {"a prompt, the unit pulled out and back, its banner",
+         {{"PBX> ", t0}, {{}, 0}, {{}, 0}, {"\r\nDemo\r\nPBX> ", t0 + 5000}},
+         "PBX> \nn\nn\n\nDemo\nPBX> ",
+         {t0, -1, -1, t0 + 5000, t0 + 5000, t0 + 5000},
+         {"+00000.000", "", "", "+00005.000", "+00000.000", "+00000.000"}},
+        {"the rest of the line in blocks of its own, fill first",
+         {{"ab", t0},
+          {{}, 0},
+          {std::string_view("\0", 1), t0 + 1},
+          {"c", t0 + 2},
+          {"d\r\ne", t0 + 3}},
+         "ab\nn\ncd\ne",
+         {t0, -1, t0 + 2, t0 + 3},
+         {"+00000.000", "", "+00000.002", "+00000.001"}},
+        {"the last echo after \"Sent N lines.\"",
+         {{"PBX> li", t0}, {{}, 0}, {"ne 3\r\nPBX> ", t0 + 40}},
+         "PBX> li\nn\nne 3\nPBX> ",
+         {t0, -1, t0 + 40, t0 + 40},
+         {"+00000.000", "", "+00000.040", "+00000.000"}},
+        {"two notices in one line, text between them",
+         {{"a", t0}, {{}, 0}, {"b", t0 + 1}, {{}, 0}, {"c\n", t0 + 2}},
+         "a\nn\nb\nn\nc\n",
+         {t0, -1, t0 + 1, -1, t0 + 2, -1},
+         {"+00000.000", "", "+00000.001", "", "+00000.001", ""}},
+        {"a CR before the notice: its LF ends no second line",
+         {{"ab\r", t0}, {{}, 0}, {"\ncd", t0 + 1}},
+         "ab\nn\ncd",
+         {t0, -1, t0 + 1},
+         {"+00000.000", "", "+00000.001"}},
+        {"a line ended before the notice",
+         {{"ab\r\n", t0}, {{}, 0}, {"cd", t0 + 1}},
+         "ab\nn\ncd",
+         {t0, -1, t0 + 1},
+         {"+00000.000", "", "+00000.001"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t scrollback : {std::size_t{0}, std::size_t{100}}) {
+            SCOPED_TRACE(std::string(c.name) + (scrollback > 0 ? ", scrollback" : ""));
+            OutputField field;
+            field.LimitText(1000);
+            field.SetScrollbackLines(scrollback);
+            std::string bytes;
+            for (const Step& step : c.steps) {
+                if (step.text.empty()) {
+                    field.AppendNotice("n");
+                } else {
+                    field.AppendPieces({step.text}, 900, {step.at});
+                    bytes += step.text;
+                }
+            }
+            field.CatchUp();
+            EXPECT_EQ(field.toPlainText(), c.shown);
+            QStringList local;
+            QStringList utc;
+            for (const qint64 at : c.stamped) {
+                local << (at < 0 ? QString() : Stamp(at));
+                utc << (at < 0 ? QString()
+                               : QDateTime::fromMSecsSinceEpoch(at, QTimeZone::utc())
+                                     .toString(QStringLiteral("HH:mm:ss.zzz'Z'")));
+            }
+            EXPECT_EQ(field.ShownTimeStamps(), local);
+            field.SetStampKind(LineStamps::Utc);
+            EXPECT_EQ(field.ShownTimeStamps(), utc);
+            field.SetStampKind(LineStamps::SincePrevious);
+            EXPECT_EQ(field.ShownTimeStamps(), c.sincePrevious);
+
+            EXPECT_EQ(std::string(field.Received().Bytes()), bytes) << "the bytes as received";
+            std::string text = bytes;
+            std::erase(text, '\0');
+            EXPECT_EQ(field.GetWindowText().toLatin1().toStdString(), text);
+            field.selectAll();
+            field.copy();
+            EXPECT_EQ(QApplication::clipboard()->text(), c.shown) << "a copy as the picture";
+        }
+    }
 }
 
 // The gutter's three kinds, chosen from the menu's "Time stamps as"; the time since the previous

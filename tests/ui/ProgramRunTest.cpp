@@ -171,7 +171,12 @@ TEST(ProgramRunTest, TheSettingsFileNamesTheUnitsAndTheCommandLineComesFirst) {
          "ATTR{idVendor}==\"beef\", ATTR{idProduct}==\"0001\"",
          "1234"},
         {"ids=1234:zz\n", {"--udev-rule"}, 2, "kestrune.conf, line 1: bad unit id", "1209"},
-        {"units=1234:5678\n", {"--udev-rule"}, 2, "kestrune.conf, line 1: expected ids=", "1209"},
+        // An unknown key is no whole file's key: the per-unit settings' reader tells of it.
+        {"units=1234:5678\n",
+         {"--udev-rule"},
+         0,
+         "ATTR{idVendor}==\"1209\", ATTR{idProduct}==\"0001\"",
+         "1234"},
         {"ids=1234:zz\n", {"--udev-rule", "--ids=beef:0001"}, 0, "beef", "1234"},
     };
     for (const auto& c : cases) {
@@ -194,6 +199,41 @@ TEST(ProgramRunTest, TheSettingsFileNamesTheUnitsAndTheCommandLineComesFirst) {
                      run.err.contains(QLatin1String(c.absent)))
             << "wrong ids won";
     }
+}
+
+// A typo at the top level of the settings file is told with its number, as one in a section,
+// and the program runs on its units.
+TEST(ProgramRunTest, ATypoAtTheTopLevelOfTheSettingsFileIsToldAndEndsNothing) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("kestrune")));
+    QFile file(config.path() + QStringLiteral("/kestrune/kestrune.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("stamp = utc\nbogus line\n[unit Demo PBX 1]\nstamp = utc\n");
+    file.close();
+    QProcessEnvironment environment = WithoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QStringLiteral(KESTRUNE_PROGRAM), {"--simulate=1", "--verbose"});
+    ASSERT_TRUE(process.waitForStarted(kGenerousMs));
+    QByteArray err;
+    while (!err.contains("USB library started") && process.waitForReadyRead(kGenerousMs))
+        err += process.readAllStandardError();
+    ASSERT_TRUE(err.contains("USB library started")) << err.toStdString();
+    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(kGenerousMs));
+    err += process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    const QString said = QString::fromUtf8(err);
+    for (const char* told : {"kestrune.conf, line 1: not a setting: stamp (line ignored)",
+                             "kestrune.conf, line 2: not a setting: bogus line (line ignored)",
+                             "kestrune.conf, line 4: not a setting of a unit: stamp"}) {
+        EXPECT_TRUE(said.contains(QLatin1String(told))) << told << "\n" << err.toStdString();
+    }
+    EXPECT_FALSE(said.contains(QStringLiteral("expected ids="))) << err.toStdString();
 }
 
 TEST(ProgramRunTest, SigtermAndSigintEndTheProgramLikeExit) {

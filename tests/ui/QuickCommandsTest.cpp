@@ -207,6 +207,35 @@ TEST_F(QuickCommandsTest, AQuickCommandShowsProgressCanBeCancelledAndWaitsForThe
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i + 1) + "\r");
 }
 
+// A delay is waited after each line, the last one too: its echo comes before "Sent N lines.",
+// and with time stamps on, every line of the unit's has its stamp, also one a notice broke.
+TEST_F(QuickCommandsTest, ADelayPacedCommandEndsOnceTheLastLinesDelayIsOver) {
+    WriteSettings(
+        "[unit Alpha]\npace = delay 1000\nstamps = local\nquick Two = first\n"
+        "quick Two = second\n");
+    ASSERT_TRUE(HandleEventsUntil([&] { return Labels(m_terminal) == QStringList{"Two"}; }));
+    ASSERT_TRUE(Output(m_terminal)->TimeStampsShown());
+    QTest::mouseClick(QuickButton(QStringLiteral("Two")), Qt::LeftButton);
+    ASSERT_TRUE(HandleEventsUntil([&] { return Shows("[Kestrune] Sent 2 lines."); }));
+    EXPECT_EQ(m_echo.Lines(), (std::vector<std::string>{"first\r", "second\r"}));
+    Output(m_terminal)->CatchUp();
+    const QString shown = Output(m_terminal)->toPlainText();
+    EXPECT_LT(shown.indexOf(QStringLiteral("second\n")),
+              shown.indexOf(QStringLiteral("[Kestrune] Sent 2 lines.")))
+        << shown.toStdString();
+    const QStringList lines = shown.split(u'\n');
+    const QStringList stamps = Output(m_terminal)->ShownTimeStamps();
+    ASSERT_EQ(lines.size(), stamps.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        if (lines[i].startsWith(QStringLiteral("[Kestrune]"))) {
+            EXPECT_TRUE(stamps[i].isEmpty());
+        } else if (!lines[i].isEmpty()) {
+            EXPECT_FALSE(stamps[i].isEmpty());
+        }
+    }
+}
+
 TEST_F(QuickCommandsTest, ANarrowWindowOffersThemInAMenuAndTheKeyboardReachesThem) {
     // Tab from the output goes to the row, then back to the input.
     Output(m_terminal)->setFocus();
@@ -291,6 +320,39 @@ TEST_F(QuickCommandsTest, TheFilesSettingsApplyAtOnceAndAgainWhenItChanges) {
     ASSERT_TRUE(HandleEventsUntil([&] { return !Output(m_terminal)->TimeStampsShown(); }));
 }
 
+// "~/" in the capture folder is the home folder: the dialog opens there.
+TEST_F(QuickCommandsTest, TheCaptureFolderMayStartAtTheHomeFolder) {
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("captures")));
+    // The home folder by both platforms' names, each put back afterwards.
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const char* name : {"HOME", "USERPROFILE"}) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                     ? std::optional<QByteArray>(qgetenv(name))
+                                     : std::nullopt);
+        qputenv(name, QFile::encodeName(m_folder.path()));
+    }
+    const std::size_t reads = UnitSettingsInForce::Instance().Reads();
+    WriteSettings("[unit Alpha]\ncapture-folder = ~/captures\n");
+    const bool read =
+        HandleEventsUntil([&] { return UnitSettingsInForce::Instance().Reads() > reads; });
+    for (const auto& [name, value] : saved) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    ASSERT_TRUE(read);
+    QString opened;
+    OnNextModal<QFileDialog>([&opened](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    QTest::mouseClick(CaptureButton(m_terminal), Qt::LeftButton);
+    EXPECT_EQ(opened.toStdString(),
+              QDir(m_folder.filePath(QStringLiteral("captures"))).absolutePath().toStdString());
+}
+
 TEST_F(QuickCommandsTest, TheFilesScrollbackAndHighlightsReachTheOutput) {
     EXPECT_EQ(Output(m_terminal)->ScrollbackLines(), 0u) << "no scrollback: the character bound";
     WriteSettings("[unit Alpha]\nscrollback = 3\nhighlight #d01010 = ALARM \\d+\n");
@@ -314,6 +376,49 @@ TEST_F(QuickCommandsTest, TheFilesScrollbackAndHighlightsReachTheOutput) {
     // Taken out of the file: back to the character bound, nothing coloured.
     WriteSettings("[unit Alpha]\nstamps = off\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return Output(m_terminal)->ScrollbackLines() == 0; }));
+}
+
+// The input keeps a short command's 16 columns in the font the file gives it, as the file
+// changes too: the window widens when it must, its row of controls side by side within it.
+TEST_F(QuickCommandsTest, TheInputKeepsItsColumnsInTheFilesFontSize) {
+    QWidget* sendFile = m_terminal->Item<QPushButton>(IDC_SEND_FILE);
+    const std::vector<QWidget*> row{Input(m_terminal), SendButton(m_terminal), sendFile,
+                                    CaptureButton(m_terminal), CloseButton(m_terminal)};
+    const auto expectRoomFor16Columns = [&](double points) {
+        SCOPED_TRACE(points);
+        const auto laidOut = [&] {
+            const qreal column =
+                QFontMetricsF(Input(m_terminal)->font()).horizontalAdvance(QLatin1Char('M'));
+            if (Input(m_terminal)->font().pointSizeF() != points ||
+                Input(m_terminal)->width() < column * 16) {
+                return false;
+            }
+            for (std::size_t i = 1; i < row.size(); ++i) {
+                if (row[i]->x() <= row[i - 1]->geometry().right() ||
+                    !m_terminal->rect().contains(row[i]->geometry())) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        // The window is laid out again once the event loop turns.
+        EXPECT_TRUE(HandleEventsUntil(laidOut))
+            << "the input is " << Input(m_terminal)->width() << " wide at "
+            << Input(m_terminal)->x() << ", Send at " << SendButton(m_terminal)->x()
+            << ", the window " << m_terminal->width() << " wide";
+    };
+    expectRoomFor16Columns(15);
+    const int width = m_terminal->width();
+    WriteSettings("[unit Alpha]\nfont-size = 24\n");
+    expectRoomFor16Columns(24);
+    EXPECT_GT(m_terminal->width(), width);
+    const int wider = m_terminal->width();
+    // A smaller font needs no more room: the window keeps its width, the input takes it.
+    WriteSettings("[unit Alpha]\nfont-size = 9\n");
+    expectRoomFor16Columns(9);
+    EXPECT_EQ(m_terminal->width(), wider);
+    EXPECT_LT(Input(m_terminal)->minimumWidth(),
+              QFontMetricsF(Input(m_terminal)->font()).horizontalAdvance(QLatin1Char('M')) * 20);
 }
 
 TEST_F(QuickCommandsTest, TheKeyboardFocusOnAQuickCommandStaysWhenTheFileChanges) {
