@@ -4,30 +4,30 @@ UnitSession::Wakes ServeEvents::SessionWakes(std::uint32_t unit, std::uint32_t g
     const auto queue = [this, unit, generation](Event event) {
         event.unit = unit;
         event.generation = generation;
-        QueueEvent(std::move(event));
+        QueueEvent(event);
     };
     UnitSession::Wakes wakes;
     wakes.received = [queue] {
         Event event;
         event.kind = Event::Kind::Data;
-        queue(std::move(event));
+        queue(event);
     };
     wakes.connectionChanged = [queue](bool connected) {
         Event event;
         event.kind = Event::Kind::State;
         event.connected = connected;
-        queue(std::move(event));
+        queue(event);
     };
     wakes.notWritten = [queue](SendFailure reason) {
         Event event;
         event.kind = Event::Kind::NotWritten;
         event.failure = reason;
-        queue(std::move(event));
+        queue(event);
     };
     wakes.written = [queue] {
         Event event;
         event.kind = Event::Kind::Written;
-        queue(std::move(event));
+        queue(event);
     };
     return wakes;
 }
@@ -58,7 +58,7 @@ void ServeEvents::QueueEvent(Event event) {
             return;
         }
     }
-    m_pending.events.push_back(std::move(event));
+    m_pending.events.push_back(event);
     WakeLocked();
 }
 
