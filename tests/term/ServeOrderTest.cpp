@@ -5,11 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,7 @@ protected:
         fromSession = out[0];
         sessionOutput = out[1];
         serving = std::thread([this] {
+            servingThread = static_cast<pid_t>(::syscall(SYS_gettid));
             ServeSession session(*registry, events, signals, sessionOutput);
             status = session.Run();
         });
@@ -122,10 +124,14 @@ protected:
         }
         return all;
     }
-    std::size_t PipeHolds() const {
-        int held = 0;
-        ::ioctl(fromSession, FIONREAD, &held);
-        return static_cast<std::size_t>(held);
+    // The session's thread waits in a write to this test's pipe (the kernel says which call a
+    // thread waits in, and on which descriptor).
+    bool SessionWaitsInItsWrite() const {
+        std::ifstream call("/proc/self/task/" + std::to_string(servingThread.load()) + "/syscall");
+        long number = -1;
+        std::string fd;
+        call >> number >> fd;
+        return number == SYS_write && fd == "0x" + std::to_string(sessionOutput);
     }
 
     ServeEvents events;
@@ -140,6 +146,7 @@ protected:
     int sessionOutput = -1;
     int pipeSize = 0;
     std::thread serving;
+    std::atomic<pid_t> servingThread{0};
     int status = -1;
     std::atomic<bool> finished{false};
     Remote::FrameDecoder decoder{Remote::kProtocolVersion};
@@ -157,11 +164,14 @@ TEST_F(ServeOrderTest, BytesOfANewConnectionComeAfterTheStateFramesAndNoneIsLost
     const std::size_t mark = frames.size();
     SimulatedUnit& unit = units.front()->Unit();
 
-    // Old bytes, more than the pipe holds: the session's main loop waits in its write.
-    const std::string old(40000, 'o');
+    // Old bytes, more than the pipe holds and less than the client's credit: the session's main
+    // loop waits in its write.
+    ASSERT_GT(pipeSize, 0);
+    ASSERT_LT(pipeSize, 100000);
+    const std::string old(static_cast<std::size_t>(pipeSize) * 2 + 1000, 'o');
     unit.QueueData(old);
     ASSERT_TRUE(unit.WaitForPendingReads(1, 60000));
-    ASSERT_TRUE(PollUntil([&] { return PipeHolds() >= static_cast<std::size_t>(pipeSize); }, 60s));
+    ASSERT_TRUE(PollUntil([&] { return SessionWaitsInItsWrite(); }, 60s));
     // These wait behind a wake the main loop cannot take yet; the reader ends after them, on its
     // own thread, so that the down comes after them.
     unit.QueueData("tail of the old connection|");
