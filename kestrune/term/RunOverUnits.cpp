@@ -18,6 +18,7 @@
 #include "runs/RunReport.h"
 #include "runs/SnapshotDiff.h"
 #include "runs/SnapshotStore.h"
+#include "session/UnitSession.h"
 #include "sites/RemoteSites.h"
 #include "term/Messages.h"
 #include "term/RunProgress.h"
@@ -47,8 +48,8 @@ struct RunUnit {
     bool found = false;
     Phase phase = Phase::Waiting;
     std::optional<UnitRun> run;
-    std::unique_ptr<ServeEvents::UnitObserver> observer;
     CaptureFile capture;
+    std::unique_ptr<UnitSession> session;  // from the open on; its observers, batch and lines
     Clock::time_point started{};
     // A unit greets when it is opened and when it comes back: the next line waits until it has
     // been quiet for --idle, or the greeting's prompt would end that line's reply.
@@ -62,13 +63,6 @@ struct RunUnit {
 
 std::chrono::milliseconds Since(Clock::time_point then) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then);
-}
-
-// The unit's data, connection state and written lines to `observer`; null: to nobody.
-void Observe(SystemRegistry& registry, SystemId id, ServeEvents::UnitObserver* observer) {
-    registry.SetSystemObserver(id, observer);
-    registry.SetConnectionStateObserver(id, observer);
-    registry.SetSendFailureObserver(id, observer);
 }
 
 std::int64_t WallClockMs() {
@@ -112,9 +106,10 @@ public:
 private:
     bool FindUnits(SystemRegistry& registry, UsbUnits& usbUnits);
     void StartUnits(SystemRegistry& registry);
-    void TakeEvents(SystemRegistry& registry, Clock::time_point now);
-    void Advance(SystemRegistry& registry, Clock::time_point now);
-    void End(SystemRegistry& registry, RunUnit& unit);
+    void TakeEvents(Clock::time_point now);
+    void TakeReceived(RunUnit& unit, Clock::time_point now);
+    void Advance(Clock::time_point now);
+    void End(RunUnit& unit);
     void StopAll(SystemRegistry& registry);
     std::optional<Clock::time_point> NextDeadline() const;
     bool AllDone() const;
@@ -253,12 +248,16 @@ void Run::StartUnits(SystemRegistry& registry) {
                 continue;
             }
         }
-        unit.observer = std::make_unique<ServeEvents::UnitObserver>(
-            m_events, static_cast<std::uint32_t>(index), 0);
-        Observe(registry, unit.id, unit.observer.get());
+        unit.session = std::make_unique<UnitSession>(
+            registry, unit.id, unit.capture,
+            m_events.SessionWakes(static_cast<std::uint32_t>(index), 0));
+        // A unit that goes and comes back: its greeting follows the news that it is back.
+        unit.session->CutAtStateChanges();
+        unit.session->Attach();
         const OpenResult opened = registry.OpenSystem(unit.id);
         if (opened != OpenResult::Opened) {
-            Observe(registry, unit.id, nullptr);
+            unit.session->Detach();
+            unit.session.reset();
             std::string error;
             StopTermCapture(unit.capture, error);
             unit.result =
@@ -282,7 +281,7 @@ void Run::StartUnits(SystemRegistry& registry) {
     }
 }
 
-void Run::TakeEvents(SystemRegistry& registry, Clock::time_point now) {
+void Run::TakeEvents(Clock::time_point now) {
     m_events.Take(m_taken);
     for (const std::string& problem : m_taken.problems) PrintMessage(problem);
     for (ServeEvents::Event& event : m_taken.events) {
@@ -290,18 +289,13 @@ void Run::TakeEvents(SystemRegistry& registry, Clock::time_point now) {
         RunUnit& unit = *m_units[event.unit];
         if (unit.phase != RunUnit::Phase::Running) continue;
         switch (event.kind) {
-            case ServeEvents::Event::Kind::Data: {
-                std::string error;
-                if (!AppendTermCapture(unit.capture, event.bytes, error)) {
-                    PrintMessage(error);
-                    m_failed = true;
-                }
-                if (unit.greeting) unit.quietAt = now + m_options.idle;
-                unit.run->OnReceived(event.bytes, now);
-                registry.ReleaseReceived(unit.id, event.bytes.size());
+            case ServeEvents::Event::Kind::Data:
+                TakeReceived(unit, now);
                 break;
-            }
             case ServeEvents::Event::Kind::State:
+                // The bytes of the connection before first, those of the next after.
+                TakeReceived(unit, now);
+                unit.session->PassStateChange();
                 if (event.connected) {
                     unit.greeting = true;
                     unit.quietAt = now + m_options.idle;
@@ -309,18 +303,37 @@ void Run::TakeEvents(SystemRegistry& registry, Clock::time_point now) {
                 } else {
                     unit.run->OnUnitGone();
                 }
+                TakeReceived(unit, now);
                 break;
             case ServeEvents::Event::Kind::Written:
+                unit.session->LineWritten();
                 unit.run->OnWritten(now);
                 break;
             case ServeEvents::Event::Kind::NotWritten:
+                unit.session->LineNotWritten();
                 unit.run->OnNotWritten(event.failure);
                 break;
         }
     }
 }
 
-void Run::Advance(SystemRegistry& registry, Clock::time_point now) {
+// What waits up to the next change of state: captured and released by the session.
+void Run::TakeReceived(RunUnit& unit, Clock::time_point now) {
+    const UnitSession::Taken taken = unit.session->TakeReceived(
+        SIZE_MAX, [&](const PendingBatch::Blocks& blocks, const PendingBatch::Arrivals&) {
+            if (unit.greeting) unit.quietAt = now + m_options.idle;
+            for (const auto& block : blocks) unit.run->OnReceived(*block, now);
+            return true;
+        });
+    if (taken.captureEnded) {
+        PrintMessage(CaptureWriteError(taken.captureReason));
+        m_failed = true;
+    }
+    // At a cut the batch stays awake: the change's own event takes the rest.
+    if (!unit.session->ReceivedAtCut()) unit.session->RestOrWakeAgain();
+}
+
+void Run::Advance(Clock::time_point now) {
     for (std::size_t index = 0; index < m_units.size(); ++index) {
         RunUnit& unit = *m_units[index];
         if (unit.phase != RunUnit::Phase::Running) continue;
@@ -332,10 +345,10 @@ void Run::Advance(SystemRegistry& registry, Clock::time_point now) {
             std::string line = run.Script().steps[*step].line;
             line.push_back('\r');
             run.OnHandedOver(now);
-            registry.SendToSystem(unit.id, line.data(), static_cast<int>(line.size()));
+            unit.session->Send(LineLedger::Source::Paced, std::move(line));
         }
         if (run.Finished()) {
-            End(registry, unit);
+            End(unit);
             m_progress->Ended(index, ResultText(*unit.result));
         } else if (run.Written() != unit.shownWritten) {
             unit.shownWritten = run.Written();
@@ -344,9 +357,8 @@ void Run::Advance(SystemRegistry& registry, Clock::time_point now) {
     }
 }
 
-void Run::End(SystemRegistry& registry, RunUnit& unit) {
-    registry.CloseSystem(unit.id);
-    Observe(registry, unit.id, nullptr);
+void Run::End(RunUnit& unit) {
+    unit.session->Close();
     std::string error;
     if (!StopTermCapture(unit.capture, error)) {
         PrintMessage(error);
@@ -406,7 +418,7 @@ int Run::Go() {
         Clock::time_point nextShow = Clock::now();
         while (!AllDone()) {
             const Clock::time_point now = Clock::now();
-            Advance(registry, now);
+            Advance(now);
             StartUnits(registry);
             if (now >= nextShow) {
                 m_progress->Show();
@@ -427,7 +439,7 @@ int Run::Go() {
                     StopAll(registry);
                 }
             }
-            if (woken) TakeEvents(registry, Clock::now());
+            if (woken) TakeEvents(Clock::now());
         }
         // A snapshot's diffs and a run's table go to standard output.
         m_progress->Finish(!m_snapshots && Platform::IsTerminal(STDOUT_FILENO));

@@ -1,67 +1,33 @@
 #include "term/ServeEvents.h"
 
-void ServeEvents::UnitObserver::OnSystemData(std::string* text) {
-    Event event;
-    event.kind = Event::Kind::Data;
-    event.bytes = std::move(*text);
-    delete text;
-    Queue(std::move(event));
-}
-
-void ServeEvents::UnitObserver::OnConnectionStateChanged(bool connected) {
-    Event event;
-    event.kind = Event::Kind::State;
-    event.connected = connected;
-    Queue(std::move(event));
-}
-
-void ServeEvents::UnitObserver::OnSendFailed(SendFailure reason) {
-    Event event;
-    event.kind = Event::Kind::NotWritten;
-    event.failure = reason;
-    Queue(std::move(event));
-}
-
-void ServeEvents::UnitObserver::OnLineWritten() {
-    Event event;
-    event.kind = Event::Kind::Written;
-    Queue(std::move(event));
-}
-
-void ServeEvents::UnitObserver::Queue(Event event) {
-    event.unit = m_unit;
-    event.generation = m_generation;
-    m_events.QueueEvent(std::move(event));
-}
-
 UnitSession::Wakes ServeEvents::SessionWakes(std::uint32_t unit, std::uint32_t generation) {
     const auto queue = [this, unit, generation](Event event) {
         event.unit = unit;
         event.generation = generation;
-        QueueEvent(std::move(event));
+        QueueEvent(event);
     };
     UnitSession::Wakes wakes;
     wakes.received = [queue] {
         Event event;
         event.kind = Event::Kind::Data;
-        queue(std::move(event));
+        queue(event);
     };
     wakes.connectionChanged = [queue](bool connected) {
         Event event;
         event.kind = Event::Kind::State;
         event.connected = connected;
-        queue(std::move(event));
+        queue(event);
     };
     wakes.notWritten = [queue](SendFailure reason) {
         Event event;
         event.kind = Event::Kind::NotWritten;
         event.failure = reason;
-        queue(std::move(event));
+        queue(event);
     };
     wakes.written = [queue] {
         Event event;
         event.kind = Event::Kind::Written;
-        queue(std::move(event));
+        queue(event);
     };
     return wakes;
 }
@@ -84,16 +50,15 @@ void ServeEvents::PostUsbProblem(const std::string& text) {
 
 void ServeEvents::QueueEvent(Event event) {
     std::lock_guard lock(m_mutex);
-    // Received blocks of one unit in a row are joined, so a fast unit makes few events.
+    // A unit's wake right after its last says nothing new.
     if (event.kind == Event::Kind::Data && !m_pending.events.empty()) {
         Event& last = m_pending.events.back();
         if (last.kind == Event::Kind::Data && last.unit == event.unit &&
             last.generation == event.generation) {
-            last.bytes += event.bytes;
             return;
         }
     }
-    m_pending.events.push_back(std::move(event));
+    m_pending.events.push_back(event);
     WakeLocked();
 }
 

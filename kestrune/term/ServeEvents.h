@@ -1,21 +1,17 @@
-// What the units' threads tell a `--serve` session, handed to its main loop the way UnitEvents
-// does for one unit: each event is queued with the unit's number and the open generation it
-// belongs to, and one wake-up is signalled. The callers only queue and signal. A unit opened
-// through its session (session/UnitSession) queues an empty Data event when its batch of received
-// blocks stops resting: the blocks are then taken from the session.
+// What the units' threads tell a main loop of many units (--serve, --run, --log-all), through each
+// unit's session (session/UnitSession, the units' observer): each event is queued with the unit's
+// number and the open generation it belongs to, and one wake-up is signalled. The callers only
+// queue and signal. A Data event carries no bytes: it says the unit's batch of received blocks
+// stopped resting, and the blocks are taken from the session.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/WakeUp.h"
 #include "session/UnitSession.h"
-#include "unit/ConnectionStateObserver.h"
-#include "unit/SendFailureObserver.h"
-#include "unit/SystemObserver.h"
 #include "usb/UnitListWindow.h"
 
 class ServeEvents : public UnitListWindow {
@@ -27,27 +23,6 @@ public:
         std::uint32_t generation = 0;
         bool connected = false;  // State
         SendFailure failure{};   // NotWritten
-        std::string bytes;       // Data
-    };
-
-    // The observers of one opened unit; they tag what they queue with the unit and generation.
-    class UnitObserver final : public SystemObserver,
-                               public ConnectionStateObserver,
-                               public SendFailureObserver {
-    public:
-        UnitObserver(ServeEvents& events, std::uint32_t unit, std::uint32_t generation)
-            : m_events(events), m_unit(unit), m_generation(generation) {}
-        void OnSystemData(std::string* text) override;
-        void OnConnectionStateChanged(bool connected) override;
-        void OnSendFailed(SendFailure reason) override;
-        void OnLineWritten() override;
-
-    private:
-        void Queue(Event event);
-
-        ServeEvents& m_events;
-        const std::uint32_t m_unit;
-        const std::uint32_t m_generation;
     };
 
     ServeEvents();

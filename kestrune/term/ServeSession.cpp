@@ -189,11 +189,13 @@ void ServeSession::Open(std::uint32_t number) {
     unit.open = true;
     unit.credit = Remote::kInitialCredit;
     unit.outgoing.clear();
+    unit.states.clear();
     unit.session = std::make_unique<UnitSession>(m_registry, unit.id,
                                                  m_events.SessionWakes(number, unit.generation));
     // The unit's reader may read on only as far as the client takes.
     unit.session->ReleaseOnlyWhenTold();
     unit.session->JoinReceivedBlocks();
+    unit.session->CutAtStateChanges();
     unit.session->Attach();
     const OpenResult opened = m_registry.OpenSystem(unit.id);
     if (opened != OpenResult::Opened) {
@@ -220,6 +222,7 @@ void ServeSession::Close(std::uint32_t number) {
     unit.session->Close();
     unit.open = false;
     unit.outgoing.clear();
+    unit.states.clear();
     unit.session.reset();
     ++unit.generation;
     Diagnostics::Log(Diagnostics::LogCategory::Unit, "serve: unit %u closed", number);
@@ -231,19 +234,17 @@ void ServeSession::HandleEvent(ServeEvents::Event& event) {
     if (!unit.open || event.generation != unit.generation) return;
     switch (event.kind) {
         case ServeEvents::Event::Kind::Data:
-            // Nothing is released before the client has taken it, so this ends at the unit's
-            // backlog bound at the latest.
-            do {
-                unit.session->TakeReceived(
-                    SIZE_MAX, [&unit](const PendingBatch::Blocks& blocks, const auto&) {
-                        for (const auto& block : blocks) unit.outgoing += *block;
-                        return true;
-                    });
-            } while (!unit.session->RestReceived());
+            TakeReceived(unit);
             SendAllowed(event.unit);
             break;
         case ServeEvents::Event::Kind::State:
-            Queue(UnitFrame(FrameType::State, event.unit, event.connected ? 1 : 0));
+            // In its place among the bytes: after those of the connection before, ahead of
+            // those of the next, also when they wait for credit.
+            TakeReceived(unit);
+            unit.session->PassStateChange();
+            unit.states.push_back({unit.outgoing.size(), event.connected});
+            TakeReceived(unit);
+            SendAllowed(event.unit);
             break;
         case ServeEvents::Event::Kind::Written:
             unit.session->LineWritten();
@@ -258,14 +259,35 @@ void ServeSession::HandleEvent(ServeEvents::Event& event) {
     }
 }
 
+void ServeSession::TakeReceived(Unit& unit) {
+    // Nothing is released before the client has taken it, so this ends at the unit's backlog
+    // bound at the latest. At a cut the batch stays awake: the change's event takes the rest.
+    do {
+        unit.session->TakeReceived(SIZE_MAX,
+                                   [&unit](const PendingBatch::Blocks& blocks, const auto&) {
+                                       for (const auto& block : blocks) unit.outgoing += *block;
+                                       return true;
+                                   });
+    } while (!unit.session->ReceivedAtCut() && !unit.session->RestReceived());
+}
+
 void ServeSession::SendAllowed(std::uint32_t number) {
     Unit& unit = m_units[number];
-    const std::size_t count = std::min<std::size_t>(unit.credit, unit.outgoing.size());
-    if (count == 0) return;
-    Remote::AppendData(number, std::string_view(unit.outgoing).substr(0, count), m_out);
-    unit.outgoing.erase(0, count);
-    unit.credit -= static_cast<std::uint32_t>(count);
-    unit.session->Release(count);
+    for (;;) {
+        while (!unit.states.empty() && unit.states.front().at == 0) {
+            Queue(UnitFrame(FrameType::State, number, unit.states.front().connected ? 1 : 0));
+            unit.states.pop_front();
+        }
+        const std::size_t upTo =
+            unit.states.empty() ? unit.outgoing.size() : unit.states.front().at;
+        const std::size_t count = std::min<std::size_t>(unit.credit, upTo);
+        if (count == 0) return;
+        Remote::AppendData(number, std::string_view(unit.outgoing).substr(0, count), m_out);
+        unit.outgoing.erase(0, count);
+        unit.credit -= static_cast<std::uint32_t>(count);
+        unit.session->Release(count);
+        for (Unit::StateChange& change : unit.states) change.at -= count;
+    }
 }
 
 void ServeSession::Queue(const Frame& frame) { Remote::AppendFrame(frame, m_out); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,8 +41,14 @@ private:
         bool present = false;
         bool open = false;
         std::uint32_t generation = 0;
-        std::uint32_t credit = 0;              // bytes the client may still be sent
-        std::string outgoing;                  // received, waiting for credit
+        std::uint32_t credit = 0;  // bytes the client may still be sent
+        std::string outgoing;      // received, waiting for credit
+        // The state changes told after the first `at` bytes of `outgoing`, oldest first.
+        struct StateChange {
+            std::size_t at = 0;
+            bool connected = false;
+        };
+        std::deque<StateChange> states;
         std::unique_ptr<UnitSession> session;  // while open
     };
 
@@ -50,6 +57,7 @@ private:
     void Open(std::uint32_t number);
     void Close(std::uint32_t number);
     void HandleEvent(ServeEvents::Event& event);
+    void TakeReceived(Unit& unit);  // into `outgoing`, up to the next state change
     void SendAllowed(std::uint32_t number);
     void Queue(const Remote::Frame& frame);
     bool Flush();  // writes what is queued; false on a write failure

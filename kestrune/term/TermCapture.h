@@ -17,7 +17,7 @@ struct TermCaptureFormat {
 // failure `error` is the message to print.
 bool StartTermCapture(CaptureFile& capture, const std::string& path, bool replace,
                       const TermCaptureFormat& format, std::string& error);
-// Appends one block that arrives now (kestrune-term's runs take each block as it comes);
+// Appends bytes that arrive now;
 // false with `error` set, and capture off, when it could not be written.
 bool AppendTermCapture(CaptureFile& capture, std::string_view bytes, std::string& error);
 // The message for a write (or close) that failed with `reason`.

@@ -3,9 +3,9 @@
 // - false on removal and true on return, on the thread that reports units coming and going (the
 //   USB library's callback thread, or a site's thread), with the registry's mutex held.
 // So it must return at once, must not call the registry (its mutex is not recursive) and must
-// not wait for another thread. The desktop terminal posts a window message; kestrune-term's
-// observers (UnitEvents, and ServeEvents::UnitObserver for --serve and --log-all) append to a
-// queue under a short lock of their own and wake their main loop.
+// not wait for another thread. In both programs the observer is the unit's session
+// (session/UnitSession), which only posts: a window message, or an event queued under a short
+// lock that wakes kestrune-term's main loop.
 #pragma once
 
 class ConnectionStateObserver {

@@ -2,9 +2,9 @@
 // about each one that was. Always with the connection's writer lock held, which every send
 // takes: on the writer thread; at once on the sender's thread (no device, no writer thread) and
 // on the removal's thread (the queued lines), both with the registry's mutex held. So it must
-// not send, must not call the registry and must return at once. The desktop terminal posts a
-// window message; kestrune-term's observers (UnitEvents, ServeEvents::UnitObserver) append to a
-// queue under a short lock of their own and wake their main loop.
+// not send, must not call the registry and must return at once. In both programs the observer is
+// the unit's session (session/UnitSession), which only posts: a window message, or a report
+// queued under a short lock that wakes kestrune-term's main loop.
 #pragma once
 
 enum class SendFailure { NotConnected, TimedOut, Stalled, Failed };

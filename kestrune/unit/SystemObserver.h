@@ -2,9 +2,9 @@
 // System::OnReceive), with no lock held. The callee owns `text` and frees it. CloseSystem waits
 // for the reader while it holds the registry's mutex, so the call must return at once, must not
 // call the registry and must not wait for another thread (that thread may be closing the unit).
-// The desktop terminal posts a window message; kestrune-term's observers (UnitEvents, and
-// ServeEvents::UnitObserver for --serve and --log-all) append to a queue under a short lock of
-// their own and wake their main loop through a descriptor that never blocks.
+// In both programs the observer is the unit's session (session/UnitSession): it adds the block to
+// its batch under the batch's short lock and, when the batch was resting, only posts (a window
+// message; a wake-up of kestrune-term's main loop, which never blocks).
 #pragma once
 
 #include <string>

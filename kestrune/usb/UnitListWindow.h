@@ -4,9 +4,10 @@
 // the serial ports'), with neither the registry's mutex nor the device list's held. The USB
 // library's start and stop wait for the callbacks, so these calls must return at once and must
 // not wait for the window's thread; they may call the registry, though none does. The desktop
-// program posts to its window; kestrune-term's UnitEvents, and its ServeEvents for the serve and
-// log-all runs, append to a queue under a short lock and wake their main loop, and UnitEvents says
-// a USB problem on standard error at once.
+// program posts to its window; kestrune-term's UnitEvents (one unit), and its ServeEvents for the
+// runs over many units (--serve, --run, --log-all), append to a queue under a short lock and wake
+// their main loop, and UnitEvents says a USB problem on standard error at once. The units' own
+// observers are their sessions (session/UnitSession), which post through the same two.
 #pragma once
 
 #include <string>
