@@ -45,6 +45,10 @@ public:
     void JoinBlocks();
     // A taken block whose buffer the next first block may reuse (with JoinBlocks).
     void GiveBack(std::unique_ptr<std::string> block);
+    // Blocks taken and done with. Without JoinBlocks the next Add frees them on the adder's
+    // thread, which made them: freed by the taker, a stream of small blocks costs it a free
+    // each, under the allocator lock the adder is taking at the same time.
+    void GiveBack(Blocks taken);
 
 private:
     // Takes the lock; `now`, when given, dates the block instead of `arrivalMs`.
@@ -58,6 +62,7 @@ private:
     // Set once, before the blocks come; read without the lock.
     std::atomic<bool> m_join{false};
     std::unique_ptr<std::string> m_spare;  // with m_join: an empty buffer for the next first block
+    Blocks m_spent;                        // without m_join: given back, for the adder to free
 };
 
 // The bytes of all blocks, zero bytes included.
