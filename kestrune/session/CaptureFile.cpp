@@ -105,6 +105,9 @@ std::unique_ptr<CaptureStream> StreamOn(int fd, const std::string& path, std::st
         ::close(fd);
         return nullptr;
     }
+    // Every batch is flushed at once anyway: unbuffered, its bytes go in one write, not copied
+    // into the stream's buffer and written in its pieces.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return std::make_unique<StdioCaptureStream>(file, path);
 }
 
@@ -183,6 +186,8 @@ bool CaptureFile::Start(const std::string& path, const CaptureStart& how, std::s
     m_text = CaptureText(how.stampLines ? how.stampKind : LineStamps::None,
                          how.asReceived ? LineEnds::AsReceived : LineEnds::TextMode);
     m_size = 0;
+    m_placeCheckDue = false;
+    m_placeChecked = std::chrono::steady_clock::now();
     CaptureFileEnd end;
     if (Opener()) {
         m_stream = Opener()(path, reason);
@@ -211,6 +216,10 @@ bool CaptureFile::Start(const std::string& path, const CaptureStart& how, std::s
 bool CaptureFile::Stop(std::string& reason) {
     if (!IsOn()) {
         return true;
+    }
+    // What went into a file that is gone since the last look is lost: that is said, too.
+    if (!CheckPlace(reason)) {
+        return false;
     }
     int error = m_stream->Flush();
     const int closeError = m_stream->Close();
@@ -246,12 +255,27 @@ bool CaptureFile::WriteBuffer(std::string& reason) {
         Fail(error, reason);
         return false;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_placeCheckMs > 0 && now - m_placeChecked < std::chrono::milliseconds(m_placeCheckMs)) {
+        m_placeCheckDue = true;
+        return true;
+    }
+    return LookAtPlace(reason);
+}
+
+bool CaptureFile::LookAtPlace(std::string& reason) {
+    m_placeCheckDue = false;
+    m_placeChecked = std::chrono::steady_clock::now();
     // Written and flushed into a file nobody can find, the bytes would be lost at its close.
     if (!m_stream->StillThere()) {
         Fail(kFileGoneReason, reason);
         return false;
     }
     return true;
+}
+
+bool CaptureFile::CheckPlace(std::string& reason) {
+    return !PlaceCheckDue() || LookAtPlace(reason);
 }
 
 void CaptureFile::Fail(int error, std::string& reason) { Fail(std::strerror(error), reason); }

@@ -6,6 +6,7 @@
 // Opening never blocks: only a regular file (existing or new) is taken.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,16 @@ public:
     // What the file holds: its old contents when appending, and everything written since.
     std::uint64_t Size() const { return m_size; }
 
+    // Whether the file is still where it was opened is looked at after every batch (the
+    // default, 0), or after a batch only when the last look is `milliseconds` old: for a
+    // program that takes many small batches a second and calls CheckPlace when a look is due.
+    void SetPlaceCheckInterval(int milliseconds) { m_placeCheckMs = milliseconds; }
+    // A batch was written without that look.
+    bool PlaceCheckDue() const { return IsOn() && m_placeCheckDue; }
+    // Looks now when a look is due; false with `reason` set, and capture off, when the file
+    // was deleted or moved away.
+    bool CheckPlace(std::string& reason);
+
     // Appends the blocks' bytes, each block arrived at the time of the same index in
     // `arrivalsMs` (ms since the epoch; missing: now). On failure the file is closed and capture
     // is off.
@@ -126,6 +137,8 @@ private:
     // `arrivalMs` -1: now.
     void AddBlock(std::string_view bytes, std::int64_t arrivalMs);
     bool WriteBuffer(std::string& reason);
+    // False (and capture off) when the file can no longer be found.
+    bool LookAtPlace(std::string& reason);
     void Fail(int error, std::string& reason);
     void Fail(const char* why, std::string& reason);
 
@@ -133,4 +146,7 @@ private:
     std::string m_buffer;
     CaptureText m_text;
     std::uint64_t m_size = 0;
+    int m_placeCheckMs = 0;
+    bool m_placeCheckDue = false;
+    std::chrono::steady_clock::time_point m_placeChecked;
 };

@@ -19,7 +19,9 @@ bool PendingBatch::AddLocked(std::unique_ptr<std::string> owned, std::int64_t ar
         now = nullptr;
     }
     std::unique_ptr<std::string> spent;  // freed once the lock is released
+    Blocks given;                        // so are the blocks the taker gave back
     const std::lock_guard lock(m_mutex);
+    given.swap(m_spent);
     const bool cutAtEnd = !m_cuts.empty() && m_cuts.back() == m_blocks.size();
     if (join && !m_blocks.empty() && !cutAtEnd) {
         m_blocks.back()->append(*owned);
@@ -104,6 +106,17 @@ void PendingBatch::GiveBack(std::unique_ptr<std::string> block) {
     if (!m_join.load(std::memory_order_relaxed)) return;
     const std::lock_guard lock(m_mutex);
     m_spare = std::move(block);
+}
+
+void PendingBatch::GiveBack(Blocks taken) {
+    if (taken.empty()) return;
+    if (m_join.load(std::memory_order_relaxed)) {
+        GiveBack(std::move(taken.front()));
+        return;
+    }
+    const std::lock_guard lock(m_mutex);
+    // The adder has not come since the last ones: these the taker frees (once unlocked).
+    if (m_spent.empty()) m_spent.swap(taken);
 }
 
 bool PendingBatch::IsEmpty() const {

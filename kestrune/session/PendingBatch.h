@@ -46,6 +46,10 @@ public:
     void JoinBlocks();
     // A taken block whose buffer the next first block may reuse (with JoinBlocks).
     void GiveBack(std::unique_ptr<std::string> block);
+    // Blocks taken and done with. Without JoinBlocks the next Add frees them on the adder's
+    // thread, which made them: freed by the taker, a stream of small blocks costs it a free
+    // each, under the allocator lock the adder is taking at the same time.
+    void GiveBack(Blocks taken);
 
     // Marks the end of the blocks added so far (a change of the unit's state, on the thread that
     // reports it): no block is joined across the cut, and Take stops there until the taker has
@@ -69,6 +73,7 @@ private:
     std::atomic<bool> m_join{false};
     std::unique_ptr<std::string> m_spare;  // with m_join: an empty buffer for the next first block
     std::deque<std::size_t> m_cuts;        // blocks before each cut, counted from the front
+    Blocks m_spent;                        // without m_join: given back, for the adder to free
 };
 
 // The bytes of all blocks, zero bytes included.

@@ -80,7 +80,7 @@ UnitSession::Taken UnitSession::TakeReceived(std::size_t maxBytes, const Show& s
     m_bytesReceived += taken.bytes;
     // The reader pauses once its bound of bytes is handed over and not released.
     if (m_releaseOnTake) Release(taken.bytes);
-    m_pending.GiveBack(std::move(blocks.front()));
+    m_pending.GiveBack(std::move(blocks));
     return taken;
 }
 

@@ -67,6 +67,9 @@ constexpr int kOutputColumns = 70;
 // The input never gets narrower than this many columns.
 constexpr int kInputColumns = 16;
 constexpr int kProgressEveryMs = 100;
+// How often, at most, the capture file is looked for (two file system calls) under a stream of
+// batches; a file deleted or moved away is reported within that time.
+constexpr int kCapturePlaceLookMs = 100;
 
 // Where the capture dialog opens: the folder of the last capture file chosen.
 QString g_lastCaptureFolder;
@@ -92,6 +95,9 @@ QString LineNotSentNotice(SendFailure reason) {
 DeviceTerminal::DeviceTerminal() : TemplateDialog(IDD_TERMINAL) {
     m_receiveTimer.setSingleShot(true);
     connect(&m_receiveTimer, &QTimer::timeout, this, [this] { OnReceiveTimer(); });
+    m_captureFile.SetPlaceCheckInterval(kCapturePlaceLookMs);
+    m_capturePlaceLook.setSingleShot(true);
+    connect(&m_capturePlaceLook, &QTimer::timeout, this, [this] { LookAtCapturePlace(); });
 }
 
 DeviceTerminal::~DeviceTerminal() = default;
@@ -446,6 +452,13 @@ void DeviceTerminal::OnCloseTerminal() {
 }
 
 LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
+    // A stream that paused for less than a timer's step is taken at its step: taken at once,
+    // the take would hold the first few blocks of what is coming and the rest a step later.
+    const qint64 sinceTake = m_lastTake.isValid() ? m_lastTake.elapsed() : kReceiveIntervalMs;
+    if (sinceTake < kReceiveIntervalMs && !m_intakeFast && !m_sending->Active()) {
+        m_receiveTimer.start(static_cast<int>(kReceiveIntervalMs - sinceTake));
+        return 1;
+    }
     TakeAndPlanNext();
     return 1;
 }
@@ -461,6 +474,7 @@ void DeviceTerminal::OnReceiveTimer() {
 
 void DeviceTerminal::TakeAndPlanNext() {
     const std::size_t taken = TakeReceived();
+    if (taken > 0) m_lastTake.start();
     m_intakeBytes += taken;
     if (!m_intakeSince.isValid()) {
         m_intakeSince.start();
@@ -501,10 +515,9 @@ std::size_t DeviceTerminal::TakeReceived() {
     }
     if (m_capturing) {
         if (taken.captureEnded) {
-            m_capturing = false;
-            m_figures.capturing = false;
-            m_captureButton->setText(tr("Start capture"));
-            ReportCaptureEnded(m_capturePath, taken.captureReason);
+            CaptureEnded(taken.captureReason);
+        } else if (m_captureFile.PlaceCheckDue() && !m_capturePlaceLook.isActive()) {
+            m_capturePlaceLook.start(kCapturePlaceLookMs);
         }
         m_figures.captureSize = m_captureFile.Size();
     }
@@ -711,6 +724,20 @@ void DeviceTerminal::SendQuickCommand(const std::vector<std::string>& lines) {
     if (m_sending->Active()) {
         UpdateInputLock();
         m_progress->CancelButton()->setFocus();
+    }
+}
+
+void DeviceTerminal::CaptureEnded(const std::string& reason) {
+    m_capturing = false;
+    m_figures.capturing = false;
+    m_captureButton->setText(tr("Start capture"));
+    ReportCaptureEnded(m_capturePath, reason);
+}
+
+void DeviceTerminal::LookAtCapturePlace() {
+    std::string reason;
+    if (m_capturing && !m_captureFile.CheckPlace(reason)) {
+        CaptureEnded(reason);
     }
 }
 

@@ -125,6 +125,10 @@ private:
     void PlaceCascaded();
     // Capture is off already; tells the user which file and why, once the handler has returned.
     void ReportCaptureEnded(const QString& path, const std::string& reason);
+    // Capture failed and is off: the button and the figures say so, and the user is told.
+    void CaptureEnded(const std::string& reason);
+    // The capture file is looked for when a batch went without a look (see CaptureFile).
+    void LookAtCapturePlace();
     // The site's side of the terminal (ui/TerminalSiteNews.cpp).
     void AddWhoIsOnBar(QBoxLayout* column);
     void ShowEarlierOutput(const std::string& bytes);
@@ -147,8 +151,10 @@ private:
     bool m_capturing = false;
     bool m_captureStampsLines = false;  // the last choice in this terminal's capture dialog
     std::unique_ptr<UnitSession> m_session;
-    QTimer m_receiveTimer;  // runs while the batch is awake
+    QTimer m_receiveTimer;      // runs while the batch is awake
+    QTimer m_capturePlaceLook;  // runs while a look at the capture file's place is due
     QElapsedTimer m_intakeSince;
+    QElapsedTimer m_lastTake;       // the last timed or posted take that brought bytes
     std::size_t m_intakeBytes = 0;  // taken since m_intakeSince
     bool m_intakeFast = false;
     InputHistory m_history;

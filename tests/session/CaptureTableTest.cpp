@@ -18,6 +18,7 @@
 #include "TemporaryFolder.h"
 #include "capture/CaptureNames.h"
 #include "capture/CaptureText.h"
+#include "files/StillAtPath.h"
 #include "session/CaptureFile.h"
 
 namespace {
@@ -218,3 +219,65 @@ TEST_F(CaptureTableTest, AnAppendedStreamFollowsWhatTheFileHeldAfterItsSeparator
 }
 
 }  // namespace
+
+// Looked for at most once an interval, a file deleted or moved away (its folder removed, say) is
+// still found: at the look that comes due, or at the stop if that comes first; the batches in
+// between are written as usual.
+TEST_F(CaptureTableTest, AFileGoneBetweenSpacedLooksIsFoundAtTheNextLookOrTheStop) {
+    const struct {
+        const char* what;
+        // False where the system refuses it (Windows removes and moves no file that is open).
+        bool (*change)(const std::filesystem::path& sub);
+    } changes[] = {
+        {"file deleted",
+         [](const std::filesystem::path& sub) {
+             std::error_code error;
+             return std::filesystem::remove(sub / "c.txt", error);
+         }},
+        {"folder removed",
+         [](const std::filesystem::path& sub) {
+             std::error_code error;
+             std::filesystem::remove_all(sub, error);
+             return !error;
+         }},
+        {"folder moved",
+         [](const std::filesystem::path& sub) {
+             std::error_code error;
+             std::filesystem::rename(sub, sub.string() + "-moved", error);
+             return !error;
+         }},
+    };
+    bool changed = false;
+    int round = 0;
+    for (const auto& change : changes) {
+        for (const bool atStop : {false, true}) {
+            SCOPED_TRACE(std::string(change.what) + (atStop ? ", then stopped" : ", then looked"));
+            const std::filesystem::path sub = folder / std::to_string(++round);
+            ASSERT_TRUE(std::filesystem::create_directory(sub));
+            CaptureFile capture;
+            // Long enough that no look comes due by itself during the test.
+            capture.SetPlaceCheckInterval(60 * 60 * 1000);
+            std::string reason;
+            ASSERT_TRUE(capture.Start((sub / "c.txt").string(), reason)) << reason;
+            ASSERT_TRUE(capture.Append("before\n", kT, reason)) << reason;
+            EXPECT_TRUE(capture.PlaceCheckDue());
+            // A look at a file still in place finds it and is not due again until a batch.
+            EXPECT_TRUE(capture.CheckPlace(reason)) << reason;
+            EXPECT_FALSE(capture.PlaceCheckDue());
+            if (!change.change(sub)) continue;
+            changed = true;
+            EXPECT_FALSE(capture.PlaceCheckDue());
+            ASSERT_TRUE(capture.Append("after\n", kT, reason)) << reason;
+            ASSERT_TRUE(capture.PlaceCheckDue());
+            if (atStop) {
+                EXPECT_FALSE(capture.Stop(reason));
+            } else {
+                EXPECT_FALSE(capture.CheckPlace(reason));
+            }
+            EXPECT_EQ(reason, kFileGoneReason);
+            EXPECT_FALSE(capture.IsOn());
+            EXPECT_FALSE(capture.PlaceCheckDue());
+        }
+    }
+    if (!changed) GTEST_SKIP() << "this system removes and moves no file that is open";
+}

@@ -74,7 +74,8 @@ TEST(PendingBatchTest, ATakeStopsAtItsShareAndTheRestWaitsInOrder) {
 }
 
 // Reader and window race, the window taking only while it has been woken (as the terminal does):
-// every block arrives once, in order, with one post per wake. A lost wake-up leaves blocks
+// every block arrives once, in order, with one post per wake, and the blocks given back are
+// freed by the reader while it adds. A lost wake-up leaves blocks
 // waiting with nobody to take them, and the loop below never ends.
 TEST(PendingBatchTest, AConcurrentReaderLosesNothingAndKeepsTheOrder) {
     PendingBatch batch;
@@ -107,6 +108,8 @@ TEST(PendingBatchTest, AConcurrentReaderLosesNothingAndKeepsTheOrder) {
             ASSERT_EQ(*block, std::to_string(next));
             ++next;
         }
+        // As the session does: the reader frees them.
+        batch.GiveBack(std::move(taken));
     }
     reader.join();
     EXPECT_EQ(posts.load(), wakes);
