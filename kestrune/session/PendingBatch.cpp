@@ -20,7 +20,8 @@ bool PendingBatch::AddLocked(std::unique_ptr<std::string> owned, std::int64_t ar
     }
     std::unique_ptr<std::string> spent;  // freed once the lock is released
     const std::lock_guard lock(m_mutex);
-    if (join && !m_blocks.empty()) {
+    const bool cutAtEnd = !m_cuts.empty() && m_cuts.back() == m_blocks.size();
+    if (join && !m_blocks.empty() && !cutAtEnd) {
         m_blocks.back()->append(*owned);
         spent = std::move(owned);
     } else {
@@ -51,11 +52,12 @@ PendingBatch::Blocks PendingBatch::Take(Arrivals* arrivals, std::size_t maxBytes
     Arrivals times;
     {
         const std::lock_guard lock(m_mutex);
+        const std::size_t limit = m_cuts.empty() ? m_blocks.size() : m_cuts.front();
         std::size_t count = 0;
-        for (std::size_t bytes = 0; count < m_blocks.size() && (count == 0 || bytes < maxBytes);
-             ++count) {
+        for (std::size_t bytes = 0; count < limit && (count == 0 || bytes < maxBytes); ++count) {
             bytes += m_blocks[count]->size();
         }
+        for (std::size_t& cut : m_cuts) cut -= count;
         if (count == m_blocks.size()) {
             taken.swap(m_blocks);
             times.swap(m_arrivals);
@@ -73,6 +75,23 @@ PendingBatch::Blocks PendingBatch::Take(Arrivals* arrivals, std::size_t maxBytes
         *arrivals = std::move(times);
     }
     return taken;
+}
+
+void PendingBatch::Cut() {
+    const std::lock_guard lock(m_mutex);
+    m_cuts.push_back(m_blocks.size());
+}
+
+bool PendingBatch::AtCut() const {
+    const std::lock_guard lock(m_mutex);
+    return !m_cuts.empty() && m_cuts.front() == 0;
+}
+
+bool PendingBatch::PassCut() {
+    const std::lock_guard lock(m_mutex);
+    if (m_cuts.empty() || m_cuts.front() != 0) return false;
+    m_cuts.pop_front();
+    return true;
 }
 
 void PendingBatch::JoinBlocks() { m_join.store(true, std::memory_order_relaxed); }

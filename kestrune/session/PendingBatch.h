@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +47,15 @@ public:
     // A taken block whose buffer the next first block may reuse (with JoinBlocks).
     void GiveBack(std::unique_ptr<std::string> block);
 
+    // Marks the end of the blocks added so far (a change of the unit's state, on the thread that
+    // reports it): no block is joined across the cut, and Take stops there until the taker has
+    // passed it.
+    void Cut();
+    // Every block before the first cut has been taken.
+    bool AtCut() const;
+    // Takes the first cut away once AtCut; false when there was none to pass.
+    bool PassCut();
+
 private:
     // Takes the lock; `now`, when given, dates the block instead of `arrivalMs`.
     bool AddLocked(std::unique_ptr<std::string> owned, std::int64_t arrivalMs,
@@ -58,6 +68,7 @@ private:
     // Set once, before the blocks come; read without the lock.
     std::atomic<bool> m_join{false};
     std::unique_ptr<std::string> m_spare;  // with m_join: an empty buffer for the next first block
+    std::deque<std::size_t> m_cuts;        // blocks before each cut, counted from the front
 };
 
 // The bytes of all blocks, zero bytes included.

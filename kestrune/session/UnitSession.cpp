@@ -49,6 +49,8 @@ void UnitSession::OnSystemData(std::string* text) {
 }
 
 void UnitSession::OnConnectionStateChanged(bool connected) {
+    // Before the wake: the front end finds the cut when it handles the change.
+    if (m_cutAtStateChanges) m_pending.Cut();
     if (m_wakes.connectionChanged) m_wakes.connectionChanged(connected);
 }
 

@@ -91,6 +91,12 @@ public:
     // Before the unit opens: blocks that wait together are joined into one, dated by the first
     // (see PendingBatch::JoinBlocks), for a front end that writes them out as one.
     void JoinReceivedBlocks() { m_pending.JoinBlocks(); }
+    // Before Attach: each change of the connection's state cuts the batch, and a take stops at
+    // the cut until the front end has told that change (PassStateChange), so that the blocks of
+    // a new connection never overtake the change before them.
+    void CutAtStateChanges() { m_cutAtStateChanges = true; }
+    bool ReceivedAtCut() const { return m_pending.AtCut(); }
+    void PassStateChange() { m_pending.PassCut(); }
     void Release(std::size_t bytes);
     // What sees every received byte, when set (the pacing of a send of many lines): each take's
     // blocks, in order.
@@ -119,5 +125,6 @@ private:
     std::uint64_t m_bytesReceived = 0;
     bool m_attached = false;
     bool m_releaseOnTake = true;
+    bool m_cutAtStateChanges = false;  // set before the observers are, read on their threads
     bool m_registryGone = false;
 };

@@ -138,6 +138,38 @@ TEST(PendingBatchTest, JoinedBlocksWaitAsOneInOrderAndTheBufferIsReused) {
     EXPECT_EQ(times, (PendingBatch::Arrivals{40}));
 }
 
+TEST(PendingBatchTest, ATakeStopsAtEachCutUntilItIsPassedAndNothingIsJoinedAcrossIt) {
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "joined" : "not joined");
+        PendingBatch batch;
+        if (join) batch.JoinBlocks();
+        EXPECT_FALSE(batch.PassCut());  // none yet
+        batch.Add(new std::string("a"), 1);
+        batch.Add(new std::string("b"), 2);
+        batch.Cut();
+        batch.Cut();  // down and up again with nothing between
+        batch.Add(new std::string("c"), 3);
+        EXPECT_FALSE(batch.AtCut());
+        EXPECT_FALSE(batch.PassCut());  // "a" and "b" wait before it
+
+        std::string taken;
+        for (const auto& block : batch.Take()) taken += *block;
+        EXPECT_EQ(taken, "ab");
+        EXPECT_TRUE(batch.AtCut());
+        EXPECT_TRUE(batch.Take().empty());
+        EXPECT_FALSE(batch.Rest());  // "c" waits beyond the cuts: the batch stays awake
+        EXPECT_TRUE(batch.PassCut());
+        EXPECT_TRUE(batch.AtCut());
+        EXPECT_TRUE(batch.Take().empty());
+        EXPECT_TRUE(batch.PassCut());
+        EXPECT_FALSE(batch.AtCut());
+        const PendingBatch::Blocks rest = batch.Take();
+        ASSERT_EQ(rest.size(), 1u);
+        EXPECT_EQ(*rest[0], "c");
+        EXPECT_TRUE(batch.Rest());
+    }
+}
+
 TEST(InputHistoryTest, UpAndDownWalkTheSentLinesAndBringTheDraftBack) {
     InputHistory history;
     std::string line;
