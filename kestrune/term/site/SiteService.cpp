@@ -83,9 +83,7 @@ SiteService::~SiteService() {
         if (client->fd >= 0) ::close(client->fd);
     }
     for (Unit& unit : m_units) {
-        if (!unit.opened) continue;
-        m_registry.CloseSystem(unit.id);
-        m_registry.SetSystemObserver(unit.id, nullptr);
+        if (unit.session) unit.session->Close();
     }
 }
 
@@ -159,26 +157,34 @@ int SiteService::Run() {
         m_passBytes.resize(m_units.size());
         for (ServeEvents::Event& event : taken.events) {
             if (event.unit >= m_units.size()) continue;
+            Unit& unit = m_units[event.unit];
+            if (!unit.session || event.generation != unit.generation) continue;
             if (event.kind == ServeEvents::Event::Kind::Data) {
-                m_unitBytesCame = true;
-                m_passBytes[event.unit] += event.bytes;
+                TakeReceived(event.unit);
                 continue;
             }
+            // A state change in its place among the bytes: after those of the connection before
+            // it (the batch stopped at its cut), ahead of those of the next.
+            if (event.kind == ServeEvents::Event::Kind::State) TakeReceived(event.unit);
             handOn(event.unit);
             switch (event.kind) {
                 case ServeEvents::Event::Kind::State:
-                    for (const std::uint64_t id : m_units[event.unit].clients) {
+                    unit.session->PassStateChange();
+                    for (const std::uint64_t id : unit.clients) {
                         if (Client* client = Find(id)) {
                             Queue(*client,
                                   UnitFrame(FrameType::State, event.unit, event.connected ? 1 : 0));
                         }
                     }
+                    TakeReceived(event.unit);
                     break;
                 case ServeEvents::Event::Kind::Written:
-                    OnLineAnswered(event.unit, Remote::WriteResult::Written);
+                    OnLineAnswered(event.unit, unit.session->LineWritten(),
+                                   Remote::WriteResult::Written);
                     break;
                 case ServeEvents::Event::Kind::NotWritten:
-                    OnLineAnswered(event.unit, ResultOf(event.failure));
+                    OnLineAnswered(event.unit, unit.session->LineNotWritten(),
+                                   ResultOf(event.failure));
                     break;
                 case ServeEvents::Event::Kind::Data:
                     break;
@@ -251,16 +257,19 @@ void SiteService::ScanUnits() {
 void SiteService::TryOpen(std::uint32_t number) {
     Unit& unit = m_units[number];
     // Opened once and for good: the registry reads it again when it comes back.
-    unit.observer = std::make_unique<ServeEvents::UnitObserver>(m_events, number, 0);
-    m_registry.SetSystemObserver(unit.id, unit.observer.get());
-    m_registry.SetConnectionStateObserver(unit.id, unit.observer.get());
-    m_registry.SetSendFailureObserver(unit.id, unit.observer.get());
+    ++unit.generation;
+    unit.session = std::make_unique<UnitSession>(m_registry, unit.id,
+                                                 m_events.SessionWakes(number, unit.generation));
+    // The reader waits for the input holder's terminal, as it would for a single client's; the
+    // loop releases what it has handed on.
+    unit.session->ReleaseOnlyWhenTold();
+    unit.session->JoinReceivedBlocks();
+    unit.session->CutAtStateChanges();
+    unit.session->Attach();
     const OpenResult opened = m_registry.OpenSystem(unit.id);
     if (opened != OpenResult::Opened) {
-        m_registry.SetSystemObserver(unit.id, nullptr);
-        m_registry.SetConnectionStateObserver(unit.id, nullptr);
-        m_registry.SetSendFailureObserver(unit.id, nullptr);
-        unit.observer.reset();
+        unit.session->Detach();
+        unit.session.reset();
         PrintMessage(UnitNotOpenedText(unit.name, opened) +
                      " It is tried again when the units change.");
         return;
@@ -504,12 +513,14 @@ void SiteService::WriteLine(Client& client, std::uint32_t number, const std::str
     attachment.answers.emplace_back();
     unit.lines.emplace_back(client.id, attachment.serial);
     Record({"line", client.person.name, unit.name, WithoutLineEnd(line), masked, {}});
-    m_registry.SendToSystem(unit.id, line.data(), static_cast<int>(line.size()));
+    unit.session->Send(LineLedger::Source::Typed, line);
 }
 
-void SiteService::OnLineAnswered(std::uint32_t number, Remote::WriteResult result) {
+void SiteService::OnLineAnswered(std::uint32_t number, const LineLedger::Report& report,
+                                 Remote::WriteResult result) {
     Unit& unit = m_units[number];
-    if (unit.lines.empty()) return;
+    // The account and the senders are kept in step: a report no line was open for is nobody's.
+    if (!report.open || unit.lines.empty()) return;
     const auto [clientId, serial] = unit.lines.front();
     unit.lines.pop_front();
     Client* client = Find(clientId);
@@ -531,6 +542,21 @@ void SiteService::SendAnswers(Client& client, std::uint32_t number, Attachment& 
                                 static_cast<std::uint32_t>(*attachment.answers.front())));
         attachment.answers.pop_front();
     }
+}
+
+void SiteService::TakeReceived(std::uint32_t number) {
+    UnitSession& session = *m_units[number].session;
+    std::string& bytes = m_passBytes[number];
+    // Ends at the unit's backlog bound at the latest: nothing is released before it is handed
+    // on. At a cut the batch stays awake, and the change's event takes the rest.
+    do {
+        session.TakeReceived(
+            SIZE_MAX, [&bytes](const PendingBatch::Blocks& blocks, const auto& /*arrivals*/) {
+                for (const auto& block : blocks) bytes += *block;
+                return true;
+            });
+    } while (!session.ReceivedAtCut() && !session.RestReceived());
+    if (!bytes.empty()) m_unitBytesCame = true;
 }
 
 void SiteService::OnUnitData(std::uint32_t number, const std::string& bytes) {
@@ -581,8 +607,8 @@ void SiteService::Release(std::uint32_t number) {
         const auto open = holder->open.find(number);
         if (open != holder->open.end()) keep = open->second.backlog.size();
     }
-    if (unit.unreleased <= keep) return;
-    m_registry.ReleaseReceived(unit.id, unit.unreleased - keep);
+    if (unit.unreleased <= keep || !unit.session) return;
+    unit.session->Release(unit.unreleased - keep);
     unit.unreleased = keep;
 }
 

@@ -4,7 +4,9 @@
 // `kestrune-term --serve` that sshd started for a desktop) with the site protocol: several
 // clients on one unit, one of them holding the input. The unit log and the clients are written
 // in batches: while units stream, a pass of the loop takes what came over up to 10 ms and makes
-// one write per unit's log (at most every 200 ms) and one per client. One thread.
+// one write per unit's log (at most every 200 ms) and one per client. Each unit is open through its
+// session (session/UnitSession), whose batch the loop takes when woken; a change of the unit's
+// state cuts the batch, so that the bytes of a new connection follow the news of it. One thread.
 #pragma once
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "remote/FrameCodec.h"
+#include "session/UnitSession.h"
 #include "term/ServeEvents.h"
 #include "term/SignalGate.h"
 #include "term/SiteLog.h"
@@ -77,7 +80,8 @@ private:
         std::string name;
         bool present = false;
         bool opened = false;
-        std::unique_ptr<ServeEvents::UnitObserver> observer;
+        std::uint32_t generation = 0;  // of the session: events of an earlier one are dropped
+        std::unique_ptr<UnitSession> session;  // while opened
         ReplayRing replay{Remote::kReplayBytes};
         std::vector<std::uint64_t> clients;  // in the order they opened it
         std::uint64_t holder = 0;            // 0: nobody
@@ -85,7 +89,8 @@ private:
         std::string logPending;
         Clock::time_point logSince;
         std::size_t unreleased = 0;  // received bytes not yet given back to the reader
-        std::deque<std::pair<std::uint64_t, std::uint64_t>> lines;  // client, attach serial
+        // Who sent each line the session's account holds open: client, attach serial.
+        std::deque<std::pair<std::uint64_t, std::uint64_t>> lines;
     };
 
     void ScanUnits();
@@ -98,8 +103,10 @@ private:
     void Detach(Client& client, std::uint32_t number, std::string_view why);
     void TakeOver(Client& client, std::uint32_t number);
     void WriteLine(Client& client, std::uint32_t number, const std::string& line);
+    void TakeReceived(std::uint32_t number);  // into this pass's bytes, up to a state change
     void OnUnitData(std::uint32_t number, const std::string& bytes);
-    void OnLineAnswered(std::uint32_t number, Remote::WriteResult result);
+    void OnLineAnswered(std::uint32_t number, const LineLedger::Report& report,
+                        Remote::WriteResult result);
     void SendAllowed(Client& client, std::uint32_t number, Attachment& attachment);
     void SendAnswers(Client& client, std::uint32_t number, Attachment& attachment);
     void TellHolder(std::uint32_t number, Remote::HolderChange change);
