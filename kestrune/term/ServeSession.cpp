@@ -8,26 +8,13 @@
 #include "diagnostics/Log.h"
 #include "platform/WaitReady.h"
 #include "term/Messages.h"
+#include "term/ServedUnit.h"
 #include "term/TermSession.h"
 
 namespace {
 
 using Remote::Frame;
 using Remote::FrameType;
-
-Remote::WriteResult ResultOf(SendFailure failure) {
-    switch (failure) {
-        case SendFailure::NotConnected:
-            return Remote::WriteResult::NotConnected;
-        case SendFailure::TimedOut:
-            return Remote::WriteResult::TimedOut;
-        case SendFailure::Stalled:
-            return Remote::WriteResult::Stalled;
-        case SendFailure::Failed:
-            break;
-    }
-    return Remote::WriteResult::Failed;
-}
 
 Frame UnitFrame(FrameType type, std::uint32_t unit, std::uint32_t value) {
     Frame frame;
@@ -190,20 +177,13 @@ void ServeSession::Open(std::uint32_t number) {
     unit.credit = Remote::kInitialCredit;
     unit.outgoing.clear();
     unit.states.clear();
-    unit.session = std::make_unique<UnitSession>(m_registry, unit.id,
-                                                 m_events.SessionWakes(number, unit.generation));
     // The unit's reader may read on only as far as the client takes.
-    unit.session->ReleaseOnlyWhenTold();
-    unit.session->JoinReceivedBlocks();
-    unit.session->CutAtStateChanges();
-    unit.session->Attach();
-    const OpenResult opened = m_registry.OpenSystem(unit.id);
-    if (opened != OpenResult::Opened) {
+    OpenResult opened = OpenResult::Failed;
+    unit.session = OpenServedUnit(m_registry, m_events, unit.id, number, unit.generation, opened);
+    if (unit.session == nullptr) {
         // Left closed: the client is told it is not connected, and its lines are answered so
         // until it opens the unit again.
-        unit.session->Detach();
         unit.open = false;
-        unit.session.reset();
         ++unit.generation;
         PrintMessage(UnitNotOpenedText(unit.name, opened));
         Queue(UnitFrame(FrameType::State, number, 0));
@@ -254,7 +234,7 @@ void ServeSession::HandleEvent(ServeEvents::Event& event) {
         case ServeEvents::Event::Kind::NotWritten:
             unit.session->LineNotWritten();
             Queue(UnitFrame(FrameType::WriteResult, event.unit,
-                            static_cast<std::uint32_t>(ResultOf(event.failure))));
+                            static_cast<std::uint32_t>(WriteResultOf(event.failure))));
             break;
     }
 }

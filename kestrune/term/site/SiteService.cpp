@@ -9,6 +9,7 @@
 #include "diagnostics/Log.h"
 #include "platform/WaitReady.h"
 #include "term/Messages.h"
+#include "term/ServedUnit.h"
 #include "term/TermSession.h"
 #include "term/site/PasswordPrompt.h"
 #include "term/site/PeerPerson.h"
@@ -37,20 +38,6 @@ Frame UnitFrame(FrameType type, std::uint32_t unit, std::uint32_t value = 0) {
     frame.unit = unit;
     frame.value = value;
     return frame;
-}
-
-Remote::WriteResult ResultOf(SendFailure failure) {
-    switch (failure) {
-        case SendFailure::NotConnected:
-            return Remote::WriteResult::NotConnected;
-        case SendFailure::TimedOut:
-            return Remote::WriteResult::TimedOut;
-        case SendFailure::Stalled:
-            return Remote::WriteResult::Stalled;
-        case SendFailure::Failed:
-            break;
-    }
-    return Remote::WriteResult::Failed;
 }
 
 std::string_view WithoutLineEnd(std::string_view line) {
@@ -184,7 +171,7 @@ int SiteService::Run() {
                     break;
                 case ServeEvents::Event::Kind::NotWritten:
                     OnLineAnswered(event.unit, unit.session->LineNotWritten(),
-                                   ResultOf(event.failure));
+                                   WriteResultOf(event.failure));
                     break;
                 case ServeEvents::Event::Kind::Data:
                     break;
@@ -258,18 +245,11 @@ void SiteService::TryOpen(std::uint32_t number) {
     Unit& unit = m_units[number];
     // Opened once and for good: the registry reads it again when it comes back.
     ++unit.generation;
-    unit.session = std::make_unique<UnitSession>(m_registry, unit.id,
-                                                 m_events.SessionWakes(number, unit.generation));
     // The reader waits for the input holder's terminal, as it would for a single client's; the
     // loop releases what it has handed on.
-    unit.session->ReleaseOnlyWhenTold();
-    unit.session->JoinReceivedBlocks();
-    unit.session->CutAtStateChanges();
-    unit.session->Attach();
-    const OpenResult opened = m_registry.OpenSystem(unit.id);
-    if (opened != OpenResult::Opened) {
-        unit.session->Detach();
-        unit.session.reset();
+    OpenResult opened = OpenResult::Failed;
+    unit.session = OpenServedUnit(m_registry, m_events, unit.id, number, unit.generation, opened);
+    if (unit.session == nullptr) {
         PrintMessage(UnitNotOpenedText(unit.name, opened) +
                      " It is tried again when the units change.");
         return;
