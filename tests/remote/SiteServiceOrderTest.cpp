@@ -22,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "FrameLog.h"
 #include "PollUntil.h"
+#include "ThreadWaits.h"
 #include "demo/DemoUnits.h"
 #include "remote/FrameCodec.h"
 #include "term/ServeEvents.h"
@@ -42,7 +44,7 @@ using Remote::Frame;
 using Remote::FrameType;
 
 // A client of the service's socket that speaks version 2.
-class Client {
+class Client : public FrameLog {
 public:
     explicit Client(const std::string& path) {
         m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -76,26 +78,10 @@ public:
             if (::poll(&ready, 1, 50) <= 0) continue;
             const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
             if (count <= 0) return false;
-            m_decoder.Feed(buffer, static_cast<std::size_t>(count));
-            while (const auto frame = m_decoder.Next()) frames.push_back(*frame);
+            Feed(m_decoder, buffer, static_cast<std::size_t>(count));
         }
         return true;
     }
-    bool HasFrame(FrameType type, std::uint32_t value, std::size_t from = 0) const {
-        for (std::size_t i = from; i < frames.size(); ++i) {
-            if (frames[i].type == type && frames[i].value == value) return true;
-        }
-        return false;
-    }
-    std::string Data() const {
-        std::string all;
-        for (const Frame& frame : frames) {
-            if (frame.type == FrameType::Data) all += frame.bytes;
-        }
-        return all;
-    }
-
-    std::vector<Frame> frames;
 
 private:
     int m_fd = -1;
@@ -195,13 +181,7 @@ protected:
         errorsRead = -1;
     }
     // The service's thread waits in a write to standard error.
-    bool InWriteToErrors() const {
-        std::ifstream file("/proc/self/task/" + std::to_string(serviceThread.load()) + "/syscall");
-        std::string number;
-        std::string fd;
-        file >> number >> fd;
-        return number == std::to_string(SYS_write) && fd == "0x2";
-    }
+    bool InWriteToErrors() const { return ThreadWaitsInWrite(serviceThread.load(), STDERR_FILENO); }
 
     SignalGate signals;
     ServeEvents events;

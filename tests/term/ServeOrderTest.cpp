@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "FrameLog.h"
 #include "PollUntil.h"
+#include "ThreadWaits.h"
 #include "demo/DemoUnits.h"
 #include "remote/FrameCodec.h"
 #include "term/ServeEvents.h"
@@ -33,7 +35,7 @@ using namespace std::chrono_literals;
 using Remote::Frame;
 using Remote::FrameType;
 
-class ServeOrderTest : public ::testing::Test {
+class ServeOrderTest : public ::testing::Test, protected FrameLog {
 protected:
     void SetUp() override {
         g_pMainDialog = &events;
@@ -106,32 +108,14 @@ protected:
             }
             const ssize_t count = ::read(fromSession, buffer, sizeof buffer);
             if (count <= 0) return false;
-            decoder.Feed(buffer, static_cast<std::size_t>(count));
-            while (const auto frame = decoder.Next()) frames.push_back(*frame);
+            Feed(decoder, buffer, static_cast<std::size_t>(count));
         }
         return true;
-    }
-    bool HasFrame(FrameType type, std::uint32_t value, std::size_t from = 0) const {
-        for (std::size_t i = from; i < frames.size(); ++i) {
-            if (frames[i].type == type && frames[i].value == value) return true;
-        }
-        return false;
-    }
-    std::string Data() const {
-        std::string all;
-        for (const Frame& frame : frames) {
-            if (frame.type == FrameType::Data) all += frame.bytes;
-        }
-        return all;
     }
     // The session's thread waits in a write to this test's pipe (the kernel says which call a
     // thread waits in, and on which descriptor).
     bool SessionWaitsInItsWrite() const {
-        std::ifstream call("/proc/self/task/" + std::to_string(servingThread.load()) + "/syscall");
-        long number = -1;
-        std::string fd;
-        call >> number >> fd;
-        return number == SYS_write && fd == "0x" + std::to_string(sessionOutput);
+        return ThreadWaitsInWrite(servingThread.load(), sessionOutput);
     }
 
     ServeEvents events;
@@ -150,7 +134,6 @@ protected:
     int status = -1;
     std::atomic<bool> finished{false};
     Remote::FrameDecoder decoder{Remote::kProtocolVersion};
-    std::vector<Frame> frames;
 };
 
 TEST_F(ServeOrderTest, BytesOfANewConnectionComeAfterTheStateFramesAndNoneIsLost) {
