@@ -103,12 +103,22 @@ std::size_t ReceivedBytes::KeepLines(std::size_t lines) {
         return 0;
     }
     const std::size_t dropLines = m_lineStarts.size() - lines;
-    m_lineStarts.erase(m_lineStarts.begin(),
-                       m_lineStarts.begin() + static_cast<std::ptrdiff_t>(dropLines));
     const std::uint64_t newFirst =
-        m_lineStarts.empty() ? m_firstOffset + Size() : m_lineStarts.front();
+        dropLines == m_lineStarts.size() ? m_firstOffset + Size() : m_lineStarts[dropLines];
     const auto dropped = static_cast<std::size_t>(newFirst - m_firstOffset);
-    m_begin += dropped;
+    DropBefore(newFirst);
+    return dropped;
+}
+
+void ReceivedBytes::DropBefore(std::uint64_t offset) {
+    const std::uint64_t newFirst = std::min(offset, m_firstOffset + Size());
+    if (newFirst <= m_firstOffset) {
+        return;
+    }
+    while (!m_lineStarts.empty() && m_lineStarts.front() < newFirst) {
+        m_lineStarts.pop_front();
+    }
+    m_begin += static_cast<std::size_t>(newFirst - m_firstOffset);
     m_firstOffset = newFirst;
     // The block the oldest kept byte belongs to keeps its time.
     while (m_arrivals.size() > 1 && m_arrivals[1].first <= newFirst) {
@@ -122,5 +132,4 @@ std::size_t ReceivedBytes::KeepLines(std::size_t lines) {
         m_bytes.erase(0, m_begin);
         m_begin = 0;
     }
-    return dropped;
 }

@@ -33,6 +33,8 @@ public:
     std::size_t DroppedToKeep(std::size_t lines) const;
     // Drops the oldest whole lines until at most `lines` are left; the bytes dropped.
     std::size_t KeepLines(std::size_t lines);
+    // Drops the bytes before stream offset `offset`, and the lines that begin there.
+    void DropBefore(std::uint64_t offset);
 
 private:
     std::string m_bytes;
