@@ -1,12 +1,14 @@
 // A read-only, multi-line text field that holds at most a set number of characters, counted as
 // received (a carriage return and a line feed are one character each). Text that would carry it
-// past its limit is cut off. Line ends show as line breaks: CR LF, a lone LF or a lone CR each
-// start a new line, also when a CR and its LF arrive in separate pieces.
+// past its limit is cut off; or, with a scrollback, it keeps a number of lines, dropping the
+// oldest whole lines. Line ends show as line breaks: CR LF, a lone LF or a lone CR each start a
+// new line, also when a CR and its LF arrive in separate pieces. Long lines wrap at the width.
 //
-// The held text changes at once; the picture follows at most once per display frame, so a
-// stream of appends costs one layout per frame, and not at all while the window is minimized.
-// Appending keeps the user's selection, and the view follows new text only while it is scrolled to
-// the bottom (and not held, as while the user searches).
+// What it holds is the received bytes themselves (output/OutputLines); only the lines in sight
+// are laid out and painted, so a million lines cost about their bytes, and a stream costs the
+// scan for line ends plus at most one picture per display frame (none while minimized).
+// Appending keeps the user's selection, and the view follows new text only while it is scrolled
+// to the bottom (and not held, as while the user searches).
 //
 // Each received line keeps the time its first character arrived; a gutter beside the text shows
 // it on request, so the stamps are never part of the text itself.
@@ -20,31 +22,34 @@
 // caret is reported only as the user moves it.
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QString>
+#include <QTextLayout>
 #include <QTimer>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "capture/CaptureText.h"
+#include "output/OutputLines.h"
 #include "output/ReceivedBytes.h"
 #include "ui/OutputHighlight.h"
 
 class Announcer;
 class HexView;
-class OutputHighlighter;
 
-class OutputField : public QPlainTextEdit {
+class OutputField : public QAbstractScrollArea {
     Q_DECLARE_TR_FUNCTIONS(OutputField)
 
 public:
@@ -52,9 +57,9 @@ public:
     ~OutputField() override;
 
     void LimitText(int maxCharacters);
-    int GetWindowTextLength() const { return static_cast<int>(m_text.size() - m_textBegin); }
+    int GetWindowTextLength() const;
     // The text as held, line ends as received; notices are not part of it.
-    QString GetWindowText() const { return m_textBegin == 0 ? m_text : m_text.mid(m_textBegin); }
+    QString GetWindowText() const;
     void SetWindowText(const QString& text);
 
     // Puts the caret after the last character (the view follows as the field's rule says).
@@ -63,9 +68,8 @@ public:
     // it in this program, so the held text grows at its end.
     void ReplaceSel(const QString& text);
     // Appends each piece of Latin-1 text in order, as one edit, the field being emptied before a
-    // piece whenever it holds more than `emptiedAbove` characters. Zero bytes are fill: neither
-    // held nor shown, and what follows them is text like any other. Only the pieces that stay
-    // are converted, so a large batch costs little more than its last 64000 characters.
+    // piece whenever it holds more than `emptiedAbove` characters. Zero bytes are fill: held
+    // with the bytes but not shown, and what follows them is text like any other.
     // `arrivedMs` holds when each piece arrived (milliseconds since the epoch), one per piece;
     // empty means now.
     void AppendPieces(const std::vector<std::string_view>& received, int emptiedAbove,
@@ -78,7 +82,7 @@ public:
     std::size_t ScrollbackLines() const { return m_scrollbackLines; }
     // The bytes held, as received (zero bytes included), with their arrival times: what the
     // hex view shows. Empties and drops lines with the text.
-    const ReceivedBytes& Received() const { return m_received; }
+    const ReceivedBytes& Received() const { return m_lines.Bytes(); }
     // Colours what the rules match in the text view, now and as text arrives (a rule later in
     // the list wins where two match); none by default. Only the picture changes.
     void SetHighlights(std::vector<OutputHighlight> rules);
@@ -108,13 +112,59 @@ public:
     bool IsAnnouncer(const QObject* object) const;
 
     // Shows the picture of everything held now, without waiting for the next frame.
-    void CatchUp() { ShowHeldText(true); }
+    void CatchUp() { UpdateView(true); }
     // While held, new text never scrolls the view (a search is reading it).
     void HoldView(bool held) { m_viewHeld = held; }
     // Changes whenever the picture's text does (a search of it stays good while it does not).
     quint64 PictureRevision() const { return m_pictureRevision; }
     // Called whenever the picture's text changed (new text, a notice, emptied).
     void OnPictureChanged(std::function<void()> changed) { m_pictureChanged = std::move(changed); }
+
+    // The picture's text: the unit's lines and the notices, each line end one '\n'. Positions
+    // and line numbers count in it, from the first line held.
+    QString toPlainText() const;
+    qsizetype CharacterCount() const;
+    QString TextBetween(qsizetype start, qsizetype end) const;
+    // Lines shown, the last (still open, empty after a line end) included.
+    int LineCount() const;
+    QString LineText(int line) const;
+    qsizetype LinePosition(int line) const;
+    // The line that holds `position`, its line end included.
+    int LineOfPosition(qsizetype position) const;
+    bool IsNoticeLine(int line) const;
+
+    // The caret and the selection, which runs from the anchor to the caret.
+    qsizetype CaretPosition() const;
+    qsizetype AnchorPosition() const;
+    qsizetype SelectionStart() const { return std::min(CaretPosition(), AnchorPosition()); }
+    qsizetype SelectionEnd() const { return std::max(CaretPosition(), AnchorPosition()); }
+    bool HasSelection() const { return m_anchor != m_caret; }
+    QString SelectedText() const;
+    int CaretLine() const { return LineOfPosition(CaretPosition()); }
+    int CaretColumn() const { return static_cast<int>(CaretPosition() - LinePosition(CaretLine())); }
+    // Selects from `anchor` to `caret` (only moves the caret when they are equal) and scrolls
+    // the caret into view as far as it takes.
+    void Select(qsizetype anchor, qsizetype caret);
+    void SelectAll();
+    // The selection to the clipboard.
+    void Copy() const;
+
+    // In the viewport's coordinates: the position nearest `point`, and where a character is
+    // painted (empty when out of sight).
+    qsizetype PositionAt(const QPoint& point) const;
+    QRect CharacterRect(qsizetype position) const;
+    int FirstVisibleLine() const;
+    int LastVisibleLine() const;
+    // Scrolls as far as it takes for `position` to be in sight.
+    void ScrollToPosition(qsizetype position);
+
+    // Where `term` begins in the picture's text, in order.
+    std::vector<qsizetype> Find(const QString& term, bool matchCase) const;
+    // Marks the matches at `starts` (ascending, `length` characters each), the one at
+    // `current` apart; `starts` must stay as it is until the marks change. nullptr: none.
+    void SetFindMarks(const std::vector<qsizetype>* starts, qsizetype length, qsizetype current);
+    // The highlight rules' colours in a line, as painted.
+    QList<QTextLayout::FormatRange> HighlightsOfLine(int line) const;
 
     // The time stamp gutter: off by default.
     void ShowTimeStamps(bool shown);
@@ -144,8 +194,10 @@ public:
     bool SaveHeldText(const QString& path, QString& reason) const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -156,8 +208,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     // Paints the focus mark over the frame.
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // The accessibility filter's hook: the toolkit's reports of an output field's text changes
@@ -169,54 +223,82 @@ private:
     // `heldBack`: text came within the interval, as under a stream.
     void ReportChanges(bool heldBack);
 
-    // Keeps a block's bytes (appended to the text from `from` on, fill left out when `hadFill`)
-    // and notes the lines it begins.
-    void KeepReceived(std::string_view bytes, bool hadFill, qsizetype from, qint64 arrivedMs);
-    // Text appended from `from` on after a notice that broke the unit's line begins a line of
-    // the picture, stamped as one.
-    void NoteLineAfterNotice(qsizetype from, qint64 arrivedMs);
-    // Notes the lines that begin in the held text from `from` on as arrived at `arrivedMs`.
-    void NoteLineStarts(qsizetype from, qint64 arrivedMs);
+    // Appends bytes as received; `arrivedMs` < 0: now.
+    void Keep(std::string_view bytes, std::int64_t arrivedMs);
+    void Empty();
+    void KeepScrollback();
     void AskWhereToSave();
     int GutterWidth() const;
     void ScheduleViewUpdate();
-    void UpdateView();
-    // `whole`: all the text held, never only a flood's last lines.
-    void ShowHeldText(bool whole = false);
-    // The user looks: a flood's last lines give way to the whole text.
-    void ShowWholePicture();
-    // Where the lines a flood shows of itself begin in the held text.
-    qsizetype TailStart() const;
+    // `now`: also while out of sight, and before the frame is due.
+    void UpdateView(bool now = false);
     // A minimized or closed window shows nothing: its picture waits until it is back.
     bool ViewIsOutOfSight() const;
 
-    // Drops the oldest whole lines past the scrollback, from the bytes, the text and the picture.
-    void KeepScrollback();
-    void KeepPictureScrollback();
-    void NoteReceivedChange();
+    // Laying out: a line's layout at the viewport's width, kept for the lines in sight.
+    struct LaidOut {
+        std::unique_ptr<QTextLayout> layout;
+        int height = 0;
+    };
+    const LaidOut& Layout(std::uint64_t line) const;
+    void ForgetLayouts();
+    QString PictureLine(std::uint64_t line) const;
+    int TextWidth() const;
+    int LineSpacing() const;
+    // The scroll bar counts lines; its end shows the last ones.
+    void UpdateScrollRange();
+    std::uint64_t TopLine() const;
+    // The line under `y` of the viewport and its top; the last in sight past the bottom.
+    std::uint64_t LineAtY(int y, int* top) const;
+    int LineTop(std::uint64_t line) const;  // from the viewport's top; -1 when above or below
+    std::uint64_t PositionAtPoint(const QPoint& point) const;
+    // Moves the caret (the anchor with it unless `extend`), as the user did.
+    void MoveCaret(std::uint64_t to, bool extend);
+    void CaretIntoView();
+    void NoteSelectionChanged();
+    std::uint64_t Absolute(qsizetype position) const;
+    qsizetype Relative(std::uint64_t position) const;
+    std::uint64_t VisualLineMove(std::uint64_t from, int lines) const;
+    std::uint64_t WordMove(std::uint64_t from, bool forward) const;
+    void SelectWordOrLine(std::uint64_t at, bool line);
+    void CopyTo(QClipboard::Mode mode) const;
 
-    QString m_text;
-    // Where the held text begins in m_text: a scrollback's dropped lines are given back in bulk,
-    // not moved out one take at a time.
-    qsizetype m_textBegin = 0;
-    ReceivedBytes m_received;
+    OutputLines m_lines;
     std::size_t m_scrollbackLines = 0;
+    int m_limit = 30000;
     HexView* m_hexView = nullptr;
     quint64 m_pictureRevision = 1;
-    OutputHighlighter* m_highlighter = nullptr;
+    std::vector<OutputHighlight> m_highlights;
     QAction* m_hexAction = nullptr;
     QList<QAction*> m_windowActions;
     std::function<void()> m_beforeMenu;
-    int m_limit = 30000;
-    qsizetype m_shownLength = 0;  // characters of m_text already in the picture
-    bool m_viewCleared = false;
-    bool m_lastShownWasCarriageReturn = false;
-    bool m_lastShownEndsLine = true;
+
+    // The picture: what of the lines it shows, and where the user is in it.
+    std::uint64_t m_shownEnd = 0;  // positions up to here are in the picture
+    std::uint64_t m_shownEndLine = 0;
+    bool m_shownEmptied = false;  // emptied since the last picture
+    std::uint64_t m_topLine = 0;
+    std::uint64_t m_anchor = 0;
+    std::uint64_t m_caret = 0;
+    bool m_caretShown = true;  // the blink's phase
+    int m_blinkTimer = 0;
+    int m_dragTimer = 0;
+    QPoint m_dragAt;
+    bool m_dragging = false;
+    bool m_wordDrag = false;
+    QElapsedTimer m_lastDoubleClick;
+    const std::vector<qsizetype>* m_marks = nullptr;
+    qsizetype m_markLength = 0;
+    qsizetype m_currentMark = -1;
+    mutable std::unordered_map<std::uint64_t, LaidOut> m_layouts;
+    int m_layoutWidth = -1;
+
     bool m_focusByKeyboard = false;
     bool m_viewWaitsForSight = false;
     bool m_flooded = false;  // the last picture brought more than a screenful
     bool m_viewHeld = false;
     bool m_followsEnd = true;  // the view was last left at the bottom
+    bool m_settingRange = false;
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
     int m_announceIntervalMs = 1000;
@@ -225,26 +307,14 @@ private:
     QTimer m_announce;
     bool m_reportPending = false;
     bool m_emptiedSinceReport = false;
-    int m_reportedLength = 0;  // of the picture, as last reported
-    QString m_unspoken;        // the last part of the text that came since the last report
-    int m_userMoves = 0;       // inside a key or mouse event of the user's
+    qsizetype m_reportedLength = 0;  // of the picture, as last reported
+    QString m_unspoken;              // the last part of the text that came since the last report
+    int m_userMoves = 0;             // inside a key or mouse event of the user's
     // Taken in turn: a screen reader reads an announcement's text when it handles the report,
     // which may be after the next one was made.
     std::array<std::unique_ptr<Announcer>, 4> m_announcers;
     std::size_t m_nextAnnouncer = 0;
     QAction* m_announceAction = nullptr;
-    // Where each line of the held text begins (counted from the first character held since the
-    // field was last emptied), and when it arrived.
-    std::deque<std::pair<qint64, qint64>> m_lineStarts;
-    std::vector<std::size_t> m_blockLineStarts;  // reused for each block
-    qint64 m_textBase = 0;          // characters of the text dropped from its start (scrollback)
-    qint64 m_msBeforeText = -1;     // when the line before the held text began
-    bool m_picturePartial = false;  // the picture shows a flood's last lines only
-    bool m_noticeShown = false;     // since the picture was last begun again
-
-    // A notice came inside the unit's last line shown.
-    bool m_noticeBrokeLine = false;
-    QTimer m_completePicture;
     std::function<void()> m_pictureChanged;
     std::function<QString()> m_saveName;
     QWidget* m_gutter = nullptr;
