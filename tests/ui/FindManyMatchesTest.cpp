@@ -1,18 +1,29 @@
-// Find over a long scrollback: every match counted, past a few thousand only those in sight
-// marked, and the marks following the view as it scrolls.
+// Find over a long scrollback: every match counted, the marks painted on the lines in sight
+// wherever the view is scrolled to.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <string>
 
 #include "support/HandleEvents.h"
+#include "support/PaintedMarks.h"
 #include "ui/FindBar.h"
 #include "ui/OutputField.h"
 
 namespace {
+
+// Each line in sight begins with a match: every one of them shows its mark.
+void ExpectEveryLineInSightMarked(OutputField& field) {
+    ASSERT_LT(field.FirstVisibleLine(), field.LastVisibleLine());
+    for (int line = field.FirstVisibleLine(); line <= field.LastVisibleLine(); ++line) {
+        if (field.LineText(line).startsWith("match") &&
+            !field.CharacterRect(field.LinePosition(line) + 4).isEmpty()) {
+            EXPECT_TRUE(ShowsFindMark(field, field.LinePosition(line))) << "line " << line;
+        }
+    }
+}
 
 TEST(FindManyMatchesTest, MarksWhatIsInSightAndFollowsTheView) {
     QWidget window;
@@ -34,21 +45,20 @@ TEST(FindManyMatchesTest, MarksWhatIsInSightAndFollowsTheView) {
     bar.Open();
     bar.Term()->setText("match");
     EXPECT_EQ(bar.MatchCount(), 5000);
-    const auto marked = field->extraSelections();
-    ASSERT_FALSE(marked.isEmpty());
-    EXPECT_LT(marked.size(), 200) << "only those in sight";
-    // Each mark is on a line in sight, the current match among them.
-    const QTextBlock top = field->cursorForPosition(QPoint(0, 0)).block();
-    for (const auto& mark : marked) {
-        EXPECT_GE(mark.cursor.selectionStart(), top.position());
-        EXPECT_EQ(mark.cursor.selectedText(), "match");
-    }
+    EXPECT_EQ(bar.Position(), "1 of 5000");
+    EXPECT_EQ(field->SelectedText(), "match");
+    ExpectEveryLineInSightMarked(*field);
+    EXPECT_TRUE(ShowsCurrentFindMark(*field, bar.CurrentStart()));
     // Scrolled to the end: the marks are there.
     field->verticalScrollBar()->setValue(field->verticalScrollBar()->maximum());
-    const auto atEnd = field->extraSelections();
-    ASSERT_FALSE(atEnd.isEmpty());
-    EXPECT_GT(atEnd.back().cursor.selectionStart(),
-              field->document()->findBlockByNumber(4900).position());
+    EXPECT_GT(field->FirstVisibleLine(), 4900);
+    ExpectEveryLineInSightMarked(*field);
+    EXPECT_FALSE(ShowsCurrentFindMark(*field, field->LinePosition(4999))) << "not the current";
+    // Stepping back from the first match wraps to the last, in sight and set apart.
+    QTest::keyClick(bar.Term(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(bar.Position(), "5000 of 5000");
+    EXPECT_EQ(bar.CurrentStart(), field->LinePosition(4999));
+    EXPECT_TRUE(ShowsCurrentFindMark(*field, bar.CurrentStart()));
     EXPECT_EQ(bar.MatchCount(), 5000);
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -203,7 +204,8 @@ TEST_F(LineSendingTest, APastedBlockGoesAsOneCarriageReturnLineEachWhicheverWayI
         sentBefore = all.size();
         EXPECT_TRUE(Input(m_terminal)->text().isEmpty());
         EXPECT_TRUE(Input(m_terminal)->isEnabled());
-        Output(m_terminal)->clear();
+        Output(m_terminal)->SetWindowText(QString());
+        Output(m_terminal)->CatchUp();
     }
 }
 
@@ -343,7 +345,8 @@ TEST_F(LineSendingTest, AUnitPulledOutAndBackGetsEveryLineOnce) {
     std::size_t before = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Output(m_terminal)->clear();
+        Output(m_terminal)->SetWindowText(QString());
+        Output(m_terminal)->CatchUp();
         std::string block;
         for (const std::string& line : Numbered(10, "\n")) block += line;
         QApplication::clipboard()->setText(QString::fromLatin1(block));

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextCursor>
 #include <QTimer>
 #include <QWidget>
 #include <string_view>
@@ -96,28 +95,25 @@ TEST(OutputFieldTest, AppendingKeepsTheSelectionAndFollowsOnlyAtTheBottom) {
         lines += QStringLiteral("line %1\r\n").arg(i);
     }
     field.ReplaceSel(lines);
-    ASSERT_TRUE(HandleEventsUntil([&] { return field.document()->blockCount() > 90; }));
+    ASSERT_TRUE(HandleEventsUntil([&] { return field.LineCount() > 90; }));
     QScrollBar* bar = field.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows while at the bottom";
 
-    QTextCursor selection(field.document());
-    selection.setPosition(5);
-    selection.setPosition(12, QTextCursor::KeepAnchor);
-    field.setTextCursor(selection);
-    const QString selected = field.textCursor().selectedText();
+    field.Select(5, 12);
+    const QString selected = field.SelectedText();
     bar->setValue(10);  // the user scrolls up to read
 
     field.ReplaceSel("more\r\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return field.toPlainText().endsWith("more\n"); }));
-    EXPECT_EQ(field.textCursor().selectedText(), selected);
+    EXPECT_EQ(field.SelectedText(), selected);
     EXPECT_EQ(bar->value(), 10) << "a reader who scrolled up stays where they are";
 
     bar->setValue(bar->maximum());
     field.ReplaceSel("last\r\n");
     ASSERT_TRUE(HandleEventsUntil([&] { return field.toPlainText().endsWith("last\n"); }));
     EXPECT_EQ(bar->value(), bar->maximum()) << "back at the bottom, the view follows again";
-    EXPECT_EQ(field.textCursor().selectedText(), selected);
+    EXPECT_EQ(field.SelectedText(), selected);
 }
 
 // A row shown under the output (the progress of a send of many lines) or a smaller window
@@ -144,7 +140,7 @@ TEST(OutputFieldTest, AViewAtTheBottomKeepsFollowingWhenTheFieldIsResized) {
             lines += QStringLiteral("line %1\r\n").arg(i);
         }
         field.ReplaceSel(lines);
-        ASSERT_TRUE(HandleEventsUntil([&] { return field.document()->blockCount() > 90; }));
+        ASSERT_TRUE(HandleEventsUntil([&] { return field.LineCount() > 90; }));
         QScrollBar* bar = field.verticalScrollBar();
         ASSERT_EQ(bar->value(), bar->maximum());
         if (c.scrolledUp) {

@@ -1,10 +1,9 @@
-// A flood watched from the bottom: the picture shows its last lines only while it comes, and the
-// whole text once it calms down or as soon as the user scrolls, selects or searches.
+// A flood watched from the bottom: the picture holds the whole text as soon as it shows, the view
+// at its last lines, and stays whole when the user scrolls, selects or searches.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
 #include <QTest>
-#include <QTextCursor>
 #include <string>
 #include <string_view>
 
@@ -43,17 +42,18 @@ protected:
     OutputField m_field;
 };
 
-TEST_F(OutputFloodTest, ShowsTheLastLinesWhileItComesAndAllOnceItStops) {
+TEST_F(OutputFloodTest, ShowsTheWholeTextAtOnceWithTheViewAtItsEnd) {
     const std::string flood = Lines(0, 2000);
     m_field.AppendPieces({flood}, 60000);
     WaitForPicture("flood line 1999\n");
-    const int lines = m_field.document()->blockCount();
-    EXPECT_LT(lines, 500) << "only the last lines are laid out";
-    EXPECT_GE(lines, 50) << "enough to fill the view";
+    EXPECT_EQ(m_field.toPlainText(), Shown(flood)) << "the first picture holds every line";
+    EXPECT_EQ(m_field.LineCount(), 2001);
     EXPECT_EQ(m_field.GetWindowText().toStdString(), flood) << "everything is held";
-    // Calm: the whole text comes back by itself, the view still at the bottom.
-    EXPECT_TRUE(HandleEventsUntil([&] { return m_field.toPlainText() == Shown(flood); }));
-    EXPECT_EQ(m_field.verticalScrollBar()->value(), m_field.verticalScrollBar()->maximum());
+    QScrollBar* bar = m_field.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(m_field.LastVisibleLine(), m_field.LineCount() - 1) << "the last lines in sight";
+    EXPECT_GT(m_field.LastVisibleLine() - m_field.FirstVisibleLine(), 3) << "a full view";
+    EXPECT_EQ(m_field.LineText(m_field.LastVisibleLine() - 1), "flood line 1999");
 }
 
 TEST_F(OutputFloodTest, TheWholeTextComesAsSoonAsTheUserLooks) {
@@ -78,7 +78,6 @@ TEST_F(OutputFloodTest, TheWholeTextComesAsSoonAsTheUserLooks) {
         const std::string flood = Lines(0, 2000);
         m_field.AppendPieces({flood}, 60000);
         WaitForPicture("flood line 1999\n");
-        ASSERT_LT(m_field.document()->blockCount(), 500);
         look.look(m_field);
         EXPECT_EQ(m_field.toPlainText(), Shown(flood)) << "at once, not after a while";
         if (std::string_view(look.name) == "scrolls") {
@@ -94,14 +93,11 @@ TEST_F(OutputFloodTest, TheWholeTextComesAsSoonAsTheUserLooks) {
 TEST_F(OutputFloodTest, AReaderOrANoticeGetsEveryLine) {
     m_field.AppendPieces({Lines(0, 100)}, 60000);
     m_field.CatchUp();
-    QTextCursor selected(m_field.document());
-    selected.setPosition(0);
-    selected.setPosition(5, QTextCursor::KeepAnchor);
-    m_field.setTextCursor(selected);
+    m_field.Select(0, 5);
     m_field.AppendPieces({Lines(100, 2000)}, 60000);
     WaitForPicture("flood line 1999\n");
     EXPECT_EQ(m_field.toPlainText(), Shown(Lines(0, 2000)));
-    EXPECT_EQ(m_field.textCursor().selectedText(), "flood");
+    EXPECT_EQ(m_field.SelectedText(), "flood");
 
     m_field.SetWindowText(QString());
     m_field.AppendPieces({Lines(0, 10)}, 60000);

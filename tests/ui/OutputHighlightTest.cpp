@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QTextBlock>
 #include <QTextLayout>
 #include <string>
 #include <string_view>
@@ -22,10 +21,10 @@ const QColor kBlue(0x10, 0x30, 0xd0);
 // Each coloured run of the picture: its text and colour, top to bottom.
 std::vector<std::pair<QString, QColor>> ColouredRuns(const OutputField& field) {
     std::vector<std::pair<QString, QColor>> runs;
-    for (QTextBlock block = field.document()->firstBlock(); block.isValid(); block = block.next()) {
-        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+    for (int line = 0; line < field.LineCount(); ++line) {
+        for (const QTextLayout::FormatRange& range : field.HighlightsOfLine(line)) {
             if (range.format.hasProperty(QTextFormat::ForegroundBrush)) {
-                runs.emplace_back(block.text().mid(range.start, range.length),
+                runs.emplace_back(field.LineText(line).mid(range.start, range.length),
                                   range.format.foreground().color());
             }
         }
@@ -88,8 +87,8 @@ TEST(OutputHighlightTest, TheCopyAndTheBytesAreAsReceivedAndRulesCanGo) {
     field.AppendPieces({std::string("link fail\0ed\r\n", 14)}, 60000);
     field.CatchUp();
     ASSERT_EQ(ColouredRuns(field).size(), 1U);
-    field.selectAll();
-    field.copy();
+    field.SelectAll();
+    field.Copy();
     EXPECT_EQ(QApplication::clipboard()->text(), "link failed\n");
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasHtml() &&
                  QApplication::clipboard()->mimeData()->html().contains("#d01010"))

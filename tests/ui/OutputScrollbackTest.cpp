@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,8 +80,8 @@ TEST(OutputScrollbackTest, NeverEmptiesAndIgnoresTheCharacterBound) {
         field.AppendPieces({std::string_view(lines).substr(at, 4096)}, 60000);
     }
     EXPECT_EQ(field.GetWindowText().toStdString(), Lines(2000, 12000));
-    ASSERT_TRUE(HandleEventsUntil([&] { return field.document()->blockCount() == 10001; }));
-    EXPECT_EQ(field.document()->firstBlock().text(), "line 2000");
+    ASSERT_TRUE(HandleEventsUntil([&] { return field.LineCount() == 10001; }));
+    EXPECT_EQ(field.LineText(0), "line 2000");
     EXPECT_EQ(field.Received().FirstOffset(), Lines(0, 2000).size());
 }
 
@@ -95,26 +93,22 @@ TEST(OutputScrollbackTest, TheSelectionStaysOnItsTextAsOlderLinesGo) {
     field.AppendPieces({Lines(0, 40)}, 60000);
     field.CatchUp();
     // "line 30" selected, as the user would.
-    const int start = field.document()->findBlockByNumber(30).position();
-    QTextCursor selected(field.document());
-    selected.setPosition(start);
-    selected.setPosition(start + 7, QTextCursor::KeepAnchor);
-    field.setTextCursor(selected);
-    ASSERT_EQ(field.textCursor().selectedText(), "line 30");
+    const qsizetype start = field.LinePosition(30);
+    field.Select(start, start + 7);
+    ASSERT_EQ(field.SelectedText(), "line 30");
     for (int i = 40; i < 70; ++i) {
         field.AppendPieces({Lines(i, i + 1)}, 60000);
         field.CatchUp();
     }
-    EXPECT_EQ(field.document()->firstBlock().text(), "line 20");
-    EXPECT_EQ(field.textCursor().selectedText(), "line 30") << "the selection kept its text";
-    EXPECT_EQ(field.textCursor().selectionStart(),
-              field.document()->findBlockByNumber(10).position());
+    EXPECT_EQ(field.LineText(0), "line 20");
+    EXPECT_EQ(field.SelectedText(), "line 30") << "the selection kept its text";
+    EXPECT_EQ(field.SelectionStart(), field.LinePosition(10));
     // Once its own line goes, nothing is selected.
     for (int i = 70; i < 90; ++i) {
         field.AppendPieces({Lines(i, i + 1)}, 60000);
         field.CatchUp();
     }
-    EXPECT_FALSE(field.textCursor().hasSelection());
+    EXPECT_FALSE(field.HasSelection());
 }
 
 TEST(OutputScrollbackTest, EachKeptLineKeepsItsStamp) {

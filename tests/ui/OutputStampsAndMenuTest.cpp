@@ -250,8 +250,8 @@ TEST(OutputStampsTest, TextAfterANoticeInsideALineStartsALineWithItsOwnStamp) {
             std::string text = bytes;
             std::erase(text, '\0');
             EXPECT_EQ(field.GetWindowText().toLatin1().toStdString(), text);
-            field.selectAll();
-            field.copy();
+            field.SelectAll();
+            field.Copy();
             EXPECT_EQ(QApplication::clipboard()->text(), c.shown) << "a copy as the picture";
         }
     }
@@ -308,8 +308,8 @@ TEST(OutputStampsTest, TheGutterIsOffByDefaultAndTakesNoTextWhenOn) {
     field->TimeStampsAction()->trigger();
     EXPECT_TRUE(field->TimeStampsShown());
     EXPECT_GT(field->viewport()->geometry().left(), textLeft) << "the gutter takes room";
-    field->selectAll();
-    field->copy();
+    field->SelectAll();
+    field->Copy();
     EXPECT_EQ(QApplication::clipboard()->text(), "line\n");
 
     field->ShowTimeStamps(false);

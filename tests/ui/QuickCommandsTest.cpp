@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextLayout>
 #include <mutex>
 
@@ -361,11 +360,11 @@ TEST_F(QuickCommandsTest, TheFilesScrollbackAndHighlightsReachTheOutput) {
     Output(m_terminal)->AppendPieces({"one\r\ntwo\r\nALARM 7 on trunk\r\nfour\r\n"}, 60000);
     Output(m_terminal)->CatchUp();
     QStringList coloured;
-    for (QTextBlock block = Output(m_terminal)->document()->firstBlock(); block.isValid();
-         block = block.next()) {
-        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+    OutputField* output = Output(m_terminal);
+    for (int line = 0; line < output->LineCount(); ++line) {
+        for (const QTextLayout::FormatRange& range : output->HighlightsOfLine(line)) {
             if (range.format.foreground().color() == QColor(0xd0, 0x10, 0x10)) {
-                coloured << block.text().mid(range.start, range.length);
+                coloured << output->LineText(line).mid(range.start, range.length);
             }
         }
     }

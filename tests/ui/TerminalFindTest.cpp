@@ -6,8 +6,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <string>
+#include <vector>
 
 #include "KestruneFixture.h"
+#include "support/PaintedMarks.h"
 #include "ui/FindBar.h"
 
 namespace {
@@ -68,7 +70,7 @@ TEST_F(TerminalFindTest, FindsAcrossBlocksStepsBothWaysAndKeepsItsMatchWhileText
     EXPECT_EQ(m_terminal->focusWidget(), m_bar->Term());
     QTest::keyClicks(m_bar->Term(), "alarm");
     EXPECT_EQ(m_bar->Position(), "1 of 2");
-    EXPECT_EQ(output->textCursor().selectedText(), "alarm");
+    EXPECT_EQ(output->SelectedText(), "alarm");
 
     const struct {
         Qt::Key key;
@@ -87,25 +89,25 @@ TEST_F(TerminalFindTest, FindsAcrossBlocksStepsBothWaysAndKeepsItsMatchWhileText
         SCOPED_TRACE(step.position);
         QTest::keyClick(m_bar->Term(), step.key, step.modifiers);
         EXPECT_EQ(m_bar->Position(), step.position);
-        EXPECT_EQ(output->textCursor().selectedText(), step.selected);
+        EXPECT_EQ(output->SelectedText(), step.selected);
     }
     EXPECT_TRUE(Input(m_terminal)->text().isEmpty()) << "Enter in the bar sends nothing";
 
     m_bar->MatchCase()->click();
     EXPECT_EQ(m_bar->Position(), "1 of 1");
-    EXPECT_EQ(output->textCursor().selectedText(), "alarm");
+    EXPECT_EQ(output->SelectedText(), "alarm");
     m_bar->MatchCase()->click();
     EXPECT_EQ(m_bar->Position(), "1 of 2");
     QTest::keyClicks(m_bar->Term(), "z");
     EXPECT_EQ(m_bar->Position(), "No matches");
-    EXPECT_FALSE(output->textCursor().hasSelection()) << "the last term's match is not kept";
+    EXPECT_FALSE(output->HasSelection()) << "the last term's match is not kept";
     QTest::keyClick(m_bar->Term(), Qt::Key_Backspace);
     EXPECT_EQ(m_bar->Position(), "1 of 2");
 
     // More text, with another match, while the bar is open: the current match, the selection and
     // the view stay where they are, the count grows, and the focus stays in the bar.
     const int scrolledTo = output->verticalScrollBar()->value();
-    const int selectionStart = output->textCursor().selectionStart();
+    const qsizetype selectionStart = output->SelectionStart();
     Deliver(m_terminal, "one more ala");
     Deliver(m_terminal, "rm\r\n");
     DeliverLines(60, "later");
@@ -113,9 +115,17 @@ TEST_F(TerminalFindTest, FindsAcrossBlocksStepsBothWaysAndKeepsItsMatchWhileText
         << m_bar->Position().toStdString();
     WaitForPicture("later 59\n");
     EXPECT_EQ(output->verticalScrollBar()->value(), scrolledTo);
-    EXPECT_EQ(output->textCursor().selectionStart(), selectionStart);
+    EXPECT_EQ(output->SelectionStart(), selectionStart);
     EXPECT_EQ(m_terminal->focusWidget(), m_bar->Term());
-    EXPECT_EQ(output->extraSelections().size(), 3) << "every match marked, the new one too";
+    // Every match marked, the new one too: each shows its mark when scrolled into sight.
+    const std::vector<qsizetype> matches = output->Find("alarm", false);
+    ASSERT_EQ(matches.size(), 3U);
+    for (const qsizetype match : matches) {
+        output->ScrollToPosition(match);
+        EXPECT_TRUE(ShowsFindMark(*output, match)) << match;
+    }
+    output->ScrollToPosition(selectionStart);
+    EXPECT_TRUE(ShowsCurrentFindMark(*output, selectionStart)) << "the current match set apart";
     QTest::keyClick(m_bar->Term(), Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(m_bar->Position(), "3 of 3") << "the new match is found";
 
@@ -123,7 +133,8 @@ TEST_F(TerminalFindTest, FindsAcrossBlocksStepsBothWaysAndKeepsItsMatchWhileText
     EXPECT_FALSE(m_bar->isVisible());
     EXPECT_TRUE(m_terminal->isVisible()) << "Escape closes the bar, not the window";
     EXPECT_EQ(m_terminal->focusWidget(), Input(m_terminal));
-    EXPECT_TRUE(output->extraSelections().isEmpty()) << "no marks left";
+    output->ScrollToPosition(matches.front());
+    EXPECT_EQ(FindMarkPixels(*output), 0) << "no marks left";
 }
 
 TEST_F(TerminalFindTest, TheViewStaysWhileTheBarIsOpenAndFollowsAgainAfter) {

@@ -78,8 +78,8 @@ TEST_F(TerminalFocusTest, ABlockMovesTheFocusToTheInputOnlyFromTheOutputOrFromNo
         if (std::string_view(c.where) == "output, text selected") {
             ASSERT_TRUE(
                 HandleEventsUntil([&] { return !Output(terminal)->toPlainText().isEmpty(); }));
-            Output(terminal)->selectAll();  // the user is about to copy
-            ASSERT_TRUE(Output(terminal)->textCursor().hasSelection());
+            Output(terminal)->SelectAll();  // the user is about to copy
+            ASSERT_TRUE(Output(terminal)->HasSelection());
         }
         ASSERT_EQ(terminal->focusWidget(), c.before);
         Deliver(terminal, "block\r\n");
