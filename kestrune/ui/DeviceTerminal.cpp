@@ -183,7 +183,7 @@ bool DeviceTerminal::OnInitDialog() {
 void DeviceTerminal::UseFixedPitchFont() {
     const int room = m_output->width() - 2 * m_output->frameWidth() -
                      m_output->verticalScrollBar()->sizeHint().width() -
-                     2 * static_cast<int>(m_output->document()->documentMargin());
+                     2 * OutputField::kTextMargin;
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (!IsFixedPitch(fixed)) {
         // Platforms without a theme (offscreen, bare X) answer with the proportional default.
@@ -528,7 +528,7 @@ std::size_t DeviceTerminal::TakeReceived() {
     // another window is never activated.
     QWidget* focused = focusWidget();
     const bool idleInOutput = focused == m_output && !m_output->FocusCameByKeyboard() &&
-                              !m_output->textCursor().hasSelection();
+                              !m_output->HasSelection();
     if (focused == nullptr || focused == this || idleInOutput) {
         m_input->setFocus();
     }

@@ -8,9 +8,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
 #include <utility>
@@ -81,11 +78,6 @@ FindBar::FindBar(OutputField* field, std::function<void()> closed, QWidget* pare
             Mark();
         }
     });
-    connect(m_field->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (m_open && m_matches.size() > kMarkedEverywhere) {
-            PaintMarks();
-        }
-    });
 
     // F3 works anywhere in the window, and opens the bar when it is closed.
     const auto stepKey = [this, parent](QKeySequence key, bool backward) {
@@ -117,7 +109,7 @@ void FindBar::Close() {
     m_open = false;
     hide();
     m_field->HoldView(false);
-    m_field->setExtraSelections({});
+    m_field->SetFindMarks(nullptr, 0, -1);
     if (m_closed) {
         m_closed();
     }
@@ -146,9 +138,8 @@ void FindBar::OnTermChanged() {
     if (m_matches.empty()) {
         // The last term's match is no answer to this one.
         // The caret stays where it began, so that taking a letter back finds it again.
-        QTextCursor caret = m_field->textCursor();
-        caret.setPosition(caret.selectionStart());
-        m_field->setTextCursor(caret);
+        const qsizetype caret = m_field->SelectionStart();
+        m_field->Select(caret, caret);
         AnnouncePosition();
         return;
     }
@@ -163,15 +154,7 @@ void FindBar::Mark() {
     if (m_field->PictureRevision() != m_searchedRevision || term != m_searchedTerm ||
         matchCase != m_searchedCase) {
         m_matches.clear();
-        if (!term.isEmpty()) {
-            const Qt::CaseSensitivity sensitivity =
-                matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-            const QString text = m_field->document()->toPlainText();
-            for (qsizetype at = text.indexOf(term, 0, sensitivity); at >= 0;
-                 at = text.indexOf(term, at + term.size(), sensitivity)) {
-                m_matches.push_back(at);
-            }
-        }
+        m_matches = m_field->Find(term, matchCase);
         m_searchedRevision = m_field->PictureRevision();
         m_searchedTerm = term;
         m_searchedCase = matchCase;
@@ -184,33 +167,8 @@ void FindBar::Mark() {
 }
 
 void FindBar::PaintMarks() {
-    const QString term = m_term->text();
-    // Past a few thousand only those in sight: a long scrollback may hold a match on every line.
-    auto first = m_matches.cbegin();
-    auto last = m_matches.cend();
-    if (m_matches.size() > kMarkedEverywhere) {
-        const QRect view = m_field->viewport()->rect();
-        const qsizetype top = m_field->cursorForPosition(view.topLeft()).block().position();
-        const QTextBlock bottom = m_field->cursorForPosition(view.bottomRight()).block();
-        const qsizetype end = bottom.position() + bottom.length();
-        first = std::lower_bound(m_matches.cbegin(), m_matches.cend(), top - term.size());
-        last = std::lower_bound(first, m_matches.cend(), end);
-    }
-    QTextCharFormat match;
-    match.setBackground(QColor(0xff, 0xec, 0x7a));
-    match.setForeground(Qt::black);
-    QTextCharFormat current = match;
-    current.setBackground(QColor(0xff, 0x96, 0x32));
-    QList<QTextEdit::ExtraSelection> marks;
-    marks.reserve(static_cast<qsizetype>(last - first));
-    for (auto marked = first; marked != last; ++marked) {
-        const qsizetype at = *marked;
-        QTextCursor cursor(m_field->document());
-        cursor.setPosition(static_cast<int>(at));
-        cursor.setPosition(static_cast<int>(at + term.size()), QTextCursor::KeepAnchor);
-        marks.append({cursor, at == m_currentStart ? current : match});
-    }
-    m_field->setExtraSelections(marks);
+    // The field paints those in sight: a long scrollback may hold a match on every line.
+    m_field->SetFindMarks(&m_matches, m_term->text().size(), m_currentStart);
 }
 
 void FindBar::Step(bool backward) {
@@ -222,7 +180,7 @@ void FindBar::Step(bool backward) {
     auto at = std::lower_bound(m_matches.begin(), m_matches.end(), m_currentStart);
     if (m_currentStart < 0) {
         // None chosen yet: the nearest from the caret (the start of the field at first).
-        const qsizetype caret = m_field->textCursor().selectionStart();
+        const qsizetype caret = m_field->SelectionStart();
         at = std::lower_bound(m_matches.begin(), m_matches.end(), caret);
         if (backward) {
             at = at == m_matches.begin() ? m_matches.end() - 1 : at - 1;
@@ -236,11 +194,7 @@ void FindBar::Step(bool backward) {
     }
     m_currentStart = *at;
     // The match becomes the selection, to copy; the view scrolls only as far as it takes.
-    QTextCursor cursor(m_field->document());
-    cursor.setPosition(static_cast<int>(m_currentStart));
-    cursor.setPosition(static_cast<int>(m_currentStart + m_term->text().size()),
-                       QTextCursor::KeepAnchor);
-    m_field->setTextCursor(cursor);
+    m_field->Select(m_currentStart, m_currentStart + m_term->text().size());
     Mark();
     AnnouncePosition();
 }
@@ -254,8 +208,8 @@ void FindBar::AnnouncePosition() {
         m_field->Announce(position);
         return;
     }
-    const QTextBlock line = m_field->document()->findBlock(static_cast<int>(m_currentStart));
-    m_field->Announce(tr("%1: %2").arg(position, line.text().trimmed()));
+    const QString line = m_field->LineText(m_field->LineOfPosition(m_currentStart));
+    m_field->Announce(tr("%1: %2").arg(position, line.trimmed()));
 }
 
 QString FindBar::Position() const {

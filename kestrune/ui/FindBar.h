@@ -42,9 +42,7 @@ protected:
 private:
     // Searches again and marks; the current match stays while it is still there.
     void Mark();
-    // Marks the matches: all of them, or past kMarkedEverywhere those in sight.
     void PaintMarks();
-    static constexpr std::size_t kMarkedEverywhere = 2000;
     void Step(bool backward);
     void OnTermChanged();
     // Speaks where the search is, and the current match's line, to a screen reader.
