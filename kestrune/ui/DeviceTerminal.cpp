@@ -181,10 +181,9 @@ bool DeviceTerminal::OnInitDialog() {
 }
 
 void DeviceTerminal::UseFixedPitchFont() {
-    // The field paints its text 4 pixels in from each side, as a text document does.
-    constexpr int kTextMargin = 4;
     const int room = m_output->width() - 2 * m_output->frameWidth() -
-                     m_output->verticalScrollBar()->sizeHint().width() - 2 * kTextMargin;
+                     m_output->verticalScrollBar()->sizeHint().width() -
+                     2 * OutputField::kTextMargin;
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (!IsFixedPitch(fixed)) {
         // Platforms without a theme (offscreen, bare X) answer with the proportional default.
@@ -528,8 +527,8 @@ std::size_t DeviceTerminal::TakeReceived() {
     // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
     // another window is never activated.
     QWidget* focused = focusWidget();
-    const bool idleInOutput =
-        focused == m_output && !m_output->FocusCameByKeyboard() && !m_output->HasSelection();
+    const bool idleInOutput = focused == m_output && !m_output->FocusCameByKeyboard() &&
+                              !m_output->HasSelection();
     if (focused == nullptr || focused == this || idleInOutput) {
         m_input->setFocus();
     }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
@@ -137,8 +138,8 @@ void FindBar::OnTermChanged() {
     if (m_matches.empty()) {
         // The last term's match is no answer to this one.
         // The caret stays where it began, so that taking a letter back finds it again.
-        const qsizetype start = m_field->SelectionStart();
-        m_field->Select(start, start);
+        const qsizetype caret = m_field->SelectionStart();
+        m_field->Select(caret, caret);
         AnnouncePosition();
         return;
     }
@@ -153,9 +154,7 @@ void FindBar::Mark() {
     if (m_field->PictureRevision() != m_searchedRevision || term != m_searchedTerm ||
         matchCase != m_searchedCase) {
         m_matches.clear();
-        if (!term.isEmpty()) {
-            m_matches = m_field->Find(term, matchCase);
-        }
+        m_matches = m_field->Find(term, matchCase);
         m_searchedRevision = m_field->PictureRevision();
         m_searchedTerm = term;
         m_searchedCase = matchCase;
@@ -163,8 +162,13 @@ void FindBar::Mark() {
     if (!std::binary_search(m_matches.begin(), m_matches.end(), m_currentStart)) {
         m_currentStart = -1;  // emptied with the field, or no longer a match
     }
-    m_field->SetFindMarks(&m_matches, term.size(), m_currentStart);
+    PaintMarks();
     m_position->setText(Position());
+}
+
+void FindBar::PaintMarks() {
+    // The field paints those in sight: a long scrollback may hold a match on every line.
+    m_field->SetFindMarks(&m_matches, m_term->text().size(), m_currentStart);
 }
 
 void FindBar::Step(bool backward) {

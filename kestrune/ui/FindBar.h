@@ -42,6 +42,7 @@ protected:
 private:
     // Searches again and marks; the current match stays while it is still there.
     void Mark();
+    void PaintMarks();
     void Step(bool backward);
     void OnTermChanged();
     // Speaks where the search is, and the current match's line, to a screen reader.

@@ -56,6 +56,9 @@ public:
     explicit OutputField(QWidget* parent = nullptr);
     ~OutputField() override;
 
+    // Room around the text, as a text document has.
+    static constexpr int kTextMargin = 4;
+
     void LimitText(int maxCharacters);
     int GetWindowTextLength() const;
     // The text as held, line ends as received; notices are not part of it.
@@ -141,7 +144,9 @@ public:
     bool HasSelection() const { return m_anchor != m_caret; }
     QString SelectedText() const;
     int CaretLine() const { return LineOfPosition(CaretPosition()); }
-    int CaretColumn() const { return static_cast<int>(CaretPosition() - LinePosition(CaretLine())); }
+    int CaretColumn() const {
+        return static_cast<int>(CaretPosition() - LinePosition(CaretLine()));
+    }
     // Selects from `anchor` to `caret` (only moves the caret when they are equal) and scrolls
     // the caret into view as far as it takes.
     void Select(qsizetype anchor, qsizetype caret);
@@ -211,7 +216,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     // Paints the focus mark over the frame.
     bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
 
 private:
     // The accessibility filter's hook: the toolkit's reports of an output field's text changes
