@@ -14,12 +14,14 @@
 
 namespace {
 
-// Each line in sight begins with a match: every one of them shows its mark.
+// Each line in sight begins with a match: every one of them shows its mark, but the current one,
+// which is the selection and painted as such.
 void ExpectEveryLineInSightMarked(OutputField& field) {
     ASSERT_LT(field.FirstVisibleLine(), field.LastVisibleLine());
     for (int line = field.FirstVisibleLine(); line <= field.LastVisibleLine(); ++line) {
         if (field.LineText(line).startsWith("match") &&
-            !field.CharacterRect(field.LinePosition(line) + 4).isEmpty()) {
+            !field.CharacterRect(field.LinePosition(line) + 4).isEmpty() &&
+            field.LinePosition(line) != field.SelectionStart()) {
             EXPECT_TRUE(ShowsFindMark(field, field.LinePosition(line))) << "line " << line;
         }
     }
@@ -48,17 +50,19 @@ TEST(FindManyMatchesTest, MarksWhatIsInSightAndFollowsTheView) {
     EXPECT_EQ(bar.Position(), "1 of 5000");
     EXPECT_EQ(field->SelectedText(), "match");
     ExpectEveryLineInSightMarked(*field);
-    EXPECT_TRUE(ShowsCurrentFindMark(*field, bar.CurrentStart()));
     // Scrolled to the end: the marks are there.
     field->verticalScrollBar()->setValue(field->verticalScrollBar()->maximum());
     EXPECT_GT(field->FirstVisibleLine(), 4900);
     ExpectEveryLineInSightMarked(*field);
-    EXPECT_FALSE(ShowsCurrentFindMark(*field, field->LinePosition(4999))) << "not the current";
-    // Stepping back from the first match wraps to the last, in sight and set apart.
+    // Stepping back from the first match wraps to the last, which becomes the selection; the one
+    // it was is marked again.
     QTest::keyClick(bar.Term(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(bar.Position(), "5000 of 5000");
     EXPECT_EQ(bar.CurrentStart(), field->LinePosition(4999));
-    EXPECT_TRUE(ShowsCurrentFindMark(*field, bar.CurrentStart()));
+    EXPECT_EQ(field->SelectionStart(), bar.CurrentStart());
+    ExpectEveryLineInSightMarked(*field);
+    field->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(ShowsFindMark(*field, 0)) << "the first match, no longer current";
     EXPECT_EQ(bar.MatchCount(), 5000);
 }
 

@@ -8,10 +8,16 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <ostream>
 #include <string>
 
 #include "support/HandleEvents.h"
 #include "ui/OutputField.h"
+
+// Failures show the text.
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -106,12 +112,8 @@ TEST_F(OutputViewTest, DraggingPastTheBottomScrollsTheSelectionOn) {
     EXPECT_TRUE(m_field.SelectedText().startsWith("line 1\nline 2\n"));
 }
 
-TEST_F(OutputViewTest, ADoubleClickSelectsAWordAndShiftClickExtends) {
+TEST_F(OutputViewTest, ShiftClickExtendsTheSelectionEitherWay) {
     Show("PBX> show alarm-list now\r\nnext line\r\n");
-    const qsizetype alarm = m_field.toPlainText().indexOf("alarm");
-    QTest::mouseDClick(m_field.viewport(), Qt::LeftButton, {}, At(alarm + 2));
-    EXPECT_EQ(m_field.SelectedText(), "alarm");
-
     QTest::mouseClick(m_field.viewport(), Qt::LeftButton, {}, At(Position(0, 5)));
     QTest::mouseClick(m_field.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(Position(1, 4)));
     EXPECT_EQ(m_field.SelectedText(), "show alarm-list now\nnext");
@@ -119,6 +121,28 @@ TEST_F(OutputViewTest, ADoubleClickSelectsAWordAndShiftClickExtends) {
     QTest::mouseClick(m_field.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(Position(0, 0)));
     EXPECT_EQ(m_field.SelectedText(), "PBX> ");
     EXPECT_EQ(m_field.AnchorPosition(), Position(0, 5));
+}
+
+TEST_F(OutputViewTest, ADoubleClickSelectsAWordAndAThirdTheLine) {
+    Show("PBX> show alarm-list now\r\nnext line\r\n");
+    const qsizetype alarm = m_field.toPlainText().indexOf("alarm");
+    QTest::mouseDClick(m_field.viewport(), Qt::LeftButton, {}, At(alarm + 2));
+    EXPECT_EQ(m_field.SelectedText(), "alarm");
+    QTest::mouseClick(m_field.viewport(), Qt::LeftButton, {}, At(alarm + 2));
+    EXPECT_TRUE(m_field.SelectedText().startsWith("PBX> show alarm-list now"))
+        << m_field.SelectedText().toStdString();
+}
+
+// Fails while the view has this fault: a click elsewhere right after a double-click is taken
+// for a third click and selects that line; it should place the caret, as ever.
+TEST_F(OutputViewTest, AClickElsewhereRightAfterADoubleClickPlacesTheCaret) {
+    Show("PBX> show alarm-list now\r\nnext line\r\n");
+    const qsizetype alarm = m_field.toPlainText().indexOf("alarm");
+    QTest::mouseDClick(m_field.viewport(), Qt::LeftButton, {}, At(alarm + 2));
+    ASSERT_EQ(m_field.SelectedText(), "alarm");
+    QTest::mouseClick(m_field.viewport(), Qt::LeftButton, {}, At(Position(1, 2)));
+    EXPECT_FALSE(m_field.HasSelection()) << m_field.SelectedText().toStdString();
+    EXPECT_EQ(m_field.CaretPosition(), Position(1, 2));
 }
 
 // Whatever ended the lines as they came (CR LF, a lone LF, a lone CR), the copy ends them with
@@ -201,7 +225,10 @@ TEST_F(OutputViewTest, ScrollingByWheelOrPageKeepsTheSelection) {
     EXPECT_EQ(m_field.LineText(0), "line 0");
     EXPECT_EQ(m_field.SelectedText(), "line 290");
     EXPECT_EQ(m_field.SelectionStart(), start);
-    Wheel(m_field, -1000);
+    // A notch scrolls at most a page; turned on and on, the wheel stops at the end.
+    for (int turn = 0; turn < 100; ++turn) {
+        Wheel(m_field, -10);
+    }
     EXPECT_EQ(m_field.LastVisibleLine(), m_field.LineCount() - 1) << "the end, no further";
     EXPECT_EQ(m_field.SelectedText(), "line 290");
 }

@@ -42,10 +42,6 @@ bool ShowsFindMark(OutputField& field, qsizetype position) {
     return CellShows(field, position, kMatch) || CellShows(field, position, kCurrent);
 }
 
-bool ShowsCurrentFindMark(OutputField& field, qsizetype position) {
-    return CellShows(field, position, kCurrent);
-}
-
 int FindMarkPixels(OutputField& field) {
     const QImage picture = Picture(field);
     int marked = 0;

@@ -9,7 +9,5 @@ class OutputField;
 // True when the character at `position` is in sight and painted on a find mark's background
 // (the current match's or another's).
 bool ShowsFindMark(OutputField& field, qsizetype position);
-// Whether the current match's background is the one there.
-bool ShowsCurrentFindMark(OutputField& field, qsizetype position);
 // How many pixels of the view show a find mark's background.
 int FindMarkPixels(OutputField& field);
