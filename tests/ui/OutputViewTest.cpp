@@ -265,4 +265,29 @@ TEST_F(OutputViewTest, TheViewFollowsAStreamOnlyFromTheBottom) {
     EXPECT_EQ(m_field.LastVisibleLine(), m_field.LineCount() - 1) << "following again";
 }
 
+// Fails while the view has this fault. At the default bound the field is emptied before the text
+// that would carry it past 60,000 characters: what the reader scrolled up to is gone, the empty
+// field is at its bottom, and the view follows the new text from there, as it always did.
+TEST_F(OutputViewTest, AViewScrolledUpFollowsAgainOnceTheFieldIsEmptied) {
+    int next = 0;
+    const auto stream = [&](int lines) {
+        for (int i = 0; i < lines; ++i, ++next) {
+            m_field.AppendPieces({Lines(next, next + 1)}, 60000);
+            if (i % 50 == 0) {
+                QCoreApplication::processEvents();
+            }
+        }
+        const QString last = QStringLiteral("line %1\n").arg(next - 1);
+        ASSERT_TRUE(HandleEventsUntil([&] { return m_field.toPlainText().endsWith(last); }));
+    };
+    stream(4000);  // about 44,000 characters
+    Wheel(m_field, 5);
+    ASSERT_LT(m_field.LastVisibleLine(), m_field.LineCount() - 1);
+    stream(2000);  // past 60,000: emptied on the way
+    ASSERT_LT(m_field.GetWindowTextLength(), 30000) << "emptied";
+    EXPECT_EQ(m_field.LastVisibleLine(), m_field.LineCount() - 1) << "following again";
+    stream(100);
+    EXPECT_EQ(m_field.LastVisibleLine(), m_field.LineCount() - 1) << "following again";
+}
+
 }  // namespace
