@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/HandleEvents.h"
-#include "support/PaintedMarks.h"
+#include "support/PaintedPicture.h"
 #include "ui/FindBar.h"
 #include "ui/OutputField.h"
 

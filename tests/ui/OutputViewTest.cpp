@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "support/HandleEvents.h"
+#include "support/PaintedPicture.h"
 #include "ui/OutputField.h"
 
 // Failures show the text.
@@ -263,6 +265,31 @@ TEST_F(OutputViewTest, TheViewFollowsAStreamOnlyFromTheBottom) {
     m_field.verticalScrollBar()->setValue(m_field.verticalScrollBar()->maximum());
     stream(50);
     EXPECT_EQ(m_field.LastVisibleLine(), m_field.LineCount() - 1) << "following again";
+}
+
+// What the rules colour is painted in its colour, and only that; a selection over it is painted
+// as the selection.
+TEST_F(OutputViewTest, HighlightsAndTheSelectionArePaintedWhereTheyAre) {
+    const QColor red(0xd0, 0x10, 0x10);
+    m_field.SetHighlights({{QRegularExpression("ALARM \\d+"), red}});
+    Show("ok so far\r\nALARM 3 on trunk\r\n");
+    const auto reddish = [](const QColor& pixel) {
+        return pixel.red() > 140 && pixel.green() < 90 && pixel.blue() < 90;
+    };
+    const qsizetype alarm = m_field.LinePosition(1);
+    EXPECT_GT(PixelsOfCharacters(m_field, alarm, alarm + 7, reddish), 10) << "ALARM 3 in red";
+    EXPECT_EQ(PixelsOfCharacters(m_field, alarm + 7, alarm + 16, reddish), 0) << "the rest not";
+    EXPECT_EQ(PixelsOfCharacters(m_field, 0, 9, reddish), 0);
+
+    const QColor selection = m_field.palette().color(QPalette::Active, QPalette::Highlight);
+    const auto selected = [&](const QColor& pixel) { return pixel.rgb() == selection.rgb(); };
+    ASSERT_EQ(PixelsOfCharacters(m_field, 0, 16, selected), 0) << "nothing selected yet";
+    m_field.Select(3, alarm + 5);
+    const int cells = PixelsOfCharacters(m_field, 3, 9, [](const QColor&) { return true; });
+    EXPECT_GT(PixelsOfCharacters(m_field, 3, 9, selected) * 3, cells) << "so far: selected";
+    EXPECT_GT(PixelsOfCharacters(m_field, alarm, alarm + 5, selected), 0) << "ALARM: selected";
+    EXPECT_EQ(PixelsOfCharacters(m_field, 0, 2, selected), 0) << "ok: not";
+    EXPECT_EQ(PixelsOfCharacters(m_field, alarm + 6, alarm + 16, selected), 0);
 }
 
 // Fails while the view has this fault. At the default bound the field is emptied before the text

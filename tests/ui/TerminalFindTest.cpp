@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "KestruneFixture.h"
-#include "support/PaintedMarks.h"
+#include "support/PaintedPicture.h"
 #include "ui/FindBar.h"
 
 namespace {
