@@ -267,6 +267,22 @@ TEST_F(OutputViewTest, TheViewFollowsAStreamOnlyFromTheBottom) {
     EXPECT_EQ(m_field.LastVisibleLine(), m_field.LineCount() - 1) << "following again";
 }
 
+// Kept by lines, the oldest go as new ones come: a reader scrolled up keeps the same text in
+// sight until it is itself dropped, and is then at the oldest line held.
+TEST_F(OutputViewTest, AReaderScrolledUpKeepsTheTextInSightWhileOlderLinesGo) {
+    m_field.SetScrollbackLines(500);
+    Show(Lines(0, 500));
+    m_field.verticalScrollBar()->setValue(200);
+    ASSERT_EQ(m_field.LineText(m_field.FirstVisibleLine()), "line 200");
+    Show(Lines(500, 600));
+    EXPECT_EQ(m_field.LineText(0), "line 100");
+    EXPECT_EQ(m_field.LineText(m_field.FirstVisibleLine()), "line 200");
+    EXPECT_EQ(m_field.verticalScrollBar()->value(), m_field.FirstVisibleLine());
+    Show(Lines(600, 1400));
+    EXPECT_EQ(m_field.FirstVisibleLine(), 0);
+    EXPECT_EQ(m_field.LineText(0), "line 900");
+}
+
 // What the rules colour is painted in its colour, and only that; a selection over it is painted
 // as the selection.
 TEST_F(OutputViewTest, HighlightsAndTheSelectionArePaintedWhereTheyAre) {
