@@ -203,11 +203,13 @@ TEST_F(OutputViewTest, ALongLineWrapsAtTheWidthAndEachRowIsReachedByTheMouse) {
     QTest::mouseMove(m_field.viewport(), At(rowEnd + 3));
     QTest::mouseRelease(m_field.viewport(), Qt::LeftButton, {}, At(rowEnd + 3));
     EXPECT_EQ(m_field.SelectedText(), QString::fromStdString(longLine).mid(rowEnd - 2 - start, 5));
-    // Narrower, the same line takes more rows.
+    // Narrower, the first row's end goes onto a later row.
     m_field.resize(250, 200);
     QCoreApplication::processEvents();
-    EXPECT_GT(m_field.CharacterRect(start + static_cast<qsizetype>(longLine.size()) - 2).top(),
-              last.top());
+    m_field.verticalScrollBar()->setValue(1);  // the long line at the top
+    const QRect narrowFirst = m_field.CharacterRect(start);
+    ASSERT_FALSE(narrowFirst.isEmpty());
+    EXPECT_GT(m_field.CharacterRect(rowEnd).top(), narrowFirst.top());
 }
 
 TEST_F(OutputViewTest, ScrollingByWheelOrPageKeepsTheSelection) {
