@@ -44,6 +44,8 @@ TEST(FindManyMatchesTest, MarksWhatIsInSightAndFollowsTheView) {
     }
     field->AppendPieces({lines}, 60000);
     field->CatchUp();
+    // Under a flood the scroll bar is drawn a few times a second: this is about the marks.
+    ASSERT_TRUE(HandleEventsUntil([&] { return field->verticalScrollBar()->maximum() > 4900; }));
     bar.Open();
     bar.Term()->setText("match");
     EXPECT_EQ(bar.MatchCount(), 5000);
@@ -61,7 +63,7 @@ TEST(FindManyMatchesTest, MarksWhatIsInSightAndFollowsTheView) {
     EXPECT_EQ(bar.CurrentStart(), field->LinePosition(4999));
     EXPECT_EQ(field->SelectionStart(), bar.CurrentStart());
     ExpectEveryLineInSightMarked(*field);
-    field->verticalScrollBar()->setValue(0);
+    field->ScrollToPosition(0);
     EXPECT_TRUE(ShowsFindMark(*field, 0)) << "the first match, no longer current";
     EXPECT_EQ(bar.MatchCount(), 5000);
 }

@@ -61,6 +61,8 @@ TEST_F(OutputFloodTest, TheWholeTextComesAsSoonAsTheUserLooks) {
         const char* name;
         void (*look)(OutputField&);
     } looks[] = {
+        // Fails while the view's scroll bar, held back under a flood, is where it was last drawn:
+        // the page up must start from the lines in sight.
         {"scrolls",
          [](OutputField& field) {
              field.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);

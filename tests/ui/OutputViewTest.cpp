@@ -64,6 +64,13 @@ protected:
         return QPoint(cell.left() + cell.width() / 4, cell.center().y());
     }
     qsizetype Position(int line, int column) { return m_field.LinePosition(line) + column; }
+    // Under a flood the scroll bar is drawn a few times a second: a test of something else waits
+    // until it shows where the view is.
+    void WaitForTheScrollBar() {
+        QScrollBar* bar = m_field.verticalScrollBar();
+        ASSERT_TRUE(HandleEventsUntil(
+            [&] { return bar->maximum() > 0 && bar->value() == m_field.FirstVisibleLine(); }));
+    }
 
     OutputField m_field;
 };
@@ -274,6 +281,7 @@ TEST_F(OutputViewTest, TheViewFollowsAStreamOnlyFromTheBottom) {
 TEST_F(OutputViewTest, AReaderScrolledUpKeepsTheTextInSightWhileOlderLinesGo) {
     m_field.SetScrollbackLines(500);
     Show(Lines(0, 500));
+    WaitForTheScrollBar();
     m_field.verticalScrollBar()->setValue(200);
     ASSERT_EQ(m_field.LineText(m_field.FirstVisibleLine()), "line 200");
     Show(Lines(500, 600));
@@ -283,6 +291,41 @@ TEST_F(OutputViewTest, AReaderScrolledUpKeepsTheTextInSightWhileOlderLinesGo) {
     Show(Lines(600, 1400));
     EXPECT_EQ(m_field.FirstVisibleLine(), 0);
     EXPECT_EQ(m_field.LineText(0), "line 900");
+}
+
+// Fails while the view has this fault: under a flood the scroll bar is drawn only a few times a
+// second, and a wheel notch, a page step or a position brought into sight meanwhile starts from
+// where the bar was last drawn, hundreds of lines back, instead of from the lines in sight.
+TEST_F(OutputViewTest, ScrollingDuringAFloodStartsFromTheLinesInSight) {
+    const struct {
+        const char* what;
+        void (*scroll)(OutputField&);
+    } cases[] = {
+        {"a wheel notch", [](OutputField& field) { Wheel(field, 1); }},
+        {"a page up on the bar",
+         [](OutputField& field) {
+             field.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+         }},
+        {"a position brought into sight (a find step, a selection)",
+         [](OutputField& field) {
+             field.ScrollToPosition(field.LinePosition(field.FirstVisibleLine() - 5));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_field.SetWindowText(QString());
+        m_field.SetScrollbackLines(100000);
+        m_field.CatchUp();
+        // Two pictures of a flood in a row, as a fast unit gives them.
+        Show(Lines(0, 1000));
+        Show(Lines(1000, 2000));
+        const int before = m_field.FirstVisibleLine();
+        ASSERT_EQ(m_field.LastVisibleLine(), m_field.LineCount() - 1);
+        c.scroll(m_field);
+        EXPECT_LT(m_field.FirstVisibleLine(), before) << "scrolled up";
+        EXPECT_GE(m_field.FirstVisibleLine(), before - 2 * m_field.verticalScrollBar()->pageStep())
+            << "by a notch or a page, from the lines in sight";
+    }
 }
 
 // What the rules colour is painted in its colour, and only that; a selection over it is painted
@@ -326,6 +369,7 @@ TEST_F(OutputViewTest, AViewScrolledUpFollowsAgainOnceTheFieldIsEmptied) {
         ASSERT_TRUE(HandleEventsUntil([&] { return m_field.toPlainText().endsWith(last); }));
     };
     stream(4000);  // about 44,000 characters
+    WaitForTheScrollBar();
     Wheel(m_field, 5);
     ASSERT_LT(m_field.LastVisibleLine(), m_field.LineCount() - 1);
     stream(2000);  // past 60,000: emptied on the way
