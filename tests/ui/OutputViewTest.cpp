@@ -39,6 +39,21 @@ void Wheel(OutputField& field, int notches) {
     QApplication::sendEvent(field.viewport(), &wheel);
 }
 
+// A third click counts within the double-click interval: long enough here that a loaded machine
+// never lets it pass between two clicks of a test.
+class SlowDoubleClicks {
+public:
+    SlowDoubleClicks() : m_interval(QApplication::doubleClickInterval()) {
+        QApplication::setDoubleClickInterval(10000);
+    }
+    ~SlowDoubleClicks() { QApplication::setDoubleClickInterval(m_interval); }
+    SlowDoubleClicks(const SlowDoubleClicks&) = delete;
+    SlowDoubleClicks& operator=(const SlowDoubleClicks&) = delete;
+
+private:
+    int m_interval;
+};
+
 class OutputViewTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -133,6 +148,7 @@ TEST_F(OutputViewTest, ShiftClickExtendsTheSelectionEitherWay) {
 }
 
 TEST_F(OutputViewTest, ADoubleClickSelectsAWordAndAThirdTheLine) {
+    const SlowDoubleClicks slow;
     Show("PBX> show alarm-list now\r\nnext line\r\n");
     const qsizetype alarm = m_field.toPlainText().indexOf("alarm");
     QTest::mouseDClick(m_field.viewport(), Qt::LeftButton, {}, At(alarm + 2));
@@ -145,6 +161,7 @@ TEST_F(OutputViewTest, ADoubleClickSelectsAWordAndAThirdTheLine) {
 // Fails while the view has this fault: a click elsewhere right after a double-click is taken
 // for a third click and selects that line; it should place the caret, as ever.
 TEST_F(OutputViewTest, AClickElsewhereRightAfterADoubleClickPlacesTheCaret) {
+    const SlowDoubleClicks slow;
     Show("PBX> show alarm-list now\r\nnext line\r\n");
     const qsizetype alarm = m_field.toPlainText().indexOf("alarm");
     QTest::mouseDClick(m_field.viewport(), Qt::LeftButton, {}, At(alarm + 2));
