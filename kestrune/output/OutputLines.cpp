@@ -71,6 +71,8 @@ void OutputLines::Append(std::string_view bytes, std::int64_t arrivedMs) {
     m_receivedCharacters +=
         bytes.size() -
         (anyFill ? static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\0')) : 0);
+    LineEnds ends;
+    ends.fill = anyFill;
     std::size_t i = 0;
     while (i < bytes.size()) {
         Line& open = m_lines.back();
@@ -90,27 +92,32 @@ void OutputLines::Append(std::string_view bytes, std::int64_t arrivedMs) {
             open.begun = true;
             open.bytes = offset + i;
         }
-        i = TakeLineBytes(bytes, offset, i);
+        i = TakeLineBytes(bytes, offset, i, ends);
     }
 }
 
 std::size_t OutputLines::TakeLineBytes(std::string_view bytes, std::uint64_t offset,
-                                       std::size_t from) {
+                                       std::size_t from, LineEnds& ends) {
     // From line end to line end with memchr, not byte by byte: this runs for every byte a unit
-    // sends.
+    // sends. Where the next CR and LF are is kept: a block may have many lines and no CR at all.
     const char* data = bytes.data();
     const std::size_t size = bytes.size();
-    const void* cr = std::memchr(data + from, '\r', size - from);
-    const void* lf = std::memchr(data + from, '\n', size - from);
-    std::size_t end = size;
-    if (cr != nullptr) {
-        end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    const auto next = [&](char wanted) {
+        const void* found = std::memchr(data + from, wanted, size - from);
+        return found == nullptr ? size
+                                : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    };
+    if (!ends.scanned || ends.cr < from) {
+        ends.cr = next('\r');
     }
-    if (lf != nullptr) {
-        end = std::min(end, static_cast<std::size_t>(static_cast<const char*>(lf) - data));
+    if (!ends.scanned || ends.lf < from) {
+        ends.lf = next('\n');
     }
+    ends.scanned = true;
+    const std::size_t end = std::min(ends.cr, ends.lf);
     Line& open = m_lines.back();
-    const std::size_t fill = static_cast<std::size_t>(std::count(data + from, data + end, '\0'));
+    const std::size_t fill =
+        ends.fill ? static_cast<std::size_t>(std::count(data + from, data + end, '\0')) : 0;
     open.fill = open.fill || fill > 0;
     open.length += static_cast<std::uint32_t>(end - from - fill);
     open.byteLength = static_cast<std::uint32_t>(offset + end - open.bytes);

@@ -84,8 +84,16 @@ private:
     };
     const Line& At(std::uint64_t line) const { return m_lines[line - m_firstLine]; }
     void OpenLine();
+    // Where in a block the next CR and LF are, and whether it has fill.
+    struct LineEnds {
+        std::size_t cr = 0;
+        std::size_t lf = 0;
+        bool scanned = false;
+        bool fill = false;
+    };
     // Within the open line: bytes up to the next line end, from `from`; where they stopped.
-    std::size_t TakeLineBytes(std::string_view bytes, std::uint64_t offset, std::size_t from);
+    std::size_t TakeLineBytes(std::string_view bytes, std::uint64_t offset, std::size_t from,
+                              LineEnds& ends);
     void FindInBytes(std::string_view term, bool matchCase, std::vector<std::uint64_t>& hits) const;
 
     ReceivedBytes m_bytes;

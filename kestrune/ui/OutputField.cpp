@@ -77,6 +77,9 @@ std::string_view ReceivedUpTo(std::string_view block, qsizetype characters) {
 }
 
 qsizetype WithoutFill(std::string_view bytes) {
+    if (std::memchr(bytes.data(), '\0', bytes.size()) == nullptr) {
+        return static_cast<qsizetype>(bytes.size());
+    }
     return static_cast<qsizetype>(bytes.size()) -
            static_cast<qsizetype>(std::count(bytes.begin(), bytes.end(), '\0'));
 }
@@ -130,6 +133,11 @@ OutputField::OutputField(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     setFont(Unshaped(font()));
+    m_barCatchUp.setSingleShot(true);
+    connect(&m_barCatchUp, &QTimer::timeout, this, [this] {
+        m_barShown.invalidate();
+        UpdateScrollRange();
+    });
     m_viewUpdate.setSingleShot(true);
     connect(&m_viewUpdate, &QTimer::timeout, this, [this] { UpdateView(); });
     m_announce.setSingleShot(true);
@@ -563,6 +571,7 @@ void OutputField::Empty() {
     m_shownEndLine = 0;
     m_shownEmptied = true;
     m_topLine = 0;
+    m_followsEnd = true;
     m_anchor = 0;
     m_caret = 0;
     ForgetLayouts();
@@ -671,12 +680,9 @@ void OutputField::KeepScrollback() {
     for (auto laid = m_layouts.begin(); laid != m_layouts.end();) {
         laid = laid->first < m_lines.FirstLine() ? m_layouts.erase(laid) : std::next(laid);
     }
-    UpdateScrollRange();
+    // The scroll range and whoever reads the picture follow with the next picture.
+    m_shownDropped = true;
     viewport()->update();
-    m_gutter->update();
-    if (m_pictureChanged) {
-        m_pictureChanged();
-    }
 }
 
 void OutputField::AppendNotice(const QString& notice) {
@@ -706,9 +712,10 @@ void OutputField::UpdateView(bool now) {
     const std::uint64_t from =
         emptied ? m_lines.FirstPosition() : std::max(m_shownEnd, m_lines.FirstPosition());
     const std::uint64_t end = m_lines.EndPosition();
-    if (!emptied && m_shownEnd == end && m_shownEndLine == m_lines.EndLine()) {
+    if (!emptied && !m_shownDropped && m_shownEnd == end && m_shownEndLine == m_lines.EndLine()) {
         return;
     }
+    m_shownDropped = false;
     // The line that was open may have grown; lines after it are new.
     for (auto laid = m_layouts.begin(); laid != m_layouts.end();) {
         laid = laid->first + 1 >= m_shownEndLine ? m_layouts.erase(laid) : std::next(laid);

@@ -251,6 +251,7 @@ private:
     int LineSpacing() const;
     // The scroll bar counts lines; its end shows the last ones.
     void UpdateScrollRange();
+    int ScrollMaximum() const;
     std::uint64_t TopLine() const;
     // The line under `y` of the viewport and its top; the last in sight past the bottom.
     std::uint64_t LineAtY(int y, int* top) const;
@@ -281,6 +282,7 @@ private:
     std::uint64_t m_shownEnd = 0;  // positions up to here are in the picture
     std::uint64_t m_shownEndLine = 0;
     bool m_shownEmptied = false;  // emptied since the last picture
+    bool m_shownDropped = false;  // old lines dropped since the last picture
     std::uint64_t m_topLine = 0;
     std::uint64_t m_anchor = 0;
     std::uint64_t m_caret = 0;
@@ -303,6 +305,8 @@ private:
     bool m_viewHeld = false;
     bool m_followsEnd = true;  // the view was last left at the bottom
     bool m_settingRange = false;
+    QElapsedTimer m_barShown;
+    QTimer m_barCatchUp;
     QTimer m_viewUpdate;
     QElapsedTimer m_lastViewUpdate;
     int m_announceIntervalMs = 1000;

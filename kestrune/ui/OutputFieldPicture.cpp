@@ -21,6 +21,8 @@ namespace {
 constexpr std::size_t kKeptLayouts = 4000;
 // How often a drag past the edge scrolls a line.
 constexpr int kDragScrollMs = 50;
+// How often the scroll bar follows a flood.
+constexpr qint64 kFloodBarMs = 250;
 
 QTextCharFormat Foreground(const QColor& colour) {
     QTextCharFormat format;
@@ -264,10 +266,7 @@ std::uint64_t OutputField::TopLine() const {
     return std::clamp(m_topLine, first, first + static_cast<std::uint64_t>(LineCount()) - 1);
 }
 
-void OutputField::UpdateScrollRange() {
-    if (TextWidth() != m_layoutWidth) {
-        ForgetLayouts();
-    }
+int OutputField::ScrollMaximum() const {
     const int room = viewport()->height() - 2 * kTextMargin;
     const std::uint64_t first = m_lines.FirstLine();
     const int count = LineCount();
@@ -282,13 +281,33 @@ void OutputField::UpdateScrollRange() {
         used += height;
         ++fitting;
     }
-    const int maximum = std::max(0, count - fitting);
+    return std::max(0, count - fitting);
+}
+
+void OutputField::UpdateScrollRange() {
+    if (TextWidth() != m_layoutWidth) {
+        ForgetLayouts();
+    }
+    const std::uint64_t first = m_lines.FirstLine();
+    const int maximum = ScrollMaximum();
+    const bool follow = m_followsEnd && !m_viewHeld;
+    // Under a flood watched from the bottom the bar would be drawn anew with every picture, and
+    // drawing it costs as much as the text: it catches up a few times a second.
+    if (follow && m_flooded && m_barShown.isValid() && m_barShown.elapsed() < kFloodBarMs) {
+        m_topLine = first + static_cast<std::uint64_t>(maximum);
+        if (!m_barCatchUp.isActive()) {
+            m_barCatchUp.start(static_cast<int>(kFloodBarMs - m_barShown.elapsed()));
+        }
+        return;
+    }
+    m_barCatchUp.stop();
+    m_barShown.start();
+    const int room = viewport()->height() - 2 * kTextMargin;
     QScrollBar* bar = verticalScrollBar();
     m_settingRange = true;
     bar->setRange(0, maximum);
     bar->setSingleStep(1);
     bar->setPageStep(std::max(1, room / std::max(1, LineSpacing())));
-    const bool follow = m_followsEnd && !m_viewHeld;
     const int value =
         follow ? maximum
                : static_cast<int>(std::min<std::uint64_t>(m_topLine > first ? m_topLine - first : 0,
