@@ -26,6 +26,7 @@
 #include "ui/Announcer.h"
 #include "ui/HexView.h"
 #include "ui/LowerLayerText.h"
+#include "ui/OutputFieldAccessible.h"
 #include "ui/PlainTextBoxes.h"
 
 namespace {
@@ -123,6 +124,7 @@ constexpr int kGutterPadding = 4;
 }  // namespace
 
 OutputField::OutputField(QWidget* parent) : QAbstractScrollArea(parent) {
+    InstallOutputFieldAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <map>
 #include <string>
@@ -16,6 +17,8 @@
 #include "sites/SiteUnitNews.h"
 #include "ui/AccessibleUpdates.h"
 #include "ui/CAboutDlg.h"
+#include "ui/OutputField.h"
+#include "ui/OutputFieldAccessible.h"
 #include "ui/SendLinesDialog.h"
 #include "ui/WhoIsOnBar.h"
 #include "ui/demo/SimulatorWindow.h"
@@ -247,6 +250,316 @@ TEST_F(AccessibilityTest, TheSimulatorTheAboutBoxAndTheSendQuestionNameEachContr
     }
 }
 
+// The output field as a screen reader reads it: its text a line at a time, by the pieces a
+// reader asks for, and its caret and selection.
+class OutputTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field.resize(500, 300);
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    }
+    // A line of text, an empty one, a notice of the program's, and the open last line.
+    void FillWithLinesAndANotice() {
+        Append("ab cd.  Ef\n\n");
+        field.AppendNotice("[K] note");
+        Append("last  word");
+        ASSERT_EQ(field.toPlainText(), "ab cd.  Ef\n\n[K] note\nlast  word");
+        ASSERT_TRUE(field.IsNoticeLine(2));
+    }
+    void Append(const std::string& text) {
+        field.AppendPieces({text}, 60000);
+        field.CatchUp();
+        HandleQueuedEvents();
+    }
+    QAccessibleInterface* Node() { return QAccessible::queryAccessibleInterface(&field); }
+    QAccessibleTextInterface* Text() { return Node()->textInterface(); }
+
+    OutputField field;
+};
+
+enum class Read { Before, At, After };
+
+struct Piece {
+    Read read;
+    QAccessible::TextBoundaryType boundary;
+    int offset;
+    int start;  // -1, -1 and "": nothing there
+    int end;
+    const char* text;
+};
+
+QString Of(QAccessibleTextInterface* text, const Piece& asked, int* start, int* end) {
+    switch (asked.read) {
+        case Read::Before:
+            return text->textBeforeOffset(asked.offset, asked.boundary, start, end);
+        case Read::At:
+            return text->textAtOffset(asked.offset, asked.boundary, start, end);
+        case Read::After:
+            return text->textAfterOffset(asked.offset, asked.boundary, start, end);
+    }
+    return {};
+}
+
+void ExpectPieces(QAccessibleTextInterface* text, const std::vector<Piece>& pieces) {
+    const char* reads[] = {"before", "at", "after"};
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(std::string(reads[static_cast<int>(piece.read)]) + " " +
+                     std::to_string(piece.offset) + " by " + std::to_string(piece.boundary));
+        int start = -7;
+        int end = -7;
+        const QString found = Of(text, piece, &start, &end);
+        EXPECT_EQ(found.toStdString(), piece.text);
+        EXPECT_EQ(start, piece.start);
+        EXPECT_EQ(end, piece.end);
+    }
+}
+
+constexpr auto kChar = QAccessible::CharBoundary;
+constexpr auto kWord = QAccessible::WordBoundary;
+constexpr auto kSentence = QAccessible::SentenceBoundary;
+constexpr auto kParagraph = QAccessible::ParagraphBoundary;
+constexpr auto kLine = QAccessible::LineBoundary;
+constexpr auto kNone = QAccessible::NoBoundary;
+
+// "ab cd.  Ef\n" 0-10, "\n" 11, "[K] note\n" 12-20, "last  word" 21-30; 31 characters.
+TEST_F(OutputTextTest, CharactersWordsAndLinesAroundAnOffsetComeFromItsLine) {
+    FillWithLinesAndANotice();
+    ExpectPieces(Text(),
+                 {
+                     {Read::At, kChar, 0, 0, 1, "a"},
+                     {Read::Before, kChar, 0, -1, -1, ""},
+                     {Read::After, kChar, 0, 1, 2, "b"},
+                     {Read::At, kChar, 10, 10, 11, "\n"},
+                     {Read::After, kChar, 10, 11, 12, "\n"},
+                     {Read::Before, kChar, 12, 11, 12, "\n"},
+                     {Read::At, kChar, 30, 30, 31, "d"},
+                     {Read::After, kChar, 30, -1, -1, ""},
+                     {Read::At, kChar, 31, -1, -1, ""},
+                     {Read::Before, kChar, 31, 30, 31, "d"},
+                     {Read::Before, kChar, -1, 30, 31, "d"},  // -1: the end
+                     {Read::At, kChar, 32, -1, -1, ""},
+                     {Read::At, kChar, -2, -1, -1, ""},
+
+                     {Read::At, kWord, 0, 0, 2, "ab"},
+                     {Read::At, kWord, 1, 0, 2, "ab"},
+                     {Read::At, kWord, 2, 2, 3, " "},
+                     {Read::Before, kWord, 4, 2, 3, " "},
+                     {Read::After, kWord, 3, 5, 8, ".  "},
+                     {Read::Before, kWord, 0, -1, -1, ""},
+                     {Read::At, kWord, 9, 8, 10, "Ef"},
+                     {Read::After, kWord, 9, 10, 11, "\n"},
+                     {Read::After, kWord, 10, 11, 12, "\n"},  // on to the empty line
+                     {Read::At, kWord, 11, 11, 12, "\n"},
+                     {Read::Before, kWord, 11, 10, 11, "\n"},
+                     {Read::After, kWord, 11, 12, 13, "["},
+                     {Read::At, kWord, 13, 13, 14, "K"},
+                     {Read::At, kWord, 14, 14, 16, "] "},
+                     {Read::At, kWord, 18, 16, 20, "note"},
+                     {Read::Before, kWord, 21, 20, 21, "\n"},
+                     {Read::After, kWord, 20, 21, 25, "last"},
+                     {Read::At, kWord, 26, 25, 27, "  "},
+                     {Read::At, kWord, 31, 27, 31, "word"},  // the end: the word it ends
+                     {Read::Before, kWord, 31, 27, 31, "word"},
+                     {Read::After, kWord, 27, -1, -1, ""},
+
+                     {Read::At, kSentence, 3, 0, 8, "ab cd.  "},
+                     {Read::After, kSentence, 3, 8, 11, "Ef\n"},
+                     {Read::Before, kSentence, 9, 0, 8, "ab cd.  "},
+
+                     {Read::At, kLine, 0, 0, 11, "ab cd.  Ef\n"},
+                     {Read::At, kLine, 10, 0, 11, "ab cd.  Ef\n"},  // its line end is the line's
+                     {Read::Before, kLine, 5, -1, -1, ""},
+                     {Read::After, kLine, 10, 11, 12, "\n"},
+                     {Read::At, kLine, 11, 11, 12, "\n"},
+                     {Read::Before, kLine, 11, 0, 11, "ab cd.  Ef\n"},
+                     {Read::After, kLine, 11, 12, 21, "[K] note\n"},
+                     {Read::Before, kLine, 21, 12, 21, "[K] note\n"},
+                     {Read::At, kLine, 31, 21, 31, "last  word"},
+                     {Read::After, kLine, 25, -1, -1, ""},
+                     {Read::At, kParagraph, 15, 12, 21, "[K] note\n"},
+                     {Read::After, kParagraph, 15, 21, 31, "last  word"},
+
+                     {Read::At, kNone, 5, 0, 31, "ab cd.  Ef\n\n[K] note\nlast  word"},
+                     {Read::Before, kNone, 5, -1, -1, ""},
+                     {Read::After, kNone, 5, -1, -1, ""},
+                 });
+}
+
+// Text that ends with a line end: the last line is empty, and the caret may stand there.
+TEST_F(OutputTextTest, TheEmptyLastLineIsReadAsEmpty) {
+    Append("x y\n");
+    ASSERT_EQ(Text()->characterCount(), 4);
+    ExpectPieces(Text(), {
+                             {Read::At, kLine, 4, 4, 4, ""},
+                             {Read::After, kLine, 0, 4, 4, ""},
+                             {Read::Before, kLine, 4, 0, 4, "x y\n"},
+                             {Read::At, kWord, 4, 4, 4, ""},
+                             {Read::Before, kWord, 4, 3, 4, "\n"},
+                             {Read::After, kWord, 3, -1, -1, ""},
+                             {Read::At, kChar, 4, -1, -1, ""},
+                             {Read::Before, kChar, 4, 3, 4, "\n"},
+                             {Read::After, kChar, 3, -1, -1, ""},
+                         });
+    field.SetWindowText(QString());
+    field.CatchUp();
+    ASSERT_EQ(Text()->characterCount(), 0);
+    ExpectPieces(Text(), {
+                             {Read::At, kLine, 0, 0, 0, ""},
+                             {Read::At, kWord, 0, 0, 0, ""},
+                             {Read::At, kChar, 0, -1, -1, ""},
+                             {Read::Before, kChar, 0, -1, -1, ""},
+                         });
+}
+
+// The toolkit's own reading of a whole text, by characters and lines, where it reads the line
+// ends as the field does.
+class WholeText : public QAccessibleTextInterface {
+public:
+    explicit WholeText(QString text) : m_text(std::move(text)) {}
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        return m_text.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(m_text.size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int*, int*) const override { return {}; }
+
+private:
+    QString m_text;
+};
+
+TEST_F(OutputTextTest, CharactersAndLinesAreReadAsTheToolkitReadsAWholeText) {
+    FillWithLinesAndANotice();
+    Append("\n\nmore\n");
+    WholeText whole(field.toPlainText());
+    QAccessibleTextInterface* text = Text();
+    ASSERT_EQ(text->characterCount(), whole.characterCount());
+    for (auto boundary : {kChar, kLine, kParagraph}) {
+        for (int offset = 0; offset <= whole.characterCount(); ++offset) {
+            for (Read read : {Read::Before, Read::At, Read::After}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(read)) + " " + std::to_string(offset) +
+                             " by " + std::to_string(boundary));
+                const Piece asked{read, boundary, offset, 0, 0, ""};
+                int start = 0;
+                int end = 0;
+                int wholeStart = 0;
+                int wholeEnd = 0;
+                EXPECT_EQ(Of(text, asked, &start, &end), Of(&whole, asked, &wholeStart, &wholeEnd));
+                EXPECT_EQ(start, wholeStart);
+                EXPECT_EQ(end, wholeEnd);
+            }
+        }
+    }
+}
+
+TEST_F(OutputTextTest, TheCaretAndTheSelectionGoBothWays) {
+    FillWithLinesAndANotice();
+    QAccessibleInterface* node = Node();
+    ASSERT_NE(dynamic_cast<OutputFieldAccessible*>(node), nullptr);
+    InstallOutputFieldAccessibility();  // again: changes nothing
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&field), node);
+    EXPECT_EQ(node->role(), QAccessible::EditableText);
+    EXPECT_TRUE(node->state().readOnly);
+    EXPECT_TRUE(node->state().multiLine);
+    EXPECT_TRUE(node->state().focusable);
+    EXPECT_FALSE(node->state().editable);
+    EXPECT_EQ(node->editableTextInterface(), nullptr) << "typing changes nothing";
+    EXPECT_TRUE(node->text(QAccessible::Value).isEmpty()) << "read as text, not built as a value";
+    field.clearFocus();
+    ASSERT_TRUE(HandleEventsUntil([&] { return !field.hasFocus(); }));
+    EXPECT_FALSE(node->state().focused);
+    field.setFocus();
+    ASSERT_TRUE(HandleEventsUntil([&] { return field.hasFocus(); }));
+    EXPECT_TRUE(node->state().focused);
+
+    QAccessibleTextInterface* text = Text();
+    EXPECT_EQ(text->characterCount(), field.CharacterCount());
+    EXPECT_EQ(text->text(0, text->characterCount()), field.toPlainText());
+    EXPECT_EQ(text->text(0, -1), field.toPlainText());
+    EXPECT_EQ(text->text(3, 5), "cd");
+    EXPECT_EQ(text->text(16, 27), "note\nlast  ");
+    EXPECT_EQ(text->text(5, 3), "");
+    EXPECT_EQ(text->text(29, 99), "rd");
+
+    text->setCursorPosition(13);
+    EXPECT_EQ(text->cursorPosition(), 13);
+    EXPECT_EQ(field.CaretPosition(), 13);
+    EXPECT_EQ(text->selectionCount(), 0);
+    field.Select(22, 22);
+    EXPECT_EQ(text->cursorPosition(), 22);
+    text->setCursorPosition(99);
+    EXPECT_EQ(text->cursorPosition(), 31);
+
+    int start = -1;
+    int end = -1;
+    text->setSelection(0, 21, 12);  // from the anchor to the caret
+    EXPECT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 12);
+    EXPECT_EQ(end, 21);
+    EXPECT_EQ(field.SelectedText(), "[K] note\n");
+    EXPECT_EQ(text->cursorPosition(), 12);
+    text->addSelection(3, 5);  // the field has one selection: it takes its place
+    EXPECT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(text->cursorPosition(), 5);
+    text->selection(1, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0);
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+    EXPECT_EQ(text->cursorPosition(), 5);
+    field.Select(0, 31);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(end, 31);
+
+    EXPECT_EQ(text->attributes(4, &start, &end), "");
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 31);
+}
+
+// Where the characters are on the screen, and which one is under a point; what is out of sight
+// is scrolled to on request.
+TEST_F(OutputTextTest, CharactersArePlacedOnTheScreenAndScrolledTo) {
+    FillWithLinesAndANotice();
+    QAccessibleTextInterface* text = Text();
+    const QRect onScreen = QRect(field.mapToGlobal(QPoint(0, 0)), field.size());
+    for (int offset : {0, 13, 27}) {
+        SCOPED_TRACE(offset);
+        const QRect place = text->characterRect(offset);
+        ASSERT_FALSE(place.isEmpty());
+        EXPECT_TRUE(onScreen.contains(place)) << "in the field, on the screen";
+        EXPECT_EQ(text->offsetAtPoint(place.center() - QPoint(place.width() / 4, 0)), offset);
+    }
+    EXPECT_LT(text->characterRect(0).y(), text->characterRect(13).y());
+    EXPECT_EQ(text->offsetAtPoint(onScreen.bottomRight() + QPoint(50, 50)), -1);
+
+    std::string lines;
+    for (int i = 0; i < 300; ++i) {
+        lines += "\nline " + std::to_string(i);
+    }
+    Append(lines);
+    field.Select(0, 0);  // to the top
+    const int far = static_cast<int>(field.LinePosition(field.LineCount() - 40));
+    EXPECT_TRUE(text->characterRect(far).isEmpty()) << "out of sight";
+    text->scrollToSubstring(far, far + 4);
+    EXPECT_FALSE(text->characterRect(far).isEmpty());
+    EXPECT_FALSE(text->characterRect(far + 4).isEmpty());
+}
+
 // The reports that reach the platform's bridge.
 struct Report {
     const QObject* object;
@@ -460,12 +773,11 @@ TEST_F(AnnounceTest, KeysMoveTheCaretAndSelectTypingChangesNothing) {
     for (const auto& key : keys) {
         SCOPED_TRACE(key.what);
         QTest::keyClick(&field, static_cast<Qt::Key>(key.key), key.modifiers);
-        const QTextCursor caret = field.textCursor();
-        EXPECT_EQ(caret.blockNumber(), key.line);
+        EXPECT_EQ(field.CaretLine(), key.line);
         if (key.column >= 0) {
-            EXPECT_EQ(caret.positionInBlock(), key.column);
+            EXPECT_EQ(field.CaretColumn(), key.column);
         }
-        EXPECT_EQ(caret.selectedText().size(), key.selected);
+        EXPECT_EQ(field.SelectedText().size(), key.selected);
     }
     QTest::keyClicks(&field, "xyz");
     QTest::keyClick(&field, Qt::Key_Backspace);

@@ -325,6 +325,25 @@ def run(events):
                            2)
         check(bool(moved) and where(text), "%s moves the output's caret (to %d)" % (
             key, text.caretOffset))
+    # What a screen reader reads around an offset: the line with its end, the word; the field
+    # says it is a read-only text of many lines.
+    whole = text.getText(0, -1)
+    check(text.characterCount == len(whole), "the output counts its characters (%d of %d)" % (
+        text.characterCount, len(whole)))
+    second = whole.index("\n") + 1
+    line = text.getTextAtOffset(second, pyatspi.TEXT_BOUNDARY_LINE_START)
+    check(tuple(line) == (whole[second:whole.index("\n", second) + 1], second,
+                          whole.index("\n", second) + 1),
+          "the output is read a line at a time, with its end: %r" % (tuple(line),))
+    hello = whole.rindex("hello there")
+    word = text.getTextAtOffset(hello + 2, pyatspi.TEXT_BOUNDARY_WORD_START)
+    check(word[0].strip() == "hello" and word[1] == hello,
+          "the output is read a word at a time: %r" % (tuple(word),))
+    states = output.getState()
+    check(states.contains(pyatspi.STATE_MULTI_LINE) and states.contains(pyatspi.STATE_FOCUSABLE)
+          and states.contains(pyatspi.STATE_READ_ONLY)
+          and not states.contains(pyatspi.STATE_EDITABLE),
+          "the output is a read-only text of many lines")
     press("Right")
     length = text.characterCount
     press("x y BackSpace")
