@@ -13,6 +13,10 @@ void ReceivedBytes::Append(std::string_view bytes, std::int64_t arrivedMs,
     if (m_arrivals.empty() || m_arrivals.back().second != arrivedMs) {
         m_arrivals.emplace_back(start, arrivedMs);
     }
+    if (!m_countsLines) {
+        m_bytes.append(bytes);
+        return;
+    }
     // From line end to line end with memchr, not byte by byte: this runs for every byte a unit
     // sends. Inside a line only a CR or LF matters; after one, the next byte that is not fill.
     const char* data = bytes.data();

@@ -14,6 +14,10 @@
 
 class ReceivedBytes {
 public:
+    // Without `countsLines` the lines are somebody else's to count (LineCount() stays 0, and
+    // only DropBefore drops): a scan for line ends less for every byte.
+    explicit ReceivedBytes(bool countsLines = true) : m_countsLines(countsLines) {}
+
     // `lineStarts`, when given, gets where in `bytes` each line it begins begins.
     void Append(std::string_view bytes, std::int64_t arrivedMs,
                 std::vector<std::size_t>* lineStarts = nullptr);
@@ -44,4 +48,5 @@ private:
     std::deque<std::uint64_t> m_lineStarts;
     std::deque<std::pair<std::uint64_t, std::int64_t>> m_arrivals;
     char m_lastNonZero = '\n';  // as if a line had just ended
+    bool m_countsLines = true;
 };

@@ -55,6 +55,9 @@ constexpr int kOutputEmptiedAbove = 60000;
 // While blocks keep coming they are taken this often: a tenth of the time the eye notices,
 // and few enough wake-ups that a stream of 64-byte packets costs little.
 constexpr int kReceiveIntervalMs = 10;
+// While the output is flooded it shows a picture ten times a second: taking more often than this
+// would only add wake-ups, a write to the capture file and a hand-back to the reader each.
+constexpr int kFloodedReceiveIntervalMs = 25;
 // A unit that sends faster than this (bytes per millisecond, 1.6 MB/s) would soon have its
 // reader wait for room between two timed takes: its blocks are then taken as soon as the window
 // has handled its other events, as long as that rate holds.
@@ -454,9 +457,10 @@ void DeviceTerminal::OnCloseTerminal() {
 LRESULT DeviceTerminal::OnSystemDataMessage(WPARAM, LPARAM) {
     // A stream that paused for less than a timer's step is taken at its step: taken at once,
     // the take would hold the first few blocks of what is coming and the rest a step later.
-    const qint64 sinceTake = m_lastTake.isValid() ? m_lastTake.elapsed() : kReceiveIntervalMs;
-    if (sinceTake < kReceiveIntervalMs && !m_intakeFast && !m_sending->Active()) {
-        m_receiveTimer.start(static_cast<int>(kReceiveIntervalMs - sinceTake));
+    const int interval = ReceiveInterval();
+    const qint64 sinceTake = m_lastTake.isValid() ? m_lastTake.elapsed() : interval;
+    if (sinceTake < interval && !m_intakeFast && !m_sending->Active()) {
+        m_receiveTimer.start(static_cast<int>(interval - sinceTake));
         return 1;
     }
     TakeAndPlanNext();
@@ -488,7 +492,13 @@ void DeviceTerminal::TakeAndPlanNext() {
     // A send of many lines waits for each line's echo or prompt: it moves on as soon as the reply
     // is seen, not a timer's tick later. A take that stopped at its share leaves more waiting.
     const bool takeAtOnce = m_intakeFast || m_sending->Active() || taken >= kTakeBytes;
-    m_receiveTimer.start(takeAtOnce ? 0 : kReceiveIntervalMs);
+    m_receiveTimer.start(takeAtOnce ? 0 : ReceiveInterval());
+}
+
+int DeviceTerminal::ReceiveInterval() const {
+    // A send of many lines waits for each echo: it never waits longer for one.
+    return m_output->Flooded() && !m_sending->Active() ? kFloodedReceiveIntervalMs
+                                                       : kReceiveIntervalMs;
 }
 
 void DeviceTerminal::TakeAllWaiting() {
@@ -527,8 +537,8 @@ std::size_t DeviceTerminal::TakeReceived() {
     // selected text to copy: a button the user tabbed to or is pressing keeps the focus, and
     // another window is never activated.
     QWidget* focused = focusWidget();
-    const bool idleInOutput = focused == m_output && !m_output->FocusCameByKeyboard() &&
-                              !m_output->HasSelection();
+    const bool idleInOutput =
+        focused == m_output && !m_output->FocusCameByKeyboard() && !m_output->HasSelection();
     if (focused == nullptr || focused == this || idleInOutput) {
         m_input->setFocus();
     }

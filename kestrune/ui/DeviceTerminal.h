@@ -96,6 +96,8 @@ private:
     // Shows and captures every waiting block: the reader has ended.
     void TakeAllWaiting();
     // Takes, then plans the next take by the rate the unit has been sending at.
+    // How long blocks wait between two takes while they keep coming.
+    int ReceiveInterval() const;
     void TakeAndPlanNext();
     void OnReceiveTimer();
     LRESULT OnConnectionStateMessage(WPARAM wParam, LPARAM lParam);

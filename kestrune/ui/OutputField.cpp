@@ -144,6 +144,18 @@ OutputField::OutputField(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(&m_announce, &QTimer::timeout, this, [this] { ReportChanges(true); });
     // A view at the bottom stays there when the field is resized (a row shown under it, the
     // window made smaller): the bar's maximum moves then, its value does not.
+    // Whoever moves the bar moves it from the lines in sight: one that follows a flood only now
+    // and then is brought up to date first, the step kept as taken from the bottom.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        if (!m_barCatchUp.isActive()) {
+            return;
+        }
+        QScrollBar* bar = verticalScrollBar();
+        const int fromBottom = bar->maximum() - bar->sliderPosition();
+        BarNow();
+        bar->setSliderPosition(bar->maximum() - fromBottom);
+    });
+    connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { BarNow(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_settingRange) {
             m_followsEnd = value == verticalScrollBar()->maximum();
@@ -731,7 +743,9 @@ void OutputField::UpdateView(bool now) {
     // Speech takes the latest lines only: no more of a flood than that is ever looked at.
     const std::uint64_t told =
         std::max(from, end - std::min<std::uint64_t>(end, kAnnouncedCharacters + 1));
-    NotePictureChange(TextBetween(Relative(told), Relative(end)), emptied);
+    NotePictureChange(
+        AccessibleUpdatesWanted() ? TextBetween(Relative(told), Relative(end)) : QString(),
+        emptied);
     if (m_pictureChanged) {
         m_pictureChanged();
     }

@@ -115,7 +115,13 @@ public:
     bool IsAnnouncer(const QObject* object) const;
 
     // Shows the picture of everything held now, without waiting for the next frame.
-    void CatchUp() { UpdateView(true); }
+    void CatchUp() {
+        UpdateView(true);
+        BarNow();
+    }
+    // True while more than a screenful comes with each picture: nobody reads along then, and
+    // the pictures come ten times a second.
+    bool Flooded() const { return m_flooded; }
     // While held, new text never scrolls the view (a search is reading it).
     void HoldView(bool held) { m_viewHeld = held; }
     // Changes whenever the picture's text does (a search of it stays good while it does not).
@@ -214,6 +220,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     // Paints the focus mark over the frame.
     bool event(QEvent* event) override;
 
@@ -252,6 +259,8 @@ private:
     // The scroll bar counts lines; its end shows the last ones.
     void UpdateScrollRange();
     int ScrollMaximum() const;
+    // The bar as the view is now, also while it follows a flood only now and then.
+    void BarNow();
     std::uint64_t TopLine() const;
     // The line under `y` of the viewport and its top; the last in sight past the bottom.
     std::uint64_t LineAtY(int y, int* top) const;
@@ -293,6 +302,7 @@ private:
     bool m_dragging = false;
     bool m_wordDrag = false;
     QElapsedTimer m_lastDoubleClick;
+    QPoint m_doubleClickAt;
     const std::vector<qsizetype>* m_marks = nullptr;
     qsizetype m_markLength = 0;
     qsizetype m_currentMark = -1;

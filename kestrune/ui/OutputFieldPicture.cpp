@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLine>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -317,6 +318,19 @@ void OutputField::UpdateScrollRange() {
     m_topLine = first + static_cast<std::uint64_t>(value);
 }
 
+void OutputField::BarNow() {
+    if (m_barCatchUp.isActive()) {
+        m_barShown.invalidate();
+        UpdateScrollRange();
+    }
+}
+
+void OutputField::wheelEvent(QWheelEvent* event) {
+    // A step counts from the lines in sight, not from where a flood's bar was last drawn.
+    BarNow();
+    QAbstractScrollArea::wheelEvent(event);
+}
+
 void OutputField::scrollContentsBy(int, int) {
     if (m_settingRange) {
         return;
@@ -374,6 +388,7 @@ int OutputField::LineTop(std::uint64_t line) const {
 }
 
 void OutputField::ScrollToPosition(qsizetype position) {
+    BarNow();
     const std::uint64_t line = m_lines.LineAt(Absolute(position));
     const std::uint64_t first = m_lines.FirstLine();
     std::uint64_t top = TopLine();
@@ -740,7 +755,8 @@ void OutputField::mousePressEvent(QMouseEvent* event) {
     const std::uint64_t position = PositionAtPoint(at);
     ++m_userMoves;
     if (m_lastDoubleClick.isValid() &&
-        m_lastDoubleClick.elapsed() < QApplication::doubleClickInterval()) {
+        m_lastDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+        (at - m_doubleClickAt).manhattanLength() < QApplication::startDragDistance()) {
         SelectWordOrLine(position, true);  // a third click: the line
         m_lastDoubleClick.invalidate();
     } else {
@@ -789,6 +805,7 @@ void OutputField::mouseDoubleClickEvent(QMouseEvent* event) {
     SelectWordOrLine(PositionAtPoint(event->position().toPoint()), false);
     --m_userMoves;
     m_lastDoubleClick.start();
+    m_doubleClickAt = event->position().toPoint();
     if (QGuiApplication::clipboard()->supportsSelection()) {
         CopyTo(QClipboard::Selection);
     }
