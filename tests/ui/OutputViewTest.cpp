@@ -158,8 +158,8 @@ TEST_F(OutputViewTest, ADoubleClickSelectsAWordAndAThirdTheLine) {
         << m_field.SelectedText().toStdString();
 }
 
-// Fails while the view has this fault: a click elsewhere right after a double-click is taken
-// for a third click and selects that line; it should place the caret, as ever.
+// Only a click near the double-click is a third one: a click elsewhere right after it places the
+// caret, as ever.
 TEST_F(OutputViewTest, AClickElsewhereRightAfterADoubleClickPlacesTheCaret) {
     const SlowDoubleClicks slow;
     Show("PBX> show alarm-list now\r\nnext line\r\n");
@@ -310,9 +310,9 @@ TEST_F(OutputViewTest, AReaderScrolledUpKeepsTheTextInSightWhileOlderLinesGo) {
     EXPECT_EQ(m_field.LineText(0), "line 900");
 }
 
-// Fails while the view has this fault: under a flood the scroll bar is drawn only a few times a
-// second, and a wheel notch, a page step or a position brought into sight meanwhile starts from
-// where the bar was last drawn, hundreds of lines back, instead of from the lines in sight.
+// Under a flood the scroll bar is drawn only a few times a second; a wheel notch, a page step or
+// a position brought into sight meanwhile starts from the lines in sight all the same, not from
+// where the bar was last drawn, hundreds of lines back.
 TEST_F(OutputViewTest, ScrollingDuringAFloodStartsFromTheLinesInSight) {
     const struct {
         const char* what;
@@ -370,7 +370,7 @@ TEST_F(OutputViewTest, HighlightsAndTheSelectionArePaintedWhereTheyAre) {
     EXPECT_EQ(PixelsOfCharacters(m_field, alarm + 6, alarm + 16, selected), 0);
 }
 
-// Fails while the view has this fault. At the default bound the field is emptied before the text
+// At the default bound the field is emptied before the text
 // that would carry it past 60,000 characters: what the reader scrolled up to is gone, the empty
 // field is at its bottom, and the view follows the new text from there, as it always did.
 TEST_F(OutputViewTest, AViewScrolledUpFollowsAgainOnceTheFieldIsEmptied) {
