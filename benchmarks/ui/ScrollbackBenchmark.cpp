@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
     const double after = StatusMegabytes("VmRSS:");
     std::printf("scrollback of %zu lines: %zu bytes streamed in %.2f s (%.1f MB/s)\n", lines, bytes,
                 filledSeconds, bytes / 1e6 / filledSeconds);
-    std::printf("  held: %zu bytes, %zu lines, %d lines in the picture\n", field->Received().Size(),
-                field->Received().LineCount(), field->LineCount());
+    // The field counts the lines; its store of bytes leaves them to it.
+    std::printf("  held: %zu bytes, %d lines shown\n", field->Received().Size(),
+                field->LineCount());
     std::printf("  resident memory: %.1f MB before, %.1f MB filled (%.1f MB for the output)\n",
                 before, after, after - before);
 
