@@ -118,22 +118,36 @@ TEST_F(OutputViewTest, DraggingSelectsFromThePressToTheReleaseEitherWay) {
     EXPECT_EQ(m_field.CaretPosition(), Position(1, 3));
 }
 
-TEST_F(OutputViewTest, DraggingPastTheBottomScrollsTheSelectionOn) {
+TEST_F(OutputViewTest, DraggingPastAnEdgeScrollsTheSelectionOn) {
     Show(Lines(0, 200));
-    m_field.verticalScrollBar()->setValue(0);
-    const int lastInSight = m_field.LastVisibleLine();
-    QTest::mousePress(m_field.viewport(), Qt::LeftButton, {}, At(Position(1, 0)));
-    const QPoint below(20, m_field.viewport()->height() + 30);
-    QTest::mouseMove(m_field.viewport(), below);
-    // The view goes on scrolling while the mouse is held below it.
-    ASSERT_TRUE(HandleEventsUntil([&] {
-        QTest::mouseMove(m_field.viewport(), below);
-        return m_field.FirstVisibleLine() > lastInSight;
-    }));
-    QTest::mouseRelease(m_field.viewport(), Qt::LeftButton, {}, below);
-    EXPECT_EQ(m_field.SelectionStart(), Position(1, 0));
-    EXPECT_GT(m_field.CaretLine(), lastInSight);
-    EXPECT_TRUE(m_field.SelectedText().startsWith("line 1\nline 2\n"));
+    WaitForTheScrollBar();
+    // Held below the view from near its top, then above it from near its bottom.
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "below" : "above");
+        m_field.verticalScrollBar()->setValue(down ? 0 : 150);
+        const int firstInSight = m_field.FirstVisibleLine();
+        const int lastInSight = m_field.LastVisibleLine();
+        const int pressedLine = down ? firstInSight + 1 : lastInSight - 1;
+        QTest::mousePress(m_field.viewport(), Qt::LeftButton, {}, At(Position(pressedLine, 0)));
+        const QPoint outside(20, down ? m_field.viewport()->height() + 30 : -30);
+        QTest::mouseMove(m_field.viewport(), outside);
+        // The view goes on scrolling while the mouse is held there.
+        ASSERT_TRUE(HandleEventsUntil([&] {
+            QTest::mouseMove(m_field.viewport(), outside);
+            return down ? m_field.FirstVisibleLine() > lastInSight
+                        : m_field.LastVisibleLine() < firstInSight;
+        }));
+        QTest::mouseRelease(m_field.viewport(), Qt::LeftButton, {}, outside);
+        EXPECT_EQ(m_field.AnchorPosition(), Position(pressedLine, 0));
+        if (down) {
+            EXPECT_GT(m_field.CaretLine(), lastInSight);
+            EXPECT_TRUE(m_field.SelectedText().startsWith("line 1\nline 2\n"));
+        } else {
+            EXPECT_LT(m_field.CaretLine(), firstInSight);
+            EXPECT_TRUE(
+                m_field.SelectedText().endsWith(QStringLiteral("line %1\n").arg(pressedLine - 1)));
+        }
+    }
 }
 
 TEST_F(OutputViewTest, ShiftClickExtendsTheSelectionEitherWay) {
