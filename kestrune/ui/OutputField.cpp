@@ -145,15 +145,35 @@ OutputField::OutputField(QWidget* parent) : QAbstractScrollArea(parent) {
     // A view at the bottom stays there when the field is resized (a row shown under it, the
     // window made smaller): the bar's maximum moves then, its value does not.
     // Whoever moves the bar moves it from the lines in sight: one that follows a flood only now
-    // and then is brought up to date first, the step kept as taken from the bottom.
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    // and then is brought up to date first, and the step taken from there.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         if (!m_barCatchUp.isActive()) {
             return;
         }
         QScrollBar* bar = verticalScrollBar();
-        const int fromBottom = bar->maximum() - bar->sliderPosition();
         BarNow();
-        bar->setSliderPosition(bar->maximum() - fromBottom);
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd:
+                bar->setSliderPosition(bar->value() + bar->singleStep());
+                break;
+            case QAbstractSlider::SliderSingleStepSub:
+                bar->setSliderPosition(bar->value() - bar->singleStep());
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                bar->setSliderPosition(bar->value() + bar->pageStep());
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                bar->setSliderPosition(bar->value() - bar->pageStep());
+                break;
+            case QAbstractSlider::SliderToMinimum:
+                bar->setSliderPosition(bar->minimum());
+                break;
+            case QAbstractSlider::SliderToMaximum:
+                bar->setSliderPosition(bar->maximum());
+                break;
+            default:
+                break;  // a drag: where the user puts it
+        }
     });
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { BarNow(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
