@@ -8,17 +8,12 @@
 #include <string_view>
 
 #include "support/HandleEvents.h"
+#include "support/NumberedLines.h"
 #include "ui/OutputField.h"
 
 namespace {
 
-std::string Lines(int from, int to) {
-    std::string lines;
-    for (int i = from; i < to; ++i) {
-        lines += "flood line " + std::to_string(i) + "\r\n";
-    }
-    return lines;
-}
+std::string Lines(int from, int to) { return NumberedLines("flood line", from, to); }
 
 QString Shown(const std::string& received) {
     QString shown = QString::fromLatin1(received.data(), static_cast<qsizetype>(received.size()));

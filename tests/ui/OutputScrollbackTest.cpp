@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "support/HandleEvents.h"
+#include "support/NumberedLines.h"
 #include "ui/OutputField.h"
 
 namespace {
 
-std::string Lines(int from, int to) {
-    std::string lines;
-    for (int i = from; i < to; ++i) {
-        lines += "line " + std::to_string(i) + "\r\n";
-    }
-    return lines;
-}
+std::string Lines(int from, int to) { return NumberedLines("line", from, to); }
 
 QString Shown(const std::string& received) {
     QString shown = QString::fromLatin1(received.data(), static_cast<qsizetype>(received.size()));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/HandleEvents.h"
+#include "support/NumberedLines.h"
 #include "support/PaintedPicture.h"
 #include "ui/OutputField.h"
 
@@ -23,13 +24,7 @@ static void PrintTo(const QString& text, std::ostream* out) {
 
 namespace {
 
-std::string Lines(int from, int to) {
-    std::string lines;
-    for (int i = from; i < to; ++i) {
-        lines += "line " + std::to_string(i) + "\r\n";
-    }
-    return lines;
-}
+std::string Lines(int from, int to) { return NumberedLines("line", from, to); }
 
 // Turns the wheel over the field's text by `notches` (positive: towards the top).
 void Wheel(OutputField& field, int notches) {
