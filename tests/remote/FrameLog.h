@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,3 +32,13 @@ struct FrameLog {
         return all;
     }
 };
+
+// The first of `frames` from `from` on that `match` takes.
+inline std::optional<Remote::Frame> FirstMatching(
+    const std::vector<Remote::Frame>& frames,
+    const std::function<bool(const Remote::Frame&)>& match, std::size_t from) {
+    for (std::size_t i = from; i < frames.size(); ++i) {
+        if (match(frames[i])) return frames[i];
+    }
+    return std::nullopt;
+}

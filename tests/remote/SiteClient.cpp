@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "FrameLog.h"
 #include "PollUntil.h"
 
 namespace {
@@ -70,13 +71,8 @@ std::optional<Remote::Frame> SiteClient::WaitForFrame(
     PollUntil(
         [&] {
             std::lock_guard lock(m_mutex);
-            for (std::size_t i = from; i < m_frames.size(); ++i) {
-                if (match(m_frames[i])) {
-                    found = m_frames[i];
-                    return true;
-                }
-            }
-            return m_ended;
+            found = FirstMatching(m_frames, match, from);
+            return found.has_value() || m_ended;
         },
         kLimit);
     return found;

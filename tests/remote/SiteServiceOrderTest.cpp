@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "DemoUnitSteps.h"
 #include "FrameLog.h"
 #include "PollUntil.h"
 #include "ThreadWaits.h"
@@ -114,14 +115,9 @@ protected:
         units = PlugInDemoUnits(1);
         registry = SystemRegistry::Instance();
         ASSERT_TRUE(StartUsbDriver(context));
-        ASSERT_TRUE(PollUntil(
-            [&] {
-                const std::vector<SystemId> ids = registry->GetSystemIds();
-                if (ids.size() != 1 || !registry->IsSystemAttached(ids.front())) return false;
-                id = ids.front();
-                return true;
-            },
-            60s));
+        const std::optional<SystemId> found = WaitForTheOneUnit(*registry);
+        ASSERT_TRUE(found);
+        id = *found;
         log = std::make_unique<SiteLog>(folder);
         audit = std::make_unique<AuditLog>(folder, "test-site");
         serving = std::thread([this] {
@@ -231,18 +227,7 @@ TEST_F(SiteServiceOrderTest, BytesOfANewConnectionComeAfterTheStateFramesAndNone
     rude.Send(siteOnly);
     ASSERT_TRUE(PollUntil([&] { return InWriteToErrors(); }, 60s));
 
-    // These wait behind a wake the held loop cannot take; the reader ends after them, on its own
-    // thread, so that the down comes after them.
-    unit.QueueData("tail of the old connection|");
-    unit.QueueStatus(kUsbDeviceGone);
-    ASSERT_TRUE(PollUntil([] { return USBConnection::RunningReaders() == 0; }, 60s));
-    // The unit comes back, and its first bytes wait in its batch behind that wake too.
-    unit.PullOut();
-    ASSERT_TRUE(PollUntil([&] { return !registry->IsSystemAttached(id); }, 60s));
-    unit.QueueData("NEW CONNECTION");
-    unit.PlugIn();
-    ASSERT_TRUE(PollUntil([&] { return registry->IsSystemAttached(id); }, 60s));
-    ASSERT_TRUE(unit.WaitForPendingReads(1, 60000));
+    ASSERT_TRUE(UnitComesBackBehindAHeldLoop(unit, *registry, id));
     ASSERT_TRUE(InWriteToErrors()) << "the service's loop went on too early";
 
     DrainErrors();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoUnitSteps.h"
 #include "PollUntil.h"
 #include "TemporaryFolder.h"
 #include "demo/DemoUnits.h"
@@ -43,14 +44,9 @@ protected:
         units = PlugInDemoUnits(1);
         registry = SystemRegistry::Instance();
         ASSERT_TRUE(StartUsbDriver(context));
-        ASSERT_TRUE(PollUntil(
-            [&] {
-                const std::vector<SystemId> ids = registry->GetSystemIds();
-                if (ids.size() != 1 || !registry->IsSystemAttached(ids.front())) return false;
-                id = ids.front();
-                return true;
-            },
-            60s));
+        const std::optional<SystemId> found = WaitForTheOneUnit(*registry);
+        ASSERT_TRUE(found);
+        id = *found;
         UnitSession::Wakes wakes;
         wakes.received = [this] { ++wakesReceived; };
         wakes.written = [this] { ++wakesWritten; };

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "DemoUnitSteps.h"
 #include "FrameLog.h"
 #include "PollUntil.h"
 #include "ThreadWaits.h"
@@ -42,14 +43,9 @@ protected:
         units = PlugInDemoUnits(1);
         registry = SystemRegistry::Instance();
         ASSERT_TRUE(StartUsbDriver(context));
-        ASSERT_TRUE(PollUntil(
-            [&] {
-                const std::vector<SystemId> ids = registry->GetSystemIds();
-                if (ids.size() != 1 || !registry->IsSystemAttached(ids.front())) return false;
-                id = ids.front();
-                return true;
-            },
-            60s));
+        const std::optional<SystemId> found = WaitForTheOneUnit(*registry);
+        ASSERT_TRUE(found);
+        id = *found;
         int in[2];
         int out[2];
         ASSERT_EQ(::pipe(in), 0);
@@ -155,19 +151,7 @@ TEST_F(ServeOrderTest, BytesOfANewConnectionComeAfterTheStateFramesAndNoneIsLost
     unit.QueueData(old);
     ASSERT_TRUE(unit.WaitForPendingReads(1, 60000));
     ASSERT_TRUE(PollUntil([&] { return SessionWaitsInItsWrite(); }, 60s));
-    // These wait behind a wake the main loop cannot take yet; the reader ends after them, on its
-    // own thread, so that the down comes after them.
-    unit.QueueData("tail of the old connection|");
-    unit.QueueStatus(kUsbDeviceGone);
-    ASSERT_TRUE(PollUntil([] { return USBConnection::RunningReaders() == 0; }, 60s));
-    // The unit comes back, and its first bytes wait in its batch behind that wake too.
-    unit.PullOut();
-    ASSERT_TRUE(PollUntil([&] { return !registry->IsSystemAttached(id); }, 60s));
-    unit.QueueData("NEW CONNECTION");
-    unit.PlugIn();
-    ASSERT_TRUE(PollUntil([&] { return registry->IsSystemAttached(id); }, 60s));
-    // The new reader has taken them: it waits for more.
-    ASSERT_TRUE(unit.WaitForPendingReads(1, 60000));
+    ASSERT_TRUE(UnitComesBackBehindAHeldLoop(unit, *registry, id));
 
     ASSERT_TRUE(Read(60s, [&] {
         return HasFrame(FrameType::State, 1, mark) &&
