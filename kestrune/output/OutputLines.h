@@ -96,7 +96,7 @@ private:
                               LineEnds& ends);
     void FindInBytes(std::string_view term, bool matchCase, std::vector<std::uint64_t>& hits) const;
 
-    ReceivedBytes m_bytes{false};
+    ReceivedBytes m_bytes;
     std::deque<Line> m_lines;
     std::deque<std::u16string> m_notices;
     std::uint64_t m_firstNotice = 0;  // the number of m_notices.front()

@@ -34,7 +34,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -300,7 +299,6 @@ private:
     int m_dragTimer = 0;
     QPoint m_dragAt;
     bool m_dragging = false;
-    bool m_wordDrag = false;
     QElapsedTimer m_lastDoubleClick;
     QPoint m_doubleClickAt;
     const std::vector<qsizetype>* m_marks = nullptr;

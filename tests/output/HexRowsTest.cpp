@@ -65,7 +65,7 @@ TEST(HexRows, BlocksSplitAnywhereGiveTheSameRows) {
 TEST(HexRows, RowsKeepTheirOffsetsAsOldLinesGo) {
     ReceivedBytes bytes;
     bytes.Append("first line\r\nsecond line is longer\r\nthird\r\n", 5);
-    ASSERT_EQ(bytes.KeepLines(2), 12U);
+    bytes.DropBefore(12);  // the first line goes
     EXPECT_EQ(bytes.FirstOffset(), 12U);
     const std::vector<std::string> rows = RowsOf(bytes);
     ASSERT_EQ(rows.size(), 3U);

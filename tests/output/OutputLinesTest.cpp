@@ -37,6 +37,7 @@ TEST(OutputLines, LinesEndAtLfCrLfOrACrHoweverTheBlocksFall) {
              {{"a\n\n\nb"}, "a\n\n\nb"},
              {{Z("x\0y\0", 4), "z"}, "xyz"},
              {{"a\r\r\n"}, "a\n\n"},
+             {{Z("\0\0", 2)}, ""},  // fill alone is no line
          }) {
         // Every way of cutting the stream in two gives the same lines.
         std::string all;
@@ -96,6 +97,77 @@ TEST(OutputLines, KeepLinesDropsTheOldestWithTheirBytesPositionsStay) {
     lines.Append("\n", 3);
     lines.KeepLines(1);
     EXPECT_EQ(Shown(lines), "four\n") << "the empty last line does not count";
+}
+
+TEST(OutputLines, KeepLinesDropsTheOldestWholeLinesAndTheirBytes) {
+    struct Case {
+        std::size_t keep;
+        std::string shown;
+        std::string bytes;
+    };
+    const std::string stream = "one\r\ntwo\rthree\nfour";
+    for (const Case& c :
+         {Case{4, "one\ntwo\nthree\nfour", stream}, Case{9, "one\ntwo\nthree\nfour", stream},
+          Case{3, "two\nthree\nfour", "two\rthree\nfour"}, Case{2, "three\nfour", "three\nfour"},
+          Case{1, "four", "four"}}) {
+        OutputLines lines;
+        lines.Append(stream.substr(0, 6), 1);
+        lines.Append(stream.substr(6), 2);
+        lines.KeepLines(c.keep);
+        EXPECT_EQ(Shown(lines), c.shown) << c.keep;
+        EXPECT_EQ(lines.Bytes().Bytes(), c.bytes) << c.keep;
+        EXPECT_EQ(lines.Bytes().FirstOffset(), stream.size() - c.bytes.size()) << c.keep;
+    }
+}
+
+TEST(OutputLines, TheLastLineGrowsAfterADropAndKeepsItsTime) {
+    OutputLines lines;
+    lines.Append("a\r\n", 100);
+    lines.Append("bb\r", 200);
+    lines.Append("\ncc", 300);
+    lines.KeepLines(2);
+    EXPECT_EQ(Shown(lines), "bb\ncc");
+    EXPECT_EQ(lines.LineArrived(lines.FirstLine()), 200);
+    lines.Append("c\r\nd", 400);
+    EXPECT_EQ(Shown(lines), "bb\nccc\nd");
+    EXPECT_EQ(lines.LineArrived(lines.FirstLine() + 1), 300) << "the line began at 300";
+    EXPECT_EQ(lines.LineArrived(lines.EndLine() - 1), 400);
+    lines.KeepLines(1);
+    EXPECT_EQ(Shown(lines), "d");
+    EXPECT_EQ(lines.Bytes().Bytes(), "d");
+    EXPECT_EQ(lines.Bytes().ArrivedAt(0), 400);
+}
+
+// Streams of line ends, fill and letters cut at random places show the lines a byte-by-byte
+// reading of the rule finds: a line ends at LF, at CR LF and at a lone CR, fill passed over.
+TEST(OutputLines, LinesMatchTheRuleHoweverTheStreamIsCut) {
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 8) % below;
+    };
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\0'};
+    for (int round = 0; round < 300; ++round) {
+        std::string stream;
+        const std::uint32_t length = 1 + random(200);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            stream += alphabet[random(5)];
+        }
+        std::string expected;
+        char last = ' ';
+        for (const char c : stream) {
+            if (c == '\0') continue;
+            if (!(c == '\n' && last == '\r')) expected += c == '\r' ? '\n' : c;
+            last = c;
+        }
+        OutputLines lines;
+        for (std::size_t from = 0; from < stream.size();) {
+            const std::size_t piece = std::min<std::size_t>(1 + random(20), stream.size() - from);
+            lines.Append(std::string_view(stream).substr(from, piece), 0);
+            from += piece;
+        }
+        ASSERT_EQ(Shown(lines), expected) << testing::PrintToString(stream);
+    }
 }
 
 TEST(OutputLines, FindsInUnitLinesAndNoticesInOrder) {
