@@ -367,16 +367,20 @@ void OutputField::resizeEvent(QResizeEvent* event) {
     UpdateScrollRange();
 }
 
+QString OutputField::StampOfLine(std::uint64_t line) const {
+    const std::int64_t arrived = m_lines.LineArrived(line);
+    // A last line cut off by the picture has not shown its first character yet.
+    const bool last = line + 1 >= m_lines.FirstLine() + static_cast<std::uint64_t>(LineCount());
+    if (arrived < 0 || (last && PictureLine(line).isEmpty())) {
+        return {};
+    }
+    return StampText(m_stampKind, arrived, m_lines.PreviousArrived(line));
+}
+
 QStringList OutputField::ShownTimeStamps() const {
     QStringList stamps;
     for (int line = 0; line < LineCount(); ++line) {
-        const std::uint64_t held = m_lines.FirstLine() + static_cast<std::uint64_t>(line);
-        const std::int64_t arrived = m_lines.LineArrived(held);
-        // A last line cut off by the picture has not shown its first character yet.
-        const bool shown = line + 1 < LineCount() || !LineText(line).isEmpty();
-        stamps << (arrived >= 0 && shown
-                       ? StampText(m_stampKind, arrived, m_lines.PreviousArrived(held))
-                       : QString());
+        stamps << StampOfLine(m_lines.FirstLine() + static_cast<std::uint64_t>(line));
     }
     return stamps;
 }
@@ -393,12 +397,9 @@ void OutputField::PaintTimeStamps(QWidget* gutter, const QRect& area) {
     const std::uint64_t end = m_lines.FirstLine() + static_cast<std::uint64_t>(LineCount());
     for (std::uint64_t line = TopLine(); line < end && top < bottom; ++line) {
         const int height = Layout(line).height;
-        const std::int64_t arrived = m_lines.LineArrived(line);
-        const bool shown = line + 1 < end || !PictureLine(line).isEmpty();
-        if (arrived >= 0 && shown && top + height >= area.top() && top <= area.bottom()) {
+        if (top + height >= area.top() && top <= area.bottom()) {
             painter.drawText(QRectF(0, top, gutter->width() - kGutterPadding, lineHeight),
-                             Qt::AlignRight | Qt::AlignVCenter,
-                             StampText(m_stampKind, arrived, m_lines.PreviousArrived(line)));
+                             Qt::AlignRight | Qt::AlignVCenter, StampOfLine(line));
         }
         top += height;
     }

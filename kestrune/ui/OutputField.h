@@ -237,6 +237,8 @@ private:
     void Keep(std::string_view bytes, std::int64_t arrivedMs);
     void Empty();
     void KeepScrollback();
+    // The stamp the gutter shows beside a line; empty for a notice or a line not yet begun.
+    QString StampOfLine(std::uint64_t line) const;
     void AskWhereToSave();
     int GutterWidth() const;
     void ScheduleViewUpdate();
