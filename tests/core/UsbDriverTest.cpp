@@ -370,7 +370,9 @@ TEST_F(SendTest, CloseAbortsTheWriteInFlightAndDropsTheQueuedLinesWithoutReport)
     registry->SetSendFailureObserver(id, &nextFailures);
     Open(id, &nextData, &nextState);
     Send("next\r");
-    ASSERT_TRUE(PollUntil([&] { return !unit->Written().empty(); }));
+    // Until its report has come: the writer reports to the observer after the unit took the
+    // line, and the observer ends with this test.
+    ASSERT_TRUE(PollUntil([&] { return nextFailures.Course() == "W"; }));
     EXPECT_EQ(unit->Written(), "next\r");
     EXPECT_EQ(failures.Count(), 0u);
     EXPECT_EQ(nextFailures.Count(), 0u);
