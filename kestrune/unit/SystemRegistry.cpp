@@ -73,11 +73,10 @@ void SystemRegistry::AddSystem(System* system) {
             if (registered->open && observer != nullptr) {
                 Connection& link = registered->Link();
                 link.SetDevice(registered->device);
-                const int started = link.Start();
+                // The reader tells of the return itself, before the first bytes it hands on.
+                const int started = link.Restart();
                 // Without a reader the terminal stays disconnected; the next arrival tries again.
-                if (started == 0) {
-                    observer->OnConnectionStateChanged(true);
-                } else {
+                if (started != 0) {
                     Diagnostics::Log(Diagnostics::LogCategory::Unit,
                                      "unit %016llx is back, but its reader did not start (%s)",
                                      static_cast<unsigned long long>(id),

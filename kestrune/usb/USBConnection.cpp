@@ -67,6 +67,18 @@ int USBConnection::Start() {
     // A reader that ended by itself (its unit went away) has not been joined yet; join it so
     // that no thread is leaked and two readers never share this connection.
     Stop();
+    m_tellsConnected = false;
+    return StartReader();
+}
+
+int USBConnection::Restart() {
+    if (device == nullptr) return -1;
+    Stop();
+    m_tellsConnected = true;
+    return StartReader();
+}
+
+int USBConnection::StartReader() {
     deviceHandle = device->handle;
     g_runningReaders.fetch_add(1);
     const int failure = g_readerStartFailure.load();
@@ -127,6 +139,9 @@ bool USBConnection::WaitForRoomUnlessStopped() {
 void* USBConnection::ReaderLoop(void* connection) {
     auto* self = static_cast<USBConnection*>(connection);
     NameThisThread("unit reader");
+    if (self->m_tellsConnected && self->connectionStateObserver != nullptr) {
+        self->connectionStateObserver->OnConnectionStateChanged(true);
+    }
     self->ReadUntilStopped();
     Diagnostics::Log(Diagnostics::LogCategory::Unit, "reader ended");
     if (self->connectionStateObserver != nullptr) {

@@ -44,6 +44,7 @@ public:
     // Ends the read in flight at once and waits until the reader thread has ended.
     void Stop() override;
     int Start() override;
+    int Restart() override;
 
     void SetDevice(DeviceNode* node) override;
     void SetConnectionStateObserver(ConnectionStateObserver* observer) override;
@@ -69,6 +70,8 @@ public:
     pthread_t thread{};
     UsbDeviceHandle deviceHandle = nullptr;  // the reader's copy, taken by Start
     bool readerStarted = false;
+    bool m_tellsConnected =
+        false;                   // the next reader tells of the unit's return; set before it starts
     bool stopRequested = false;  // guarded by mutex
     pthread_mutex_t mutex;
     DeviceNode* device = nullptr;  // not owned; set and cleared by the registry
@@ -77,6 +80,8 @@ public:
 
 private:
     void SetStopRequested(bool requested);
+    // Creates the reader thread for the device in hand: pthread_create's result.
+    int StartReader();
     // Waits while the backlog is at its bound; false once a stop is requested.
     bool WaitForRoomUnlessStopped();
     void ReadUntilStopped();
