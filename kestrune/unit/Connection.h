@@ -35,16 +35,15 @@ public:
     // spare). With a device, a reader that still runs or ended by itself is first stopped and
     // joined, as by Stop.
     virtual int Start() = 0;
-    // Start for a unit that came back: the reader first tells the state observer, on its own
-    // thread, that the unit is connected again, so that the news comes before the unit's bytes;
-    // a reader that is not created tells nothing.
-    virtual int Restart() = 0;
+    // Start, but the reader reads nothing until LetRead (or Stop): whoever starts it can tell of
+    // the unit's return before the first bytes of the new connection are handed on.
+    virtual int StartHeld() = 0;
+    virtual void LetRead() = 0;
 
     // The device node that Send and Start use (not owned; null: none). The reader keeps the
     // device it started with, so this may change while a reader runs (a removal clears it).
     virtual void SetDevice(DeviceNode* device) = 0;
-    // Told on the reader thread when reading ends, and after Restart when it begins. Only while
-    // no reader runs.
+    // Told once, on the reader thread, when reading ends. Only while no reader runs.
     virtual void SetConnectionStateObserver(ConnectionStateObserver* observer) = 0;
     // Told about every line written or not written (SendFailureObserver has the threads).
     virtual void SetSendFailureObserver(SendFailureObserver* observer) = 0;

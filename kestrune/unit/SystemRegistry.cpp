@@ -73,10 +73,14 @@ void SystemRegistry::AddSystem(System* system) {
             if (registered->open && observer != nullptr) {
                 Connection& link = registered->Link();
                 link.SetDevice(registered->device);
-                // The reader tells of the return itself, before the first bytes it hands on.
-                const int started = link.Restart();
+                // The new reader waits until the terminal has been told: the news of the
+                // unit's return comes before the first bytes it reads.
+                const int started = link.StartHeld();
                 // Without a reader the terminal stays disconnected; the next arrival tries again.
-                if (started != 0) {
+                if (started == 0) {
+                    observer->OnConnectionStateChanged(true);
+                    link.LetRead();
+                } else {
                     Diagnostics::Log(Diagnostics::LogCategory::Unit,
                                      "unit %016llx is back, but its reader did not start (%s)",
                                      static_cast<unsigned long long>(id),

@@ -67,18 +67,26 @@ int USBConnection::Start() {
     // A reader that ended by itself (its unit went away) has not been joined yet; join it so
     // that no thread is leaked and two readers never share this connection.
     Stop();
-    m_tellsConnected = false;
-    return StartReader();
+    return StartReader(false);
 }
 
-int USBConnection::Restart() {
+int USBConnection::StartHeld() {
     if (device == nullptr) return -1;
     Stop();
-    m_tellsConnected = true;
-    return StartReader();
+    return StartReader(true);
 }
 
-int USBConnection::StartReader() {
+void USBConnection::LetRead() {
+    PthreadLock lock(mutex);
+    m_held = false;
+    pthread_cond_broadcast(&m_backlogChanged);
+}
+
+int USBConnection::StartReader(bool held) {
+    {
+        PthreadLock lock(mutex);
+        m_held = held;
+    }
     deviceHandle = device->handle;
     g_runningReaders.fetch_add(1);
     const int failure = g_readerStartFailure.load();
@@ -126,6 +134,14 @@ void USBConnection::SetStopRequested(bool requested) {
     pthread_cond_broadcast(&m_backlogChanged);
 }
 
+bool USBConnection::WaitUntilLetRead() {
+    PthreadLock lock(mutex);
+    while (!stopRequested && m_held) {
+        pthread_cond_wait(&m_backlogChanged, lock.Mutex());
+    }
+    return !stopRequested;
+}
+
 bool USBConnection::WaitForRoomUnlessStopped() {
     PthreadLock lock(mutex);
     while (!stopRequested && m_receiveBacklog >= kReceiveBacklogBound) {
@@ -139,10 +155,7 @@ bool USBConnection::WaitForRoomUnlessStopped() {
 void* USBConnection::ReaderLoop(void* connection) {
     auto* self = static_cast<USBConnection*>(connection);
     NameThisThread("unit reader");
-    if (self->m_tellsConnected && self->connectionStateObserver != nullptr) {
-        self->connectionStateObserver->OnConnectionStateChanged(true);
-    }
-    self->ReadUntilStopped();
+    if (self->WaitUntilLetRead()) self->ReadUntilStopped();
     Diagnostics::Log(Diagnostics::LogCategory::Unit, "reader ended");
     if (self->connectionStateObserver != nullptr) {
         self->connectionStateObserver->OnConnectionStateChanged(false);

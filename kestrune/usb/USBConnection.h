@@ -44,7 +44,8 @@ public:
     // Ends the read in flight at once and waits until the reader thread has ended.
     void Stop() override;
     int Start() override;
-    int Restart() override;
+    int StartHeld() override;
+    void LetRead() override;
 
     void SetDevice(DeviceNode* node) override;
     void SetConnectionStateObserver(ConnectionStateObserver* observer) override;
@@ -80,8 +81,11 @@ public:
 
 private:
     void SetStopRequested(bool requested);
-    // Creates the reader thread for the device in hand: pthread_create's result.
-    int StartReader();
+    // Creates the reader thread for the device in hand (waiting for LetRead when `held`):
+    // pthread_create's result.
+    int StartReader(bool held);
+    // False once a stop is asked for first.
+    bool WaitUntilLetRead();
     // Waits while the backlog is at its bound; false once a stop is requested.
     bool WaitForRoomUnlessStopped();
     void ReadUntilStopped();
@@ -89,5 +93,6 @@ private:
     pthread_cond_t m_backlogChanged;   // with mutex
     std::size_t m_receiveBacklog = 0;  // guarded by mutex
     bool m_waitingForRoom = false;     // guarded by mutex
+    bool m_held = false;               // guarded by mutex: the reader waits for LetRead
     LineWriter m_writer{kWritePipe, kWriteTimeoutMs};
 };

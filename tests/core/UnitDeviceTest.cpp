@@ -234,8 +234,6 @@ TEST_F(UnitSourceTest, AUnitJoinsTalksThroughItsConnectionLeavesAndComesBackReco
     EXPECT_EQ(Find("Loop 1"), id);
     EXPECT_EQ(registry->GetSystemListings().size(), 1U);
     EXPECT_TRUE(registry->IsSystemAttached(*id));
-    // Told by the new reader, before anything it reads.
-    ASSERT_TRUE(PollUntil([&] { return state.Count() == 3; }));
     EXPECT_EQ(state.States(), (std::vector<bool>{false, false, true}));
     registry->SendToSystem(*id, "again\r", 6);
     ASSERT_TRUE(PollUntil([&] { return data.Text() == "status\ragain\r"; })) << data.Text();
