@@ -49,7 +49,9 @@ else
   Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   display_pids+=($!)
   exec 8>&-
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.2; done
+  for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.2; done
+  # Without its number DISPLAY would be ":", which X reads as :0, somebody else's display.
+  [ -s "$display_file" ] || { echo "Xvfb did not start within 60 s" >&2; exit 1; }
   export DISPLAY=:$(head -n 1 "$display_file")
   rm -f "$display_file"
   openbox >/dev/null 2>&1 &

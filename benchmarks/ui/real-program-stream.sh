@@ -38,7 +38,9 @@ else
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
+  # Without its number DISPLAY would be ":", which X reads as :0, somebody else's display.
+  [ -s "$work/display" ] || { echo "Xvfb did not start within 60 s" >&2; exit 1; }
   DISPLAY=:$(head -1 "$work/display")
 fi
 export DISPLAY

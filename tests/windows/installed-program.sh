@@ -46,7 +46,7 @@ finish() {
 exec 8>"$work/display"
 Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for 20 test -s "$work/display" || { echo "FAILED: Xvfb did not start"; failed=1; finish; }
+wait_for 60 test -s "$work/display" || { echo "FAILED: Xvfb did not start"; failed=1; finish; }
 export DISPLAY=:$(head -n 1 "$work/display")
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
